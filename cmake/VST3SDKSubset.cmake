@@ -1,0 +1,44 @@
+# Builds the VST 3 SDK subset that Debian ships inside juce-modules-source-data
+# as one static library, `vst3sdk`. Point VST3_SDK_ROOT at another copy of the
+# SDK to build against it instead.
+
+set(VST3_SDK_ROOT "/usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK"
+    CACHE PATH "Root of the VST 3 SDK (the folder that holds pluginterfaces, base and public.sdk)")
+
+if(NOT EXISTS "${VST3_SDK_ROOT}/pluginterfaces/base/funknown.h")
+  message(FATAL_ERROR "No VST 3 SDK at VST3_SDK_ROOT='${VST3_SDK_ROOT}'. "
+                      "Install juce-modules-source-data or set VST3_SDK_ROOT.")
+endif()
+
+set(_sdk "${VST3_SDK_ROOT}")
+add_library(vst3sdk STATIC
+  ${_sdk}/pluginterfaces/base/conststringtable.cpp
+  ${_sdk}/pluginterfaces/base/coreiids.cpp
+  ${_sdk}/pluginterfaces/base/funknown.cpp
+  ${_sdk}/pluginterfaces/base/ustring.cpp
+  ${_sdk}/base/source/baseiids.cpp
+  ${_sdk}/base/source/fbuffer.cpp
+  ${_sdk}/base/source/fdebug.cpp
+  ${_sdk}/base/source/fobject.cpp
+  ${_sdk}/base/source/fstreamer.cpp
+  ${_sdk}/base/source/fstring.cpp
+  ${_sdk}/base/source/updatehandler.cpp
+  ${_sdk}/base/thread/source/flock.cpp
+  ${_sdk}/public.sdk/source/common/memorystream.cpp
+  ${_sdk}/public.sdk/source/common/pluginview.cpp
+  ${_sdk}/public.sdk/source/vst/vstbus.cpp
+  ${_sdk}/public.sdk/source/vst/vstcomponent.cpp
+  ${_sdk}/public.sdk/source/vst/vstcomponentbase.cpp
+  ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
+  ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
+  ${_sdk}/public.sdk/source/vst/vstparameters.cpp
+  ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp
+  ${_sdk}/public.sdk/source/vst/hosting/pluginterfacesupport.cpp
+)
+target_include_directories(vst3sdk SYSTEM PUBLIC "${_sdk}")
+target_compile_definitions(vst3sdk PUBLIC $<IF:$<CONFIG:Debug>,DEVELOPMENT=1,RELEASE=1>)
+set_target_properties(vst3sdk PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Third-party code: its own warnings are not ours to fix.
+target_compile_options(vst3sdk PRIVATE -w)
+find_package(Threads REQUIRED)
+target_link_libraries(vst3sdk PUBLIC Threads::Threads)

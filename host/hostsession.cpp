@@ -1,0 +1,102 @@
+#include "hostsession.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <cstring>
+
+namespace Zorvani {
+namespace Host {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+std::string toUtf8 (const TChar* text)
+{
+	std::string out;
+	for (; text && *text; ++text)
+	{
+		auto c = static_cast<uint32> (*text);
+		if (c < 0x80)
+			out += static_cast<char> (c);
+		else if (c < 0x800)
+		{
+			out += static_cast<char> (0xC0 | (c >> 6));
+			out += static_cast<char> (0x80 | (c & 0x3F));
+		}
+		else
+		{
+			out += static_cast<char> (0xE0 | (c >> 12));
+			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
+			out += static_cast<char> (0x80 | (c & 0x3F));
+		}
+	}
+	return out;
+}
+
+std::string uidToString (const TUID uid)
+{
+	char text[33] = {};
+	FUID::fromTUID (uid).toString (text);
+	return text;
+}
+
+bool findAudioModuleClass (IPluginFactory* factory, PClassInfo& info)
+{
+	for (int32 i = 0; factory && i < factory->countClasses (); ++i)
+		if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+			return true;
+	return false;
+}
+
+FUnknown* hostContext ()
+{
+	static HostApplication application;
+	return static_cast<IHostApplication*> (&application);
+}
+
+ProcessorSession::ProcessorSession (const Module& module, const TUID cid)
+{
+	component = module.createInstance<IComponent> (cid);
+	if (!component)
+		return;
+	if (component->queryInterface (IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != kResultOk)
+		processor = nullptr;
+	initialized = component->initialize (hostContext ()) == kResultOk;
+	if (!initialized && processor)
+	{
+		processor->release ();
+		processor = nullptr;
+	}
+}
+
+ProcessorSession::~ProcessorSession ()
+{
+	if (processor)
+		processor->release ();
+	if (component)
+	{
+		if (initialized)
+			component->terminate ();
+		component->release ();
+	}
+}
+
+std::vector<uint8> ProcessorSession::saveState () const
+{
+	MemoryStream stream;
+	if (!component || component->getState (&stream) != kResultOk)
+		return {};
+	auto size = static_cast<size_t> (stream.getSize ());
+	const auto* data = reinterpret_cast<const uint8*> (stream.getData ());
+	return std::vector<uint8> (data, data + size);
+}
+
+bool ProcessorSession::restoreState (const std::vector<uint8>& bytes) const
+{
+	MemoryStream stream (const_cast<uint8*> (bytes.data ()), static_cast<TSize> (bytes.size ()));
+	return component && component->setState (&stream) == kResultOk;
+}
+
+} // namespace Host
+} // namespace Zorvani

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages the project builds, tests and runs with.
+# Only what is missing is installed; run as root (or with sudo available).
+set -eu
+packages="build-essential cmake pkg-config git
+  juce-modules-source-data
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation
+  xvfb xdotool x11-utils imagemagick binutils"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

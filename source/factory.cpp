@@ -1,0 +1,48 @@
+// The module's factory: what the host reads before it creates anything.
+#include "cids.h"
+#include "processor.h"
+#include "version.h"
+
+#include "sdk/pluginfactory.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/vsttypes.h"
+
+namespace Zorvani {
+namespace {
+
+using namespace Steinberg;
+
+PluginFactory* theFactory = nullptr;
+
+/** Forgets the module's single factory when the host releases its last reference. */
+class ZorvaniFactory : public PluginFactory
+{
+public:
+	using PluginFactory::PluginFactory;
+	~ZorvaniFactory () override { theFactory = nullptr; }
+};
+
+PluginFactory* createFactory ()
+{
+	auto* factory = new ZorvaniFactory (PFactoryInfo (ZORVANI_VENDOR, ZORVANI_URL, ZORVANI_EMAIL, PFactoryInfo::kUnicode));
+	factory->registerClass (PClassInfo2 (kProcessorUID, PClassInfo::kManyInstances, kVstAudioEffectClass, "Zorvani",
+	                                     Vst::kDistributable, Vst::PlugType::kInstrumentExternal, nullptr,
+	                                     ZORVANI_VERSION_STR, kVstVersionString),
+	                        &ZorvaniProcessor::createInstance);
+	return factory;
+}
+
+} // namespace
+} // namespace Zorvani
+
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory ()
+{
+	using namespace Zorvani;
+	if (!theFactory)
+		theFactory = createFactory ();
+	else
+		theFactory->addRef ();
+	return theFactory;
+}
