@@ -203,3 +203,76 @@ TEST (Processor, DefaultStateIsTheVersionFourStream)
 	ASSERT_TRUE (defaults.writeTo (&expected));
 	EXPECT_EQ (state, TestSupport::readAll (expected));
 }
+
+namespace {
+
+std::vector<uint8> distinctStream ()
+{
+	DeviceState state;
+	state.chips[2].switches[4] = true;
+	state.voices[7].noteChannel = 9;
+	state.gates[5].length = 120;
+	state.channelUnison[3] = true;
+	state.editorZoom = 1.5;
+	state.editorPage = 1;
+	Steinberg::MemoryStream stream;
+	EXPECT_TRUE (state.writeTo (&stream));
+	return TestSupport::readAll (stream);
+}
+
+} // namespace
+
+TEST (ProcessorState, RestoredStateIsSavedAgainByteForByte)
+{
+	Processor p;
+	std::vector<uint8> bytes = distinctStream ();
+	ASSERT_TRUE (p.session.restoreState (bytes));
+	EXPECT_EQ (p.session.saveState (), bytes);
+	EXPECT_EQ (p.component ()->getState (nullptr), kResultFalse);
+	EXPECT_EQ (p.component ()->setState (nullptr), kResultFalse);
+}
+
+TEST (ProcessorState, RefusedStreamsChangeNothing)
+{
+	Processor p;
+	std::vector<uint8> before = distinctStream ();
+	ASSERT_TRUE (p.session.restoreState (before));
+
+	DeviceState other;
+	other.chips[0].volume = 0.125;
+	other.gates[0].note = 1;
+	Steinberg::MemoryStream stream;
+	ASSERT_TRUE (other.writeTo (&stream));
+	std::vector<uint8> valid = TestSupport::readAll (stream);
+
+	std::vector<uint8> newer = valid;
+	newer[0] = 5;
+	EXPECT_FALSE (p.session.restoreState (newer));
+	EXPECT_EQ (p.session.saveState (), before);
+
+	// Cut anywhere, the stream fails as a whole: nothing of it reaches the processor.
+	for (size_t size = 0; size < valid.size (); ++size)
+	{
+		ASSERT_FALSE (p.session.restoreState (std::vector<uint8> (valid.begin (), valid.begin () + static_cast<long> (size))))
+		    << size;
+		ASSERT_EQ (p.session.saveState (), before) << "a stream cut at " << size << " bytes changed the processor";
+	}
+}
+
+TEST (ProcessorState, OlderVersionKeepsWhatItDoesNotCarry)
+{
+	Processor p;
+	std::vector<uint8> current = distinctStream ();
+	ASSERT_TRUE (p.session.restoreState (current));
+
+	std::vector<uint8> version2 (current.begin (), current.begin () + 556);
+	version2[0] = 2;
+	version2[12] = 1; // chip 1 switch 1 on
+	ASSERT_TRUE (p.session.restoreState (version2));
+	std::vector<uint8> saved = p.session.saveState ();
+	ASSERT_EQ (saved.size (), current.size ());
+	EXPECT_EQ (saved[0], 4) << "an old stream is saved again as version 4";
+	EXPECT_EQ (saved[12], 1);
+	EXPECT_TRUE (std::equal (saved.begin () + 556, saved.end (), current.begin () + 556))
+	    << "editor zoom, page and gates must keep their values";
+}
