@@ -1,0 +1,70 @@
+// The host side of Steinberg::Linux::IRunLoop: a poll-based loop that calls
+// the plug-in's file-descriptor handlers and timers on the thread that runs it,
+// as a DAW's user-interface loop does.
+#pragma once
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace Zorvani {
+namespace Host {
+
+class RunLoop : public Steinberg::Linux::IRunLoop
+{
+public:
+	RunLoop () = default;
+	virtual ~RunLoop ();
+
+	/** Waits up to timeoutMs for a readable descriptor or a due timer and calls what is ready. */
+	void runOnce (int timeoutMs);
+	/** Runs until done() answers true or timeoutMs has passed; true when done() did. */
+	bool runUntil (const std::function<bool ()>& done, int timeoutMs);
+	/** Runs for a while, for the plug-in to settle (redraws, timers). */
+	void runFor (int milliseconds);
+
+	size_t eventHandlerCount () const { return eventHandlers.size (); }
+	size_t timerCount () const { return timers.size (); }
+
+	/** Also watches a descriptor of the host's own, outside the plug-in's registrations. */
+	void setHostDescriptor (int fd, std::function<void ()> onReadable);
+
+	Steinberg::tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+	                                                    Steinberg::Linux::FileDescriptor fd) override;
+	Steinberg::tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override;
+	Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+	                                             Steinberg::Linux::TimerInterval milliseconds) override;
+	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
+
+	// Owned by whoever created it (a host object), never by the plug-in.
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
+	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
+
+private:
+	using Clock = std::chrono::steady_clock;
+	struct EventEntry
+	{
+		Steinberg::Linux::IEventHandler* handler;
+		int fd;
+	};
+	struct TimerEntry
+	{
+		Steinberg::Linux::ITimerHandler* handler;
+		std::chrono::milliseconds interval;
+		Clock::time_point due;
+	};
+
+	int millisecondsToNextTimer (int limit) const;
+	void callDueTimers ();
+
+	std::vector<EventEntry> eventHandlers;
+	std::vector<TimerEntry> timers;
+	int hostFd = -1;
+	std::function<void ()> hostHandler;
+};
+
+} // namespace Host
+} // namespace Zorvani

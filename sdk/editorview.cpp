@@ -1,0 +1,82 @@
+#include "editorview.h"
+
+#include "hostrunloop.h"
+
+#include <cstring>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+
+EditorView::EditorView (Vst::EditController* editController, ViewRect* size)
+: CPluginView (size), controller (editController)
+{
+}
+
+EditorView::~EditorView () = default;
+
+void EditorView::beginEdit (int32_t tag)
+{
+	if (controller)
+		controller->beginEdit (static_cast<Vst::ParamID> (tag));
+}
+
+void EditorView::endEdit (int32_t tag)
+{
+	if (controller)
+		controller->endEdit (static_cast<Vst::ParamID> (tag));
+}
+
+tresult PLUGIN_API EditorView::isPlatformTypeSupported (FIDString type)
+{
+#if SMTG_OS_LINUX
+	if (type && std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0)
+		return kResultTrue;
+#endif
+	return kResultFalse;
+}
+
+bool EditorView::createRunLoop ()
+{
+#if SMTG_OS_LINUX
+	FUnknown* hostContext = controller ? controller->getHostContext () : nullptr;
+	Linux::IRunLoop* hostLoop = HostRunLoop::findRunLoop (plugFrame, hostContext);
+	if (!hostLoop)
+		return false;
+	runLoop = std::make_unique<HostRunLoop> (hostLoop);
+	return true;
+#else
+	return false;
+#endif
+}
+
+tresult PLUGIN_API EditorView::attached (void* parent, FIDString type)
+{
+	if (!parent || isPlatformTypeSupported (type) != kResultTrue || isAttached ())
+		return kResultFalse;
+	// Without the host's run loop the window would never receive an event.
+	if (!createRunLoop ())
+		return kResultFalse;
+	if (!open (parent, UI::PlatformType::kX11EmbedWindowID))
+	{
+		runLoop.reset ();
+		return kResultFalse;
+	}
+	return CPluginView::attached (parent, type);
+}
+
+tresult PLUGIN_API EditorView::removed ()
+{
+	close ();
+	runLoop.reset ();
+	return CPluginView::removed ();
+}
+
+tresult PLUGIN_API EditorView::onSize (ViewRect* newSize)
+{
+	if (frame && newSize)
+		frame->setSize (newSize->getWidth (), newSize->getHeight ());
+	return CPluginView::onSize (newSize);
+}
+
+} // namespace Zorvani

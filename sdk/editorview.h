@@ -1,0 +1,58 @@
+// The editor base that Debian's SDK subset lacks: an IPlugView on the SDK's
+// CPluginView whose content is a frame of the project's view toolkit. Attaching
+// opens the editor inside the host's window, removing closes it; a control's
+// begin and end of a gesture reach the edit controller.
+#pragma once
+
+#include "ui/frame.h"
+
+#include "public.sdk/source/common/pluginview.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <memory>
+
+namespace Zorvani {
+
+class EditorView : public Steinberg::CPluginView, public UI::IEditorInterface
+{
+public:
+	EditorView (Steinberg::Vst::EditController* controller, Steinberg::ViewRect* size = nullptr);
+	~EditorView () override;
+
+	Steinberg::Vst::EditController* getController () const { return controller; }
+	UI::CFrame* getFrame () const { return frame; }
+	Steinberg::IPlugFrame* getPlugFrame () const { return plugFrame; }
+
+	/** Builds the frame and opens it inside parent; false when the view cannot be shown. */
+	virtual bool open (void* parent, UI::PlatformType platformType) = 0;
+	/** Destroys the frame and everything in it. */
+	virtual void close () = 0;
+
+	//---IEditorInterface: a control's gesture, forwarded to the controller---
+	void beginEdit (int32_t tag) override;
+	void endEdit (int32_t tag) override;
+
+	//---IPlugView---
+	Steinberg::tresult PLUGIN_API isPlatformTypeSupported (Steinberg::FIDString type) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API attached (void* parent, Steinberg::FIDString type) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API removed () SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API onSize (Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API canResize () SMTG_OVERRIDE { return Steinberg::kResultFalse; }
+
+	OBJ_METHODS (EditorView, Steinberg::CPluginView)
+	REFCOUNT_METHODS (Steinberg::CPluginView)
+
+protected:
+	/** The run loop the frame's window is driven by while attached; null off screen. */
+	UI::IPlatformRunLoop* getRunLoop () const { return runLoop.get (); }
+
+	Steinberg::IPtr<Steinberg::Vst::EditController> controller;
+	UI::CFrame* frame = nullptr;
+
+private:
+	bool createRunLoop ();
+
+	std::unique_ptr<UI::IPlatformRunLoop> runLoop;
+};
+
+} // namespace Zorvani
