@@ -1,0 +1,440 @@
+#include "editor.h"
+
+#include "configvalidation.h"
+#include "controller.h"
+#include "devicestate.h"
+#include "editorlook.h"
+
+#include "ui/frame.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using UI::CColor;
+using UI::CRect;
+using namespace EditorLook;
+
+namespace {
+
+//------------------------------------------------------------------------
+// The product name in block letters of 9 x 11 cells, drawn as filled squares so
+// that it stays crisp at any zoom.
+struct WordmarkGlyph
+{
+	int32 columns;
+	int32 rows;
+	int32 advance;
+	int32 xOffset;
+	int32 yOffset;
+	const uint32* rowBits;
+};
+
+// Bit k of a row is column k, column 0 leftmost.
+constexpr uint32 kGlyphZ[11] = {0x1FF, 0x1FF, 0x180, 0x0C0, 0x060, 0x030, 0x018, 0x00C, 0x006, 0x1FF, 0x1FF};
+constexpr uint32 kGlyphO[11] = {0x07C, 0x0FE, 0x183, 0x183, 0x183, 0x183, 0x183, 0x183, 0x183, 0x0FE, 0x07C};
+constexpr uint32 kGlyphR[11] = {0x07F, 0x0FF, 0x183, 0x183, 0x183, 0x0FF, 0x07F, 0x033, 0x063, 0x0C3, 0x183};
+constexpr uint32 kGlyphV[11] = {0x183, 0x183, 0x183, 0x183, 0x0C6, 0x0C6, 0x0C6, 0x06C, 0x06C, 0x038, 0x010};
+constexpr uint32 kGlyphA[11] = {0x038, 0x07C, 0x0C6, 0x183, 0x183, 0x1FF, 0x1FF, 0x183, 0x183, 0x183, 0x183};
+constexpr uint32 kGlyphN[11] = {0x183, 0x187, 0x18F, 0x19B, 0x19B, 0x1B3, 0x1B3, 0x1E3, 0x1C3, 0x183, 0x183};
+constexpr uint32 kGlyphI[11] = {0x1FF, 0x1FF, 0x038, 0x038, 0x038, 0x038, 0x038, 0x038, 0x038, 0x1FF, 0x1FF};
+
+constexpr WordmarkGlyph kWordmarkGlyphs[7] = {
+    {9, 11, 11, 1, -11, kGlyphZ}, {9, 11, 11, 1, -11, kGlyphO}, {9, 11, 11, 1, -11, kGlyphR},
+    {9, 11, 11, 1, -11, kGlyphV}, {9, 11, 11, 1, -11, kGlyphA}, {9, 11, 11, 1, -11, kGlyphN},
+    {9, 11, 11, 1, -11, kGlyphI},
+};
+constexpr CColor kWordmarkColors[4] = {{0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 0, 255}, {255, 255, 255, 255}};
+
+class WordmarkView : public UI::CView
+{
+public:
+	using CView::CView;
+
+	void draw (UI::CDrawContext* context) override
+	{
+		const CRect r = getViewSize ();
+		context->setDrawMode (UI::kAliasing);
+		const int32 cell = std::max (1, static_cast<int32> (r.bottom - r.top) / 11);
+		UI::CCoord x = r.left;
+		for (int32 i = 0; i < 7; ++i)
+		{
+			const WordmarkGlyph& glyph = kWordmarkGlyphs[i];
+			context->setFillColor (kWordmarkColors[i % 4]);
+			for (int32 row = 0; row < glyph.rows; ++row)
+				for (int32 column = 0; column < glyph.columns; ++column)
+				{
+					if (!(glyph.rowBits[row] & (1u << column)))
+						continue;
+					UI::CCoord left = x + cell * (column + glyph.xOffset);
+					UI::CCoord top = r.bottom + cell * (row + glyph.yOffset);
+					context->drawRect (CRect (left, top, left + cell, top + cell), UI::kDrawFilled);
+				}
+			x += cell * glyph.advance;
+		}
+		setDirty (false);
+	}
+};
+
+bool hitTestSwitchedOn ()
+{
+	const char* value = std::getenv ("ZORVANI_HIT_TEST");
+	return value && value[0] == '1';
+}
+
+} // namespace
+
+//------------------------------------------------------------------------
+ZorvaniEditor::ZorvaniEditor (EditController* controller) : EditorView (controller)
+{
+	if (ZorvaniController* owner = zorvaniController ())
+	{
+		zoom = owner->editorZoom;
+		page = owner->editorPage;
+	}
+	ViewRect initial (0, 0, kEditorWidth, page == 1 ? kGatesPageHeight : kSynthPageHeight);
+	setRect (initial);
+}
+
+ZorvaniEditor::~ZorvaniEditor ()
+{
+	if (frame)
+		close ();
+}
+
+ZorvaniController* ZorvaniEditor::zorvaniController () const
+{
+	return dynamic_cast<ZorvaniController*> (controller.get ());
+}
+
+UI::CControl* ZorvaniEditor::getControl (ParamID id) const
+{
+	auto found = controlsById.find (id);
+	return found == controlsById.end () ? nullptr : found->second;
+}
+
+UI::CTextEdit* ZorvaniEditor::getValueEdit (ParamID id) const
+{
+	auto found = valueEditsById.find (id);
+	return found == valueEditsById.end () ? nullptr : found->second;
+}
+
+//------------------------------------------------------------------------
+bool ZorvaniEditor::buildViews ()
+{
+	if (frame)
+		return false;
+	frame = new UI::CFrame (CRect (0, 0, kEditorWidth, kGatesPageHeight), this);
+	frame->setBackgroundColor (kColorBackground);
+	frame->enableTooltips (true, 1000);
+
+	synthPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
+	synthPage->setBackgroundColor (kColorTransparent);
+	frame->addView (synthPage);
+	gatesPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
+	gatesPage->setBackgroundColor (kColorTransparent);
+	frame->addView (gatesPage);
+
+	buildHeader ();
+	buildSynthPage ();
+	buildGatesPage ();
+
+	for (auto& [id, control] : controlsById)
+	{
+		double value = controller->getParamNormalized (id);
+		control->setValueNormalized (static_cast<float> (value));
+		if (UI::CTextEdit* edit = getValueEdit (id))
+		{
+			edit->setValueNormalized (static_cast<float> (value));
+			edit->invalid ();
+		}
+	}
+	for (int32 c = 0; c < kNumChips; ++c)
+		refreshChipPanel (c);
+	for (uint32 g = 0; g < kNumGates; ++g)
+		refreshGateStrip (g);
+	refreshSlotButtons ();
+	setPage (page);
+
+	if (hitTestSwitchedOn ())
+		runHitTest ();
+	if (ZorvaniController* owner = zorvaniController ())
+	{
+		owner->addParameterObserver (this);
+		registeredAsObserver = true;
+	}
+	return true;
+}
+
+bool ZorvaniEditor::open (void* parent, UI::PlatformType platformType)
+{
+	if (frame || !buildViews ())
+		return false;
+	if (!frame->open (parent, platformType, getRunLoop ()))
+	{
+		close ();
+		return false;
+	}
+	double z = zoom * contentScale;
+	if (z != 1.0)
+	{
+		frame->setZoom (z);
+		requestSize (z);
+	}
+	refreshSendAllStatus ();
+	return true;
+}
+
+bool ZorvaniEditor::openOffscreen ()
+{
+	if (!buildViews ())
+		return false;
+	double z = zoom * contentScale;
+	if (z != 1.0)
+		frame->setZoom (z);
+	refreshSendAllStatus ();
+	return true;
+}
+
+void ZorvaniEditor::close ()
+{
+	if (registeredAsObserver)
+	{
+		if (ZorvaniController* owner = zorvaniController ())
+			owner->removeParameterObserver (this);
+		registeredAsObserver = false;
+	}
+	controlsById.clear ();
+	valueEditsById.clear ();
+	zoomMenu = nullptr;
+	chipSwitches = {};
+	envPeriodKnobs = {};
+	noisePeriodKnobs = {};
+	synthPage = gatesPage = nullptr;
+	synthTab = gatesTab = sendAllButton = nullptr;
+	slotButtons = {};
+	gateModeButtons = {};
+	gateKnobs = {};
+	if (frame)
+	{
+		frame->close ();
+		frame->forget ();
+		frame = nullptr;
+	}
+}
+
+//------------------------------------------------------------------------
+UI::CTextButton* ZorvaniEditor::makeTextButton (const CRect& rect, int32 tag, const std::string& title,
+                                                UI::CTextButton::Style style)
+{
+	auto* button = new UI::CTextButton (rect, this, tag, title, style);
+	button->setRoundRadius (2);
+	button->setFrameColor (kColorBorder);
+	button->setFrameWidth (1);
+	button->setFont (UI::kNormalFontVerySmall);
+	return button;
+}
+
+UI::CTextLabel* ZorvaniEditor::makeLabel (const CRect& rect, const std::string& text, const CColor& color,
+                                          int32 alignment, double size)
+{
+	auto* label = new UI::CTextLabel (rect, text);
+	label->setMouseEnabled (false);
+	label->setBackColor (kColorTransparent);
+	label->setFrameColor (kColorTransparent);
+	label->setFontColor (color);
+	label->setHoriAlign (alignment == 0 ? UI::kLeftText : alignment == 2 ? UI::kRightText : UI::kCenterText);
+	label->setStyle (UI::kNoFrame);
+	auto font = UI::makeOwned<UI::CFontDesc> (*UI::kNormalFontSmall);
+	font->setSize (size);
+	label->setFont (font);
+	return label;
+}
+
+UI::CViewContainer* ZorvaniEditor::makePanel (UI::CViewContainer* parent, const CRect& rect, const CColor& accent)
+{
+	auto* panel = new UI::CViewContainer (rect);
+	panel->setBackgroundColor (kColorPanel);
+	auto* bar = new UI::CViewContainer (CRect (0, 0, rect.getWidth (), 3));
+	bar->setBackgroundColor (accent);
+	panel->addView (bar);
+	parent->addView (panel);
+	return panel;
+}
+
+void ZorvaniEditor::setTabSelected (UI::CTextButton* tab, bool selected)
+{
+	if (!tab)
+		return;
+	setFace (tab, selected ? kColorAccent : kColorPanel, selected ? kColorDarkText : kColorDimText);
+}
+
+void ZorvaniEditor::buildHeader ()
+{
+	auto* wordmark = new WordmarkView (CRect (12, 12, 166, 34));
+	wordmark->setMouseEnabled (false);
+	frame->addView (wordmark);
+
+	synthTab = makeTextButton (CRect (182, 12, 240, 34), kSynthTabTag, "SYNTH", UI::CTextButton::kKickStyle);
+	setFace (synthTab, kColorPanel, kColorDimText);
+	frame->addView (synthTab);
+	gatesTab = makeTextButton (CRect (242, 12, 300, 34), kGatesTabTag, "GATES", UI::CTextButton::kKickStyle);
+	setFace (gatesTab, kColorPanel, kColorDimText);
+	frame->addView (gatesTab);
+
+	sendAllButton = makeTextButton (CRect (572, 12, 668, 34), kSendConfigId, "SEND ALL", UI::CTextButton::kKickStyle);
+	sendAllButton->setGradient (flatFace (kColorPanel));
+	sendAllButton->setGradientHighlighted (flatFace (kColorAccent));
+	sendAllButton->setTextColor (kColorText);
+	sendAllButton->setTextColorHighlighted (kColorDarkText);
+	frame->addView (sendAllButton);
+
+	zoomMenu = new UI::COptionMenu (CRect (676, 12, 740, 34), this, kZoomMenuTag, nullptr, nullptr, 0);
+	zoomMenu->setFontColor (kColorDimText);
+	zoomMenu->setBackColor (kColorPanel);
+	zoomMenu->setFrameColor (kColorBorder);
+	zoomMenu->setStyle (UI::kNoFrame);
+	zoomMenu->setFont (UI::kNormalFontSmall);
+	int32 current = 2;
+	for (int32 i = 0; i < kNumZoomFactors; ++i)
+	{
+		zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
+	for (int32 i = kNumZoomFactors - 1; i >= 0; --i)
+		if (kZoomFactors[i] == zoom)
+			current = i; // the first factor equal to the zoom, else 100%
+	zoomMenu->setCurrent (current, true);
+	frame->addView (zoomMenu);
+}
+
+//------------------------------------------------------------------------
+void ZorvaniEditor::setPage (int32 requested)
+{
+	page = requested == 1 ? 1 : 0;
+	if (ZorvaniController* owner = zorvaniController ())
+		owner->editorPage = page;
+	if (synthPage)
+		synthPage->setVisible (page == 0);
+	if (gatesPage)
+		gatesPage->setVisible (page == 1);
+	setTabSelected (synthTab, page == 0);
+	setTabSelected (gatesTab, page == 1);
+	applyZoomAndSize ();
+	if (frame)
+		frame->invalid ();
+}
+
+void ZorvaniEditor::selectZoomFromMenu ()
+{
+	int32 index = zoomMenu ? zoomMenu->getCurrentIndex (false) : -1;
+	zoom = index >= 0 && index < kNumZoomFactors ? kZoomFactors[index] : 1.0;
+	if (ZorvaniController* owner = zorvaniController ())
+		owner->editorZoom = zoom;
+	applyZoomAndSize ();
+}
+
+void ZorvaniEditor::requestSize (double z)
+{
+	int32 height = page == 1 ? kGatesPageHeight : kSynthPageHeight;
+	ViewRect size (0, 0, static_cast<int32> (kEditorWidth * z), static_cast<int32> (height * z));
+	setRect (size);
+	if (plugFrame)
+		plugFrame->resizeView (this, &size);
+}
+
+void ZorvaniEditor::applyZoomAndSize ()
+{
+	double z = zoom * contentScale;
+	if (frame)
+		frame->setZoom (z);
+	requestSize (z);
+}
+
+tresult PLUGIN_API ZorvaniEditor::setContentScaleFactor (ScaleFactor factor)
+{
+	if (factor > 0 && factor != contentScale)
+	{
+		contentScale = factor;
+		applyZoomAndSize ();
+	}
+	return kResultOk;
+}
+
+//------------------------------------------------------------------------
+void ZorvaniEditor::parameterChanged (ParamID id, ParamValue value)
+{
+	if (!frame)
+		return;
+	updateControlValue (id, value);
+	if (isVoiceNoteChannelId (id))
+		refreshSendAllStatus ();
+	for (int32 c = 0; c < kNumChips; ++c)
+		refreshChipPanel (c);
+	int32 gate, field;
+	if (decodeGateParamId (id, gate, field) && field == kGateMode)
+		refreshGateStrip (static_cast<uint32> (gate));
+}
+
+void ZorvaniEditor::componentStateRestored ()
+{
+	if (!frame)
+		return;
+	for (auto& entry : controlsById)
+		updateControlValue (entry.first, controller->getParamNormalized (entry.first));
+	for (int32 c = 0; c < kNumChips; ++c)
+		refreshChipPanel (c);
+	for (uint32 g = 0; g < kNumGates; ++g)
+		refreshGateStrip (g);
+	refreshSendAllStatus ();
+	if (ZorvaniController* owner = zorvaniController ())
+	{
+		if (owner->editorPage != page)
+			setPage (owner->editorPage);
+		if (owner->editorZoom != zoom)
+		{
+			zoom = owner->editorZoom;
+			applyZoomAndSize ();
+		}
+	}
+}
+
+//------------------------------------------------------------------------
+void ZorvaniEditor::runHitTest () const
+{
+	struct Probe
+	{
+		const char* name;
+		UI::CView* view;
+	} probes[] = {{"SYNTH", synthTab}, {"GATES", gatesTab}, {"SEND ALL", sendAllButton}, {"zoom", zoomMenu}};
+	for (const Probe& probe : probes)
+	{
+		if (!probe.view)
+		{
+			std::fprintf (stderr, "hit-test %-9s: control not built\n", probe.name);
+			continue;
+		}
+		UI::CPoint centre = probe.view->getViewSize ().getCenter ();
+		probe.view->localToFrame (centre);
+		UI::CView* hit = frame->getViewAt (centre, UI::GetViewOptions ().deep ().mouseEnabled ());
+		int x = static_cast<int> (centre.x);
+		int y = static_cast<int> (centre.y);
+		if (hit == probe.view)
+			std::fprintf (stderr, "hit-test %-9s at %d,%d -> itself (clickable)\n", probe.name, x, y);
+		else if (!hit)
+			std::fprintf (stderr, "hit-test %-9s at %d,%d -> nothing\n", probe.name, x, y);
+		else
+		{
+			const CRect& r = hit->getViewSize ();
+			std::fprintf (stderr, "hit-test %-9s at %d,%d -> BLOCKED by %s rect %d,%d %dx%d mouse=%d\n", probe.name, x,
+			              y, hit->asViewContainer () ? "container" : "view", static_cast<int> (r.left),
+			              static_cast<int> (r.top), static_cast<int> (r.getWidth ()),
+			              static_cast<int> (r.getHeight ()), hit->getMouseEnabled () ? 1 : 0);
+		}
+	}
+	std::fflush (stderr);
+}
+
+} // namespace Zorvani

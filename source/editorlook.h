@@ -1,0 +1,43 @@
+// The editor's palette and the small helpers its source files share.
+#pragma once
+
+#include "paramids.h"
+
+#include "ui/geometry.h"
+#include "ui/gradient.h"
+#include "ui/textbutton.h"
+
+namespace Zorvani {
+namespace EditorLook {
+
+using UI::CColor;
+
+// Palette
+constexpr CColor kColorBackground {28, 30, 34, 255};
+constexpr CColor kColorPanel {42, 45, 51, 255};
+constexpr CColor kColorBorder {70, 74, 82, 255};
+constexpr CColor kColorText {222, 226, 232, 255};
+constexpr CColor kColorDimText {150, 156, 166, 255};
+constexpr CColor kColorAccent {232, 170, 60, 255};
+constexpr CColor kColorControl {58, 62, 70, 255};
+constexpr CColor kColorAlert {226, 90, 80, 255};
+constexpr CColor kColorDarkText {20, 20, 24, 255};
+constexpr CColor kColorTransparent {255, 255, 255, 0};
+constexpr CColor kChipColors[kNumChips] = {{0, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {255, 192, 203, 255}};
+
+
+inline UI::SharedPointer<UI::CGradient> flatFace (const CColor& color)
+{
+	return UI::owned (UI::CGradient::create (0, 1, color, color));
+}
+
+/** A uniform face and a title colour, redrawn at once. */
+inline void setFace (UI::CTextButton* button, const CColor& face, const CColor& title)
+{
+	button->setGradient (flatFace (face));
+	button->setTextColor (title);
+	button->invalid ();
+}
+
+} // namespace EditorLook
+} // namespace Zorvani
