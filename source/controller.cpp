@@ -75,6 +75,14 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 	return kResultOk;
 }
 
+tresult PLUGIN_API ZorvaniController::getParameterInfo (int32 paramIndex, ParameterInfo& info)
+{
+	// The SDK's container looks the index up with a checked access that throws.
+	if (paramIndex < 0 || paramIndex >= parameters.getParameterCount ())
+		return kResultFalse;
+	return EditControllerEx1::getParameterInfo (paramIndex, info);
+}
+
 tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue value)
 {
 	// The parameter clamps to 0..1 but would keep a NaN; store 0 for it instead.

@@ -23,6 +23,8 @@ public:
 
 	//---IEditController---
 	Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API getParameterInfo (int32 paramIndex,
+	                                                Steinberg::Vst::ParameterInfo& info) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API getParamStringByValue (ParamID id, ParamValue valueNormalized,
 	                                                     Steinberg::Vst::String128 string) SMTG_OVERRIDE;
