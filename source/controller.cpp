@@ -124,6 +124,8 @@ tresult PLUGIN_API ZorvaniController::getParamValueByString (ParamID id, TChar* 
 
 ParamValue PLUGIN_API ZorvaniController::normalizedParamToPlain (ParamID id, ParamValue valueNormalized)
 {
+	if (!getParameterObject (id))
+		return valueNormalized; // the SDK's answer for an identifier that is no parameter
 	return EditControllerEx1::normalizedParamToPlain (id, limitNormalized (valueNormalized));
 }
 
