@@ -2,6 +2,7 @@
 // host sees of it.
 #include "hostsession.h"
 #include "module.h"
+#include "paramscommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ void printUsage ()
 	              "  info             factory, classes, the processor's buses and its saved state\n"
 	              "  --state FILE     restore the processor from a saved state file first\n"
 	              "  --save-state F   write the processor's saved state to F\n");
+	std::fprintf (stderr, "%s", paramsCommandUsage ());
 }
 
 bool parseOptions (int argc, char** argv, Options& options)
@@ -176,6 +178,8 @@ int runInfo (const Options& options)
 
 int main (int argc, char** argv)
 {
+	if (argc > 1 && isParamsCommand (argv[1]))
+		return runParamsCommand (argc, argv);
 	Options options;
 	if (!parseOptions (argc, argv, options))
 	{

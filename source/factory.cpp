@@ -1,5 +1,6 @@
 // The module's factory: what the host reads before it creates anything.
 #include "cids.h"
+#include "controller.h"
 #include "processor.h"
 #include "version.h"
 
@@ -31,6 +32,9 @@ PluginFactory* createFactory ()
 	                                     Vst::kDistributable, Vst::PlugType::kInstrumentExternal, nullptr,
 	                                     ZORVANI_VERSION_STR, kVstVersionString),
 	                        &ZorvaniProcessor::createInstance);
+	factory->registerClass (PClassInfo2 (kControllerUID, PClassInfo::kManyInstances, kVstComponentControllerClass,
+	                                     "ZorvaniController", 0, "", nullptr, ZORVANI_VERSION_STR, kVstVersionString),
+	                        &createControllerInstance);
 	return factory;
 }
 

@@ -1,0 +1,159 @@
+#include "controller.h"
+
+#include "devicestate.h"
+#include "paramtable.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+/** The controller's own parameters as a device state, for the values it holds. */
+DeviceState stateOfParameters (const ParameterContainer& parameters)
+{
+	DeviceState state;
+	for (int32 index = 0; index < parameters.getParameterCount (); ++index)
+	{
+		Parameter* parameter = parameters.getParameterByIndex (index);
+		bool found = false;
+		if (parameter && (state.getNormalized (parameter->getInfo ().id, &found), found))
+			state.setNormalized (parameter->getInfo ().id, parameter->getNormalized ());
+	}
+	return state;
+}
+
+} // namespace
+
+FUnknown* createControllerInstance (void*)
+{
+	return static_cast<IEditController*> (new ZorvaniController);
+}
+
+tresult PLUGIN_API ZorvaniController::initialize (FUnknown* context)
+{
+	tresult result = EditControllerEx1::initialize (context);
+	if (result != kResultOk)
+		return result;
+	registerParameters (parameters);
+	return kResultOk;
+}
+
+tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
+{
+	// The processor reads a stream into its current state, so values that an
+	// older stream version does not carry stay as they were; start from the
+	// current values here too, so that both sides keep agreeing.
+	DeviceState restored = stateOfParameters (parameters);
+	restored.editorZoom = editorZoom;
+	restored.editorPage = editorPage;
+	if (!restored.readFrom (state))
+		return kResultFalse;
+	editorZoom = restored.editorZoom;
+	editorPage = restored.editorPage;
+
+	// Observers hear once about the whole restore, not 192 times.
+	notifyObservers = false;
+	for (int32 index = 0; index < parameters.getParameterCount (); ++index)
+	{
+		Parameter* parameter = parameters.getParameterByIndex (index);
+		if (!parameter)
+			continue;
+		ParamID id = parameter->getInfo ().id;
+		bool found = false;
+		ParamValue value = restored.getNormalized (id, &found);
+		if (found) // the action parameters are not part of the device state
+			setParamNormalized (id, value);
+	}
+	notifyObservers = true;
+	for (IParameterObserver* observer : observers)
+		observer->componentStateRestored ();
+	return kResultOk;
+}
+
+tresult PLUGIN_API ZorvaniController::getParameterInfo (int32 paramIndex, ParameterInfo& info)
+{
+	// The SDK's container looks the index up with a checked access that throws.
+	if (paramIndex < 0 || paramIndex >= parameters.getParameterCount ())
+		return kResultFalse;
+	return EditControllerEx1::getParameterInfo (paramIndex, info);
+}
+
+tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue value)
+{
+	// The parameter clamps to 0..1 but would keep a NaN; store 0 for it instead.
+	tresult result = EditControllerEx1::setParamNormalized (id, limitNormalized (value));
+	if (result != kResultOk || !notifyObservers)
+		return result;
+	for (IParameterObserver* observer : observers)
+		observer->parameterChanged (id, value);
+	return kResultOk;
+}
+
+tresult PLUGIN_API ZorvaniController::getParamStringByValue (ParamID id, ParamValue valueNormalized,
+                                                             String128 string)
+{
+	// The SDK's parameters index their entry lists and convert to integers
+	// without a range check: a value outside 0..1 must not reach them.
+	return EditControllerEx1::getParamStringByValue (id, limitNormalized (valueNormalized), string);
+}
+
+tresult PLUGIN_API ZorvaniController::getParamValueByString (ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+	if (!string)
+		return kResultFalse;
+	ParamValue value = 0.;
+	tresult result = kResultFalse;
+	try
+	{
+		// Text that is not valid UTF-16 makes the SDK's conversion throw.
+		result = EditControllerEx1::getParamValueByString (id, string, value);
+	}
+	catch (const std::exception&)
+	{
+		return kResultFalse;
+	}
+	if (result == kResultOk)
+		valueNormalized = limitNormalized (value); // typed values beyond a stepped range are not clamped by the SDK
+	return result;
+}
+
+ParamValue PLUGIN_API ZorvaniController::normalizedParamToPlain (ParamID id, ParamValue valueNormalized)
+{
+	if (!getParameterObject (id))
+		return valueNormalized; // the SDK's answer for an identifier that is no parameter
+	return EditControllerEx1::normalizedParamToPlain (id, limitNormalized (valueNormalized));
+}
+
+IPlugView* PLUGIN_API ZorvaniController::createView (FIDString /*name*/)
+{
+	// The editor ("editor", ViewType::kEditor) is created here once it exists;
+	// until then the plug-in offers no view.
+	return nullptr;
+}
+
+tresult PLUGIN_API ZorvaniController::getMidiControllerAssignment (int32 busIndex, int16 channel,
+                                                                   CtrlNumber midiControllerNumber, ParamID& id)
+{
+	// Channels are zero-based; taken unsigned, a negative one is refused too.
+	if (busIndex != 0 || static_cast<uint16> (channel) > 15)
+		return kResultFalse;
+	ParamID mapped = 0;
+	if (!paramIdForController (channel, midiControllerNumber, mapped))
+		return kResultFalse;
+	id = mapped;
+	return kResultOk;
+}
+
+void ZorvaniController::addParameterObserver (IParameterObserver* observer) { observers.push_back (observer); }
+
+void ZorvaniController::removeParameterObserver (IParameterObserver* observer)
+{
+	observers.erase (std::remove (observers.begin (), observers.end (), observer), observers.end ());
+}
+
+} // namespace Zorvani

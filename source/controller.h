@@ -1,0 +1,65 @@
+// The edit controller: publishes the parameters, follows the processor's saved
+// state, tells observers (the editor) of changes and maps host MIDI controllers.
+#pragma once
+
+#include "iparameterobserver.h"
+#include "paramids.h"
+
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <vector>
+
+namespace Zorvani {
+
+class ZorvaniController : public Steinberg::Vst::EditControllerEx1, public Steinberg::Vst::IMidiMapping
+{
+public:
+	using ParamValue = Steinberg::Vst::ParamValue;
+	using TChar = Steinberg::Vst::TChar;
+
+	//---IPluginBase---
+	Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) SMTG_OVERRIDE;
+
+	//---IEditController---
+	Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API getParameterInfo (int32 paramIndex,
+	                                                Steinberg::Vst::ParameterInfo& info) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API getParamStringByValue (ParamID id, ParamValue valueNormalized,
+	                                                     Steinberg::Vst::String128 string) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API getParamValueByString (ParamID id, TChar* string,
+	                                                     ParamValue& valueNormalized) SMTG_OVERRIDE;
+	ParamValue PLUGIN_API normalizedParamToPlain (ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
+	Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) SMTG_OVERRIDE;
+
+	//---IMidiMapping---
+	Steinberg::tresult PLUGIN_API getMidiControllerAssignment (int32 busIndex, int16 channel,
+	                                                           Steinberg::Vst::CtrlNumber midiControllerNumber,
+	                                                           ParamID& id) SMTG_OVERRIDE;
+
+	/** Appends observer; one added twice is told twice. */
+	void addParameterObserver (IParameterObserver* observer);
+	/** Removes every occurrence of observer. */
+	void removeParameterObserver (IParameterObserver* observer);
+
+	// The editor's zoom factor and page; they outlive the editor so that a
+	// reopened one starts where the last one left off.
+	double editorZoom = 1.0;
+	int32 editorPage = 0;
+
+	OBJ_METHODS (ZorvaniController, EditControllerEx1)
+	DEFINE_INTERFACES
+		DEF_INTERFACE (IMidiMapping)
+	END_DEFINE_INTERFACES (EditControllerEx1)
+	REFCOUNT_METHODS (EditControllerEx1)
+
+private:
+	std::vector<IParameterObserver*> observers;
+	bool notifyObservers = true;
+};
+
+/** The factory's create function: a new controller as its IEditController, one reference. */
+Steinberg::FUnknown* createControllerInstance (void* context);
+
+} // namespace Zorvani
