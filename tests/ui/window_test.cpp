@@ -63,11 +63,12 @@ private:
 		pid_t child = ::fork ();
 		if (child == 0)
 		{
-			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-nolisten",
+			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten",
 			          "tcp", static_cast<char*> (nullptr));
 			::_exit (127);
 		}
-		// Ready when a client can connect; a server that lost a race for the number exits.
+		// Ready when a client can connect; a server that lost a race for the number exits. Without
+		// -noreset the server would reset whenever its last client leaves and refuse clients meanwhile.
 		for (int attempt = 0; attempt < 100; ++attempt)
 		{
 			if (::waitpid (child, nullptr, WNOHANG) == child)

@@ -120,6 +120,15 @@ X11Window::~X11Window ()
 	if (timerHandle != IPlatformRunLoop::kInvalidHandle)
 		runLoop.unregisterTimer (timerHandle);
 	destroySurfaces ();
+	if (gc)
+		XFreeGC (display, gc);
+	if (cairoDevice)
+	{
+		// Fonts cached by cairo keep resources of this connection; they are released here, before
+		// the connection closes, or they would outlive it.
+		cairo_device_finish (cairoDevice);
+		cairo_device_destroy (cairoDevice);
+	}
 	if (display)
 	{
 		if (window)
@@ -162,6 +171,8 @@ bool X11Window::openWindow (::Window parent)
 		return false;
 	}
 	visual = windowAttributes.visual;
+	depth = windowAttributes.depth;
+	gc = XCreateGC (display, window, 0, nullptr);
 	setXEmbedInfo ();
 	createSurfaces (width, height);
 	XMapWindow (display, window);
@@ -185,10 +196,21 @@ void X11Window::setXEmbedInfo ()
 void X11Window::createSurfaces (int newWidth, int newHeight)
 {
 	destroySurfaces ();
-	windowSurface = cairo_xlib_surface_create (display, window, visual, newWidth, newHeight);
-	// A pixmap on the server, so that copying it to the window costs no round trip of pixels.
-	backBuffer = cairo_surface_create_similar (windowSurface, CAIRO_CONTENT_COLOR, newWidth, newHeight);
+	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, newWidth, newHeight);
 	backBufferValid = false;
+	if (visualTakesBackBufferPixels ())
+		return;
+	windowSurface = cairo_xlib_surface_create (display, window, visual, newWidth, newHeight);
+	if (!cairoDevice)
+		cairoDevice = cairo_device_reference (cairo_surface_get_device (windowSurface));
+}
+
+// True colour with 8 bits per channel in the usual places: the back buffer's words are the
+// window's pixels, and XPutImage can take them as they are.
+bool X11Window::visualTakesBackBufferPixels () const
+{
+	return (depth == 24 || depth == 32) && visual->c_class == TrueColor &&
+	       visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
 }
 
 void X11Window::destroySurfaces ()
@@ -324,7 +346,7 @@ void X11Window::takeKeyboardFocusIfWanted ()
 
 void X11Window::redrawDirty ()
 {
-	if (!windowSurface)
+	if (!backBuffer)
 		return;
 	auto dirty = frame.takeDirtyRegion ();
 	if (!backBufferValid)
@@ -352,16 +374,49 @@ void X11Window::copyToWindow (const std::vector<CRect>& rects)
 {
 	if (rects.empty ())
 		return;
-	auto cr = cairo_create (windowSurface);
-	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
-	for (const auto& rect : rects)
-		cairo_rectangle (cr, rect.left, rect.top, rect.getWidth (), rect.getHeight ());
-	cairo_clip (cr);
-	cairo_set_source_surface (cr, backBuffer, 0., 0.);
-	cairo_paint (cr);
-	cairo_destroy (cr);
-	cairo_surface_flush (windowSurface);
+	cairo_surface_flush (backBuffer);
+	if (!windowSurface)
+	{
+		for (const auto& rect : rects)
+			putImage (rect);
+	}
+	else
+	{
+		// cairo-xlib loses memory on every upload through a clip (cairo 1.16), so the fallback
+		// copies the whole buffer.
+		auto cr = cairo_create (windowSurface);
+		cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+		cairo_set_source_surface (cr, backBuffer, 0., 0.);
+		cairo_paint (cr);
+		cairo_destroy (cr);
+		cairo_surface_flush (windowSurface);
+	}
 	XFlush (display);
+}
+
+void X11Window::putImage (const CRect& rect)
+{
+	CRect bounded (rect);
+	bounded.bound (CRect (0., 0., width, height));
+	int x = static_cast<int> (std::floor (bounded.left));
+	int y = static_cast<int> (std::floor (bounded.top));
+	int right = static_cast<int> (std::ceil (bounded.right));
+	int bottom = static_cast<int> (std::ceil (bounded.bottom));
+	if (right <= x || bottom <= y)
+		return;
+	auto data = reinterpret_cast<char*> (cairo_image_surface_get_data (backBuffer));
+	auto image = XCreateImage (display, visual, static_cast<unsigned> (depth), ZPixmap, 0, data,
+	                           static_cast<unsigned> (width), static_cast<unsigned> (height), 32,
+	                           cairo_image_surface_get_stride (backBuffer));
+	if (!image)
+		return;
+	// The buffer holds native 32-bit words; Xlib converts if the server's byte order differs.
+	uint32_t probe = 1;
+	image->byte_order = *reinterpret_cast<uint8_t*> (&probe) == 1 ? LSBFirst : MSBFirst;
+	XPutImage (display, window, gc, image, x, y, x, y, static_cast<unsigned> (right - x),
+	           static_cast<unsigned> (bottom - y));
+	image->data = nullptr; // the pixels belong to cairo
+	XDestroyImage (image);
 }
 
 std::unique_ptr<IPlatformWindow> createPlatformWindow (CFrame& frame, void* parent,

@@ -1,5 +1,6 @@
-// The frame's window on Linux: an X11 child window of the host's window, drawn with cairo-xlib
-// through a server-side back buffer and driven entirely by the host's run loop.
+// The frame's window on Linux: an X11 child window of the host's window, driven entirely by the
+// host's run loop. The frame is drawn with cairo into a back buffer in memory, and the redrawn
+// rectangles are copied to the window with XPutImage (cairo-xlib only for unusual visuals).
 #pragma once
 
 #include "ui/platformwindow.h"
@@ -45,15 +46,20 @@ private:
 	void takeKeyboardFocusIfWanted ();
 	void redrawDirty ();
 	void copyToWindow (const std::vector<CRect>& rects);
+	bool visualTakesBackBufferPixels () const;
+	void putImage (const CRect& rect);
 
 	CFrame& frame;
 	IPlatformRunLoop& runLoop;
 	Display* display = nullptr;
 	::Window window = 0;
 	Visual* visual = nullptr;
+	int depth = 0;
+	GC gc = nullptr;
 	int width = 0;
 	int height = 0;
-	cairo_surface_t* windowSurface = nullptr;
+	cairo_device_t* cairoDevice = nullptr; // cairo's state for this X connection
+	cairo_surface_t* windowSurface = nullptr; // only when XPutImage cannot take the pixels
 	cairo_surface_t* backBuffer = nullptr;
 	bool backBufferValid = false;
 	std::vector<CRect> exposed;
