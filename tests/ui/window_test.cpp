@@ -1,0 +1,261 @@
+// The frame as a real X11 child window: a private Xvfb server, a top-level window standing in
+// for the host's, real pointer clicks from xdotool and screenshots.
+#include "testsupport.h"
+
+#include "ui/pollrunloop.h"
+#include "ui/textbutton.h"
+
+#include <cairo.h>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+// Xlib defines macros such as None and Bool that clash with names in other headers: last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Zorvani::UI::Test {
+namespace {
+
+bool programExists (const std::string& name)
+{
+	return std::system (("command -v " + name + " >/dev/null 2>&1").c_str ()) == 0;
+}
+
+bool pathExists (const std::string& path)
+{
+	struct stat info;
+	return ::stat (path.c_str (), &info) == 0;
+}
+
+// Starts "Xvfb :N" on the first display number without a lock file or socket and stops it again.
+class PrivateXServer
+{
+public:
+	PrivateXServer ()
+	{
+		for (int n = 87; n < 200 && pid <= 0; ++n)
+		{
+			std::string number = std::to_string (n);
+			if (pathExists ("/tmp/.X" + number + "-lock") || pathExists ("/tmp/.X11-unix/X" + number))
+				continue;
+			start (n);
+		}
+	}
+	~PrivateXServer ()
+	{
+		if (pid > 0)
+		{
+			::kill (pid, SIGTERM);
+			::waitpid (pid, nullptr, 0);
+		}
+	}
+	bool isRunning () const { return pid > 0; }
+	const std::string& getName () const { return name; }
+
+private:
+	void start (int number)
+	{
+		std::string display = ":" + std::to_string (number);
+		pid_t child = ::fork ();
+		if (child == 0)
+		{
+			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten",
+			          "tcp", static_cast<char*> (nullptr));
+			::_exit (127);
+		}
+		// Ready when a client can connect; a server that lost a race for the number exits. Without
+		// -noreset the server would reset whenever its last client leaves and refuse clients meanwhile.
+		for (int attempt = 0; attempt < 100; ++attempt)
+		{
+			if (::waitpid (child, nullptr, WNOHANG) == child)
+				return;
+			if (auto connection = XOpenDisplay (display.c_str ()))
+			{
+				XCloseDisplay (connection);
+				pid = child;
+				name = display;
+				return;
+			}
+			::usleep (50 * 1000);
+		}
+		::kill (child, SIGTERM);
+		::waitpid (child, nullptr, 0);
+	}
+
+	pid_t pid = -1;
+	std::string name;
+};
+
+constexpr CColor kBackground {28, 30, 34, 255};
+constexpr CColor kFace {0, 200, 0, 255};
+constexpr int kParentX = 40;
+constexpr int kParentY = 30;
+
+class WindowTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		if (!programExists ("Xvfb") || !programExists ("xdotool"))
+			GTEST_SKIP () << "Xvfb and xdotool are needed";
+		server = std::make_unique<PrivateXServer> ();
+		ASSERT_TRUE (server->isRunning ());
+		// The window, xdotool and import all find the private server through DISPLAY.
+		::setenv ("DISPLAY", server->getName ().c_str (), 1);
+		host = XOpenDisplay (nullptr);
+		ASSERT_NE (host, nullptr);
+		parent = XCreateSimpleWindow (host, DefaultRootWindow (host), kParentX, kParentY, 400, 300,
+		                              0, 0, 0x000000);
+		XMapWindow (host, parent);
+		XSync (host, False);
+
+		frame = new CFrame (CRect (0, 0, 200, 100), &listener);
+		frame->setBackgroundColor (kBackground);
+		button = new CTextButton (CRect (20, 20, 120, 60), &listener, 30, "SEND ALL");
+		button->setGradient (flatFace (kFace));
+		button->setGradientHighlighted (flatFace (kWhiteCColor));
+		frame->addView (button);
+		ASSERT_TRUE (frame->open (reinterpret_cast<void*> (parent), PlatformType::kX11EmbedWindowID, &loop));
+		child = reinterpret_cast<::Window> (frame->getPlatformWindow ()->getNativeHandle ());
+	}
+
+	void TearDown () override
+	{
+		if (frame)
+			frame->forget ();
+		if (host)
+		{
+			XDestroyWindow (host, parent);
+			XCloseDisplay (host);
+		}
+		server.reset ();
+	}
+
+	// What the X server shows of the frame's window at (x, y).
+	CColor pixelOnScreen (int x, int y)
+	{
+		XSync (host, False);
+		auto image = XGetImage (host, child, x, y, 1, 1, AllPlanes, ZPixmap);
+		if (!image)
+			return {0, 0, 0, 0};
+		unsigned long pixel = XGetPixel (image, 0, 0);
+		XDestroyImage (image);
+		return {static_cast<uint8_t> ((pixel >> 16) & 0xFF), static_cast<uint8_t> ((pixel >> 8) & 0xFF),
+		        static_cast<uint8_t> (pixel & 0xFF)};
+	}
+
+	bool waitFor (const std::function<bool ()>& condition)
+	{
+		return loop.runUntil (condition, 5000);
+	}
+
+	void clickAt (int x, int y)
+	{
+		std::string command = "xdotool mousemove --window " + std::to_string (child) + " " +
+		                      std::to_string (x) + " " + std::to_string (y) + " click 1";
+		ASSERT_EQ (std::system (command.c_str ()), 0);
+	}
+
+	std::unique_ptr<PrivateXServer> server;
+	Display* host = nullptr;
+	::Window parent = 0;
+	::Window child = 0;
+	PollRunLoop loop;
+	RecordingListener listener;
+	CFrame* frame = nullptr;
+	CTextButton* button = nullptr;
+};
+
+TEST_F (WindowTest, FrameIsAnXEmbedChildOfTheHostWindow)
+{
+	::Window root, parentOfChild;
+	::Window* children = nullptr;
+	unsigned int count = 0;
+	ASSERT_TRUE (XQueryTree (host, child, &root, &parentOfChild, &children, &count));
+	if (children)
+		XFree (children);
+	EXPECT_EQ (parentOfChild, parent);
+
+	Atom xembedInfo = XInternAtom (host, "_XEMBED_INFO", False);
+	Atom type;
+	int format;
+	unsigned long items, remaining;
+	unsigned char* data = nullptr;
+	ASSERT_EQ (XGetWindowProperty (host, child, xembedInfo, 0, 2, False, xembedInfo, &type, &format,
+	                               &items, &remaining, &data),
+	           Success);
+	ASSERT_EQ (items, 2u);
+	auto info = reinterpret_cast<long*> (data);
+	EXPECT_EQ (info[0], 0) << "XEmbed version";
+	EXPECT_EQ (info[1], 1) << "XEMBED_MAPPED";
+	XFree (data);
+}
+
+TEST_F (WindowTest, DrawsAndTakesARealClick)
+{
+	ASSERT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == kFace; }));
+	EXPECT_EQ (pixelOnScreen (5, 5), kBackground);
+
+	// A screenshot of the whole screen, as a person would see it (kept for inspection).
+	if (programExists ("import"))
+	{
+		loop.runFor (50);
+		std::string path = ::testing::TempDir () + "zorvani_ui_window_test.png";
+		ASSERT_EQ (std::system (("import -window root " + path).c_str ()), 0);
+		auto shot = cairo_image_surface_create_from_png (path.c_str ());
+		ASSERT_EQ (cairo_surface_status (shot), CAIRO_STATUS_SUCCESS);
+		auto data = cairo_image_surface_get_data (shot);
+		int stride = cairo_image_surface_get_stride (shot);
+		auto at = reinterpret_cast<uint32_t*> (data + (kParentY + 30) * stride) + kParentX + 70;
+		EXPECT_EQ (*at & 0xFFFFFF, 0x00C800u) << "button face at its place on the screen";
+		cairo_surface_destroy (shot);
+	}
+
+	clickAt (70, 40);
+	ASSERT_TRUE (waitFor ([&] { return listener.values ().size () == 2; }));
+	EXPECT_EQ (listener.values (), (std::vector<std::string> {"value 30 1.00", "value 30 0.00"}));
+}
+
+TEST_F (WindowTest, ZoomResizesTheWindowAndScalesTheInput)
+{
+	frame->setZoom (1.5);
+	XWindowAttributes attributes;
+	ASSERT_TRUE (waitFor ([&] {
+		XGetWindowAttributes (host, child, &attributes);
+		return attributes.width == 300 && attributes.height == 150;
+	}));
+	// The button (20..120 x 20..60) now covers pixels 30..180 x 30..90.
+	ASSERT_TRUE (waitFor ([&] { return pixelOnScreen (175, 85) == kFace; }));
+	EXPECT_EQ (pixelOnScreen (185, 85), kBackground);
+
+	clickAt (175, 85); // (116.7, 56.7) in content units: inside the button only when zoomed
+	ASSERT_TRUE (waitFor ([&] { return listener.values ().size () == 2; }));
+}
+
+TEST_F (WindowTest, InvalidatedViewIsRedrawn)
+{
+	ASSERT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == kFace; }));
+	button->setGradient (flatFace (CColor (200, 0, 0)));
+	EXPECT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == CColor (200, 0, 0); }));
+}
+
+TEST_F (WindowTest, ClosingDestroysTheChildWindow)
+{
+	frame->close ();
+	EXPECT_FALSE (frame->isOpen ());
+	XSync (host, False);
+	::Window root, parentOfParent;
+	::Window* children = nullptr;
+	unsigned int count = 0;
+	ASSERT_TRUE (XQueryTree (host, parent, &root, &parentOfParent, &children, &count));
+	if (children)
+		XFree (children);
+	EXPECT_EQ (count, 0u);
+}
+
+} // namespace
+} // namespace Zorvani::UI::Test

@@ -1,0 +1,361 @@
+#include "ui/frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zorvani::UI {
+namespace {
+
+constexpr size_t kMaxDirtyRects = 16;
+constexpr CColor kTooltipBackground {255, 255, 225, 255};
+constexpr CColor kTooltipFrame {60, 60, 60, 255};
+constexpr CColor kTooltipText {20, 20, 20, 255};
+constexpr CCoord kTooltipPadding = 4.;
+constexpr CCoord kTooltipOffsetY = 18.; // below the pointer, clear of the cursor image
+
+} // namespace
+
+CFrame::CFrame (const CRect& size, IEditorInterface* editor) : CViewContainer (size), editor (editor)
+{
+}
+
+CFrame::~CFrame ()
+{
+	close ();
+	closeModalView ();
+	focusView = nullptr;
+	removeAll ();
+}
+
+bool CFrame::open (void* parent, PlatformType type, IPlatformRunLoop* loop)
+{
+	if (platformWindow || !loop)
+		return false;
+	setRunLoop (loop);
+	platformWindow = createPlatformWindow (*this, parent, type, *loop);
+	if (!platformWindow)
+		return false;
+	invalid ();
+	return true;
+}
+
+void CFrame::close ()
+{
+	cancelTooltipTimer ();
+	platformWindow.reset ();
+}
+
+void CFrame::setRunLoop (IPlatformRunLoop* loop)
+{
+	cancelTooltipTimer ();
+	runLoop = loop;
+}
+
+bool CFrame::setZoom (double zoomFactor)
+{
+	if (zoomFactor <= 0.)
+		return false;
+	if (zoomFactor == zoom)
+		return true;
+	auto content = getContentSize ();
+	zoom = zoomFactor;
+	setSize (content.getWidth () * zoom, content.getHeight () * zoom);
+	invalid ();
+	return true;
+}
+
+bool CFrame::setSize (CCoord width, CCoord height)
+{
+	if (width <= 0. || height <= 0.)
+		return false;
+	setViewSize (CRect (0., 0., width, height));
+	return true;
+}
+
+CRect CFrame::getContentSize () const
+{
+	return {0., 0., viewSize.getWidth () / zoom, viewSize.getHeight () / zoom};
+}
+
+void CFrame::setViewSize (const CRect& rect, bool invalidate)
+{
+	CViewContainer::setViewSize (rect, invalidate);
+	if (platformWindow)
+		platformWindow->setSize (static_cast<int> (rect.getWidth ()),
+		                         static_cast<int> (rect.getHeight ()));
+}
+
+void CFrame::enableTooltips (bool state, uint32_t delayMs)
+{
+	tooltip.enabled = state;
+	tooltip.delayMs = delayMs;
+	if (!state)
+	{
+		cancelTooltipTimer ();
+		hideTooltip ();
+	}
+}
+
+void CFrame::setFocusView (CView* view)
+{
+	if (view == focusView)
+		return;
+	auto old = focusView;
+	focusView = view;
+	if (old)
+		old->looseFocus ();
+	if (focusView)
+		focusView->takeFocus ();
+}
+
+void CFrame::showModalView (CView* view)
+{
+	closeModalView ();
+	if (!view)
+		return;
+	modalView = view;
+	view->attached (this); // a parent for invalidation and getFrame, but not a child
+	view->invalid ();
+}
+
+void CFrame::closeModalView ()
+{
+	if (!modalView)
+		return;
+	auto view = modalView; // keeps it alive while it is taken down
+	view->invalid ();
+	modalView.reset ();
+	view->removed (this);
+}
+
+void CFrame::invalidRect (const CRect& rect)
+{
+	CRect bounded (rect);
+	bounded.bound (viewSize);
+	if (bounded.isEmpty ())
+		return;
+	// Whole pixels, so that antialiased edges are repainted too.
+	bounded = CRect (std::floor (bounded.left), std::floor (bounded.top), std::ceil (bounded.right),
+	                 std::ceil (bounded.bottom));
+	addDirtyRect (bounded);
+	if (platformWindow)
+		platformWindow->invalidRect (bounded);
+}
+
+// Keeps a short list of rectangles; overlapping ones are merged and a long list collapses into
+// its bounding box, which costs a little overdraw but keeps every redraw cheap to plan.
+void CFrame::addDirtyRect (const CRect& rect)
+{
+	CRect merged (rect);
+	bool changed = true;
+	while (changed)
+	{
+		changed = false;
+		for (auto it = dirtyRegion.begin (); it != dirtyRegion.end (); ++it)
+		{
+			if (it->rectOverlap (merged))
+			{
+				merged.unite (*it);
+				dirtyRegion.erase (it);
+				changed = true;
+				break;
+			}
+		}
+	}
+	dirtyRegion.push_back (merged);
+	if (dirtyRegion.size () > kMaxDirtyRects)
+	{
+		CRect all;
+		for (const auto& r : dirtyRegion)
+			all.unite (r);
+		dirtyRegion.assign (1, all);
+	}
+}
+
+std::vector<CRect> CFrame::takeDirtyRegion ()
+{
+	return std::exchange (dirtyRegion, {});
+}
+
+void CFrame::drawRect (CDrawContext& context, const CRect& updateRect)
+{
+	DrawContextStateGuard guard (context);
+	context.setClipRect (updateRect);
+	draw (&context);
+}
+
+void CFrame::draw (CDrawContext* context)
+{
+	drawBackground (context);
+	DrawContextStateGuard guard (*context);
+	context->scale (zoom, zoom);
+	drawChildren (context);
+	if (modalView && modalView->isVisible ())
+	{
+		DrawContextStateGuard modalGuard (*context);
+		context->setClipRect (modalView->getViewSize ());
+		context->setGlobalAlpha (modalView->getAlphaValue ());
+		modalView->draw (context);
+	}
+	drawTooltip (*context);
+	setDirty (false);
+}
+
+CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
+{
+	cancelTooltipTimer ();
+	hideTooltip ();
+	if (modalView)
+	{
+		auto view = modalView;
+		auto point = parentToContent (where);
+		return view->onMouseDown (point, buttons);
+	}
+	// A click anywhere but on the focused view ends its editing.
+	if (focusView && getViewAt (where, GetViewOptions ().deep ().mouseEnabled ()) != focusView)
+		setFocusView (nullptr);
+	return CViewContainer::onMouseDown (where, buttons);
+}
+
+CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& buttons)
+{
+	auto content = parentToContent (where);
+	if (tooltip.enabled && content != tooltip.mousePosition)
+	{
+		tooltip.mousePosition = content;
+		hideTooltip ();
+		restartTooltipTimer ();
+	}
+	if (modalView)
+	{
+		auto view = modalView;
+		return view->onMouseMoved (content, buttons);
+	}
+	return CViewContainer::onMouseMoved (where, buttons);
+}
+
+CMouseEventResult CFrame::onMouseUp (CPoint& where, const CButtonState& buttons)
+{
+	if (modalView)
+	{
+		auto view = modalView;
+		auto point = parentToContent (where);
+		return view->onMouseUp (point, buttons);
+	}
+	return CViewContainer::onMouseUp (where, buttons);
+}
+
+bool CFrame::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                      const CButtonState& buttons)
+{
+	if (modalView)
+		return false;
+	return CViewContainer::onWheel (where, axis, distance, buttons);
+}
+
+int32_t CFrame::onKeyDown (VstKeyCode& keyCode)
+{
+	if (modalView)
+	{
+		auto view = modalView;
+		return view->onKeyDown (keyCode);
+	}
+	if (focusView)
+		return focusView->onKeyDown (keyCode);
+	return -1;
+}
+
+void CFrame::onMouseExited ()
+{
+	cancelTooltipTimer ();
+	hideTooltip ();
+}
+
+bool CFrame::isInSubtree (const CView* view, const CView* root) const
+{
+	for (auto v = view; v; v = v->getParentView ())
+		if (v == root)
+			return true;
+	return false;
+}
+
+void CFrame::onViewRemoved (CView* view)
+{
+	if (focusView && isInSubtree (focusView, view))
+		focusView = nullptr; // no looseFocus: the view is leaving, its edit is dropped
+}
+
+void CFrame::restartTooltipTimer ()
+{
+	cancelTooltipTimer ();
+	if (!runLoop)
+		return;
+	tooltip.timer = runLoop->registerTimer (tooltip.delayMs, [this] {
+		cancelTooltipTimer (); // one shot
+		showTooltipUnderMouse ();
+	});
+}
+
+void CFrame::cancelTooltipTimer ()
+{
+	if (runLoop && tooltip.timer != IPlatformRunLoop::kInvalidHandle)
+		runLoop->unregisterTimer (tooltip.timer);
+	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+}
+
+void CFrame::showTooltipUnderMouse ()
+{
+	auto where = contentToParent (tooltip.mousePosition);
+	auto view = getViewAt (where, GetViewOptions ().deep ().includeViewContainer ());
+	if (!view || view->getTooltipText ().empty ())
+		return;
+	tooltip.shownText = view->getTooltipText ();
+	tooltip.shownAt = tooltip.mousePosition;
+	invalid (); // the box's size is known only when drawing
+}
+
+void CFrame::hideTooltip ()
+{
+	if (tooltip.shownText.empty ())
+		return;
+	tooltip.shownText.clear ();
+	invalid ();
+}
+
+void CFrame::drawTooltip (CDrawContext& context)
+{
+	if (tooltip.shownText.empty ())
+		return;
+	context.setFont (kNormalFontSmall);
+	size_t lines = 1 + std::count (tooltip.shownText.begin (), tooltip.shownText.end (), '\n');
+	CCoord width = 0.;
+	size_t start = 0;
+	while (start <= tooltip.shownText.size ())
+	{
+		auto end = tooltip.shownText.find ('\n', start);
+		if (end == std::string::npos)
+			end = tooltip.shownText.size ();
+		width = std::max (width, context.getStringWidth (tooltip.shownText.substr (start, end - start)));
+		start = end + 1;
+	}
+	auto content = getContentSize ();
+	CRect box (0., 0., std::ceil (width) + 2 * kTooltipPadding,
+	           std::ceil (context.getLineHeight () * lines) + 2 * kTooltipPadding);
+	CPoint at (tooltip.shownAt.x, tooltip.shownAt.y + kTooltipOffsetY);
+	at.x = std::max (0., std::min (at.x, content.right - box.getWidth ()));
+	if (at.y + box.getHeight () > content.bottom)
+		at.y = std::max (0., tooltip.shownAt.y - box.getHeight () - 4.);
+	box.moveTo (at);
+	context.setDrawMode (kAliasing);
+	context.setFillColor (kTooltipBackground);
+	context.setFrameColor (kTooltipFrame);
+	context.setLineWidth (1.);
+	context.drawRect (box, kDrawFilledAndStroked);
+	context.setDrawMode (kAntiAliasing);
+	context.setFontColor (kTooltipText);
+	CRect textRect (box);
+	textRect.inset (kTooltipPadding, kTooltipPadding);
+	context.drawString (tooltip.shownText, textRect, kLeftText);
+}
+
+} // namespace Zorvani::UI

@@ -1,0 +1,120 @@
+// The root of a view tree and its link to a platform window. Frame coordinates are window pixels;
+// the children live in unzoomed content coordinates that the zoom factor scales to pixels.
+#pragma once
+
+#include "ui/platformwindow.h"
+#include "ui/runloop.h"
+#include "ui/viewcontainer.h"
+
+#include <memory>
+#include <vector>
+
+namespace Zorvani::UI {
+
+// Told when a control of the frame starts and ends a user gesture, with the control's tag; the
+// editor of a plug-in forwards these to its host.
+class IEditorInterface
+{
+public:
+	virtual ~IEditorInterface () = default;
+	virtual void beginEdit (int32_t tag) = 0;
+	virtual void endEdit (int32_t tag) = 0;
+};
+
+class CFrame : public CViewContainer
+{
+public:
+	CFrame (const CRect& size, IEditorInterface* editor = nullptr);
+	~CFrame () override;
+
+	IEditorInterface* getEditor () const { return editor; }
+
+	// Creates the platform window inside parent, driven by runLoop (which must outlive the open
+	// frame). Without a run loop a frame can still be drawn off screen, never on screen.
+	bool open (void* parent, PlatformType type = PlatformType::kX11EmbedWindowID,
+	           IPlatformRunLoop* runLoop = nullptr);
+	void close ();
+	bool isOpen () const { return platformWindow != nullptr; }
+	IPlatformWindow* getPlatformWindow () const { return platformWindow.get (); }
+	// The run loop for timers (tooltips); open sets it, off-screen users may set one themselves.
+	void setRunLoop (IPlatformRunLoop* loop);
+	IPlatformRunLoop* getRunLoop () const { return runLoop; }
+
+	// The zoom scales everything drawn and every mouse position. Changing it resizes the frame
+	// (and its window) so that the content keeps its unzoomed size.
+	bool setZoom (double zoomFactor);
+	double getZoom () const { return zoom; }
+	double getContentScale () const override { return zoom; }
+	// Size in window pixels.
+	bool setSize (CCoord width, CCoord height);
+	// Size in content (unzoomed) units.
+	CRect getContentSize () const;
+
+	void setViewSize (const CRect& rect, bool invalidate = true) override;
+
+	// Shows the tooltip text of the view under the mouse once the mouse has rested for delayMs.
+	void enableTooltips (bool state, uint32_t delayMs = 1000);
+	// The tooltip text on screen now, empty when none is shown.
+	const std::string& getShownTooltip () const { return tooltip.shownText; }
+
+	// Keyboard focus: the view that gets key presses (a text field while editing).
+	void setFocusView (CView* view);
+	CView* getFocusView () const { return focusView; }
+
+	// The pop-up layer: while a modal view is shown it is drawn on top (its rectangle in content
+	// coordinates) and takes every mouse and key event. The frame holds a reference to it.
+	void showModalView (CView* view);
+	void closeModalView ();
+	CView* getModalView () const { return modalView.get (); }
+
+	// Redrawing. invalidRect takes window pixels; the collected region is what the platform
+	// window redraws next.
+	void invalidRect (const CRect& rect) override;
+	const std::vector<CRect>& getDirtyRegion () const { return dirtyRegion; }
+	std::vector<CRect> takeDirtyRegion ();
+	// Draws the frame into context (window pixel coordinates), clipped to updateRect.
+	void drawRect (CDrawContext& context, const CRect& updateRect);
+	void draw (CDrawContext* context) override;
+
+	// Input in window pixels, as the platform window delivers it.
+	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
+	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
+	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
+	bool onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+	              const CButtonState& buttons) override;
+	int32_t onKeyDown (VstKeyCode& keyCode) override;
+	void onMouseExited ();
+
+	// Called by a view that leaves the tree, so the frame drops its pointers into that subtree.
+	void onViewRemoved (CView* view);
+
+private:
+	struct Tooltip
+	{
+		bool enabled = false;
+		uint32_t delayMs = 1000;
+		IPlatformRunLoop::Handle timer = IPlatformRunLoop::kInvalidHandle;
+		CPoint mousePosition; // content coordinates
+		std::string shownText;
+		CPoint shownAt;
+	};
+
+	void addDirtyRect (const CRect& rect);
+	void restartTooltipTimer ();
+	void cancelTooltipTimer ();
+	void showTooltipUnderMouse ();
+	void hideTooltip ();
+	void drawTooltip (CDrawContext& context);
+	bool isInSubtree (const CView* view, const CView* root) const;
+
+	IEditorInterface* editor;
+	IPlatformRunLoop* runLoop = nullptr;
+	std::unique_ptr<IPlatformWindow> platformWindow;
+	double zoom = 1.;
+	CView* focusView = nullptr;
+	SharedPointer<CView> modalView;
+	Tooltip tooltip;
+	std::vector<CRect> dirtyRegion;
+};
+
+} // namespace Zorvani::UI

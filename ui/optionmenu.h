@@ -1,0 +1,61 @@
+// A control that shows one entry of a list and, when clicked, offers the whole list in a pop-up
+// on the frame's modal layer. Its value is the index of the current entry.
+#pragma once
+
+#include "ui/paramdisplay.h"
+
+#include <vector>
+
+namespace Zorvani::UI {
+
+class CMenuItem : public CBaseObject
+{
+public:
+	explicit CMenuItem (const std::string& title, bool separator = false)
+	: title (title), separator (separator)
+	{
+	}
+	const std::string& getTitle () const { return title; }
+	void setTitle (const std::string& newTitle) { title = newTitle; }
+	bool isSeparator () const { return separator; }
+
+private:
+	std::string title;
+	bool separator;
+};
+
+class COptionMenu : public CParamDisplay
+{
+public:
+	COptionMenu (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
+	             CBitmap* background = nullptr, CBitmap* backgroundWhenClicked = nullptr,
+	             int32_t style = 0);
+
+	// Appends an entry, or inserts it before index when index is 0 or more.
+	CMenuItem* addEntry (const std::string& title, int32_t index = -1);
+	CMenuItem* addSeparator ();
+	int32_t getNbEntries () const { return static_cast<int32_t> (items.size ()); }
+	CMenuItem* getEntry (int32_t index) const;
+	void removeAllEntry ();
+
+	// Indices count separators when countSeparator is true, and skip them otherwise.
+	bool setCurrent (int32_t index, bool countSeparator = true);
+	int32_t getCurrentIndex (bool countSeparator = false) const;
+	CMenuItem* getCurrent () const;
+
+	std::string getDisplayString () const override;
+	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
+
+	// Opens the pop-up list on the frame; returns false when the menu is not in a frame.
+	bool popup ();
+	// What a choice in the pop-up does: makes index (counting separators) current and tells the
+	// listener, as one edit.
+	void selectEntry (int32_t index);
+
+private:
+	void updateRange ();
+
+	std::vector<SharedPointer<CMenuItem>> items;
+};
+
+} // namespace Zorvani::UI

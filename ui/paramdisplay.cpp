@@ -1,0 +1,150 @@
+#include "ui/paramdisplay.h"
+
+#include <cstdio>
+
+namespace Zorvani::UI {
+
+CParamDisplay::CParamDisplay (const CRect& size, CBitmap*, int32_t style)
+: CControl (size), font (kNormalFontSmall), style (style)
+{
+}
+
+void CParamDisplay::setFont (CFontDesc* newFont)
+{
+	font = newFont;
+	invalid ();
+}
+
+void CParamDisplay::setFontColor (const CColor& color)
+{
+	fontColor = color;
+	invalid ();
+}
+
+void CParamDisplay::setBackColor (const CColor& color)
+{
+	backColor = color;
+	invalid ();
+}
+
+void CParamDisplay::setFrameColor (const CColor& color)
+{
+	frameColor = color;
+	invalid ();
+}
+
+void CParamDisplay::setHoriAlign (CHoriTxtAlign align)
+{
+	horiAlign = align;
+	invalid ();
+}
+
+void CParamDisplay::setStyle (int32_t newStyle)
+{
+	style = newStyle;
+	invalid ();
+}
+
+void CParamDisplay::setRoundRectRadius (CCoord radius)
+{
+	roundRectRadius = radius;
+	invalid ();
+}
+
+void CParamDisplay::setFrameWidth (CCoord width)
+{
+	frameWidth = width;
+	invalid ();
+}
+
+void CParamDisplay::setTextInset (const CPoint& inset)
+{
+	textInset = inset;
+	invalid ();
+}
+
+void CParamDisplay::setValueToStringFunction (ValueToStringFunction function)
+{
+	valueToStringFunction = std::move (function);
+	invalid ();
+}
+
+std::string CParamDisplay::valueToString (float value) const
+{
+	char text[256] = {};
+	if (valueToStringFunction &&
+	    valueToStringFunction (value, text, const_cast<CParamDisplay*> (this)))
+		return text;
+	std::snprintf (text, sizeof (text), "%.2f", static_cast<double> (value));
+	return text;
+}
+
+std::string CParamDisplay::getDisplayString () const
+{
+	return valueToString (getValue ());
+}
+
+CRect CParamDisplay::textRect () const
+{
+	CRect rect (viewSize);
+	rect.inset (textInset.x, textInset.y);
+	return rect;
+}
+
+void CParamDisplay::drawBack (CDrawContext& context)
+{
+	CCoord radius = (style & kRoundRectStyle) ? roundRectRadius : 0.;
+	context.setDrawMode (radius > 0. ? kAntiAliasing : kAliasing);
+	if (backColor.alpha != 0)
+	{
+		context.setFillColor (backColor);
+		context.drawRoundRect (viewSize, radius, kDrawFilled);
+	}
+	if (!(style & kNoFrame) && frameColor.alpha != 0 && frameWidth > 0.)
+	{
+		context.setLineWidth (frameWidth);
+		context.setFrameColor (frameColor);
+		context.drawRoundRect (viewSize, radius, kDrawStroked);
+	}
+}
+
+void CParamDisplay::drawPlatformText (CDrawContext& context, const std::string& text)
+{
+	if ((style & kNoTextStyle) || text.empty ())
+		return;
+	context.setDrawMode (kAntiAliasing);
+	context.setFont (font);
+	context.setFontColor (fontColor);
+	context.drawString (text, textRect (), horiAlign);
+}
+
+void CParamDisplay::draw (CDrawContext* context)
+{
+	if (!(style & kNoDrawStyle))
+	{
+		drawBack (*context);
+		drawPlatformText (*context, getDisplayString ());
+	}
+	setDirty (false);
+}
+
+CTextLabel::CTextLabel (const CRect& size, const std::string& text, CBitmap* background,
+                        int32_t style)
+: CParamDisplay (size, background, style), text (text)
+{
+}
+
+void CTextLabel::setText (const std::string& newText)
+{
+	if (newText == text)
+		return;
+	text = newText;
+	invalid ();
+}
+
+std::string CTextLabel::getDisplayString () const
+{
+	return text;
+}
+
+} // namespace Zorvani::UI

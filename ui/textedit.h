@@ -1,0 +1,53 @@
+// A text label the user can edit: a click starts editing with a text cursor, Enter (or a click
+// elsewhere) commits, Escape cancels.
+#pragma once
+
+#include "ui/paramdisplay.h"
+
+namespace Zorvani::UI {
+
+class CTextEdit : public CTextLabel
+{
+public:
+	// Turns typed text into a value; false rejects the text and leaves the value alone.
+	using StringToValueFunction =
+	    std::function<bool (const char* text, float& result, CTextEdit* textEdit)>;
+
+	CTextEdit (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
+	           const std::string& text = "", CBitmap* background = nullptr, int32_t style = 0);
+
+	void setStringToValueFunction (StringToValueFunction function);
+
+	// Shown while not editing: the value through the value-to-string function when one is set,
+	// otherwise the text.
+	std::string getDisplayString () const override;
+
+	bool isInEditMode () const { return inEditMode; }
+	const std::string& getEditText () const { return editText; }
+	size_t getCursorPosition () const { return cursor; }
+
+	bool wantsFocus () const override { return true; }
+	void takeFocus () override;
+	void looseFocus () override;
+	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
+	int32_t onKeyDown (VstKeyCode& keyCode) override;
+	void draw (CDrawContext* context) override;
+
+private:
+	std::string shownWhenIdle () const;
+	void startEditing ();
+	void finishEditing (bool commit);
+	void commit ();
+	void insertCharacter (char32_t character);
+	void deleteBeforeCursor ();
+	void deleteAfterCursor ();
+	void moveCursor (int direction);
+
+	StringToValueFunction stringToValueFunction;
+	bool inEditMode = false;
+	bool cancelRequested = false;
+	std::string editText;
+	size_t cursor = 0; // byte offset into editText, always on a character boundary
+};
+
+} // namespace Zorvani::UI
