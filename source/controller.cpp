@@ -1,10 +1,13 @@
 #include "controller.h"
 
 #include "devicestate.h"
+#include "editor.h"
 #include "paramtable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <new>
 
 namespace Zorvani {
 
@@ -129,11 +132,12 @@ ParamValue PLUGIN_API ZorvaniController::normalizedParamToPlain (ParamID id, Par
 	return EditControllerEx1::normalizedParamToPlain (id, limitNormalized (valueNormalized));
 }
 
-IPlugView* PLUGIN_API ZorvaniController::createView (FIDString /*name*/)
+IPlugView* PLUGIN_API ZorvaniController::createView (FIDString name)
 {
-	// The editor ("editor", ViewType::kEditor) is created here once it exists;
-	// until then the plug-in offers no view.
-	return nullptr;
+	if (!name || std::strcmp (name, ViewType::kEditor) != 0)
+		return nullptr;
+	// The host takes over the one reference the new editor starts with.
+	return new (std::nothrow) ZorvaniEditor (this);
 }
 
 tresult PLUGIN_API ZorvaniController::getMidiControllerAssignment (int32 busIndex, int16 channel,
