@@ -2,6 +2,7 @@
 // host sees of it.
 #include "hostsession.h"
 #include "module.h"
+#include "processcommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -176,10 +177,13 @@ int runInfo (const Options& options)
 
 int main (int argc, char** argv)
 {
+	if (argc > 1 && std::strcmp (argv[1], "process") == 0)
+		return runProcessCommand (argc - 1, argv + 1);
 	Options options;
 	if (!parseOptions (argc, argv, options))
 	{
 		printUsage ();
+		printProcessUsage ();
 		return 2;
 	}
 	return runInfo (options);
