@@ -3,6 +3,7 @@
 #include "hostsession.h"
 #include "module.h"
 #include "paramscommand.h"
+#include "processcommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -180,10 +181,13 @@ int main (int argc, char** argv)
 {
 	if (argc > 1 && isParamsCommand (argv[1]))
 		return runParamsCommand (argc, argv);
+	if (argc > 1 && std::strcmp (argv[1], "process") == 0)
+		return runProcessCommand (argc - 1, argv + 1);
 	Options options;
 	if (!parseOptions (argc, argv, options))
 	{
 		printUsage ();
+		printProcessUsage ();
 		return 2;
 	}
 	return runInfo (options);

@@ -301,7 +301,6 @@ void ZorvaniEditor::buildHeader ()
 	zoomMenu->setFont (UI::kNormalFontSmall);
 	int32 current = 2;
 	for (int32 i = 0; i < kNumZoomFactors; ++i)
-	{
 		zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
 	for (int32 i = kNumZoomFactors - 1; i >= 0; --i)
 		if (kZoomFactors[i] == zoom)
