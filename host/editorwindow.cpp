@@ -1,5 +1,7 @@
 #include "editorwindow.h"
 
+#include <cairo.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -108,6 +110,29 @@ ViewRect EditorWindow::getWindowSize () const
 	XWindowAttributes attributes {};
 	XGetWindowAttributes (display, window, &attributes);
 	return ViewRect (0, 0, attributes.width, attributes.height);
+}
+
+bool EditorWindow::saveScreenshot (const std::string& path) const
+{
+	ViewRect size = getWindowSize ();
+	if (size.getWidth () <= 0 || size.getHeight () <= 0)
+		return false;
+	XImage* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (size.getWidth ()),
+	                           static_cast<unsigned> (size.getHeight ()), AllPlanes, ZPixmap);
+	if (!image)
+		return false;
+	cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_RGB24, size.getWidth (), size.getHeight ());
+	auto* pixels = reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (surface));
+	int stride = cairo_image_surface_get_stride (surface) / 4;
+	cairo_surface_flush (surface);
+	for (int y = 0; y < size.getHeight (); ++y)
+		for (int x = 0; x < size.getWidth (); ++x)
+			pixels[y * stride + x] = static_cast<uint32_t> (XGetPixel (image, x, y)) & 0xFFFFFF;
+	cairo_surface_mark_dirty (surface);
+	XDestroyImage (image);
+	bool written = cairo_surface_write_to_png (surface, path.c_str ()) == CAIRO_STATUS_SUCCESS;
+	cairo_surface_destroy (surface);
+	return written;
 }
 
 void EditorWindow::handleHostEvents ()

@@ -41,6 +41,8 @@ public:
 	Steinberg::IPlugView* getView () const { return view; }
 	/** Every size the view asked for, in order. */
 	const std::vector<Steinberg::ViewRect>& getResizeRequests () const { return resizeRequests; }
+	/** Writes what the window shows now, the plug-in's view included, as a PNG file. */
+	bool saveScreenshot (const std::string& path) const;
 	/** The window's current size in pixels. */
 	Steinberg::ViewRect getWindowSize () const;
 

@@ -1,5 +1,6 @@
 // zorvani-host: loads a VST 3 bundle exactly as a host does and prints what a
 // host sees of it.
+#include "editorcommand.h"
 #include "hostsession.h"
 #include "module.h"
 #include "paramscommand.h"
@@ -179,6 +180,8 @@ int runInfo (const Options& options)
 
 int main (int argc, char** argv)
 {
+	if (argc > 1 && std::strcmp (argv[1], "editor") == 0)
+		return runEditorCommand (argc - 1, argv + 1);
 	if (argc > 1 && isParamsCommand (argv[1]))
 		return runParamsCommand (argc, argv);
 	if (argc > 1 && std::strcmp (argv[1], "process") == 0)

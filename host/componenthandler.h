@@ -1,0 +1,55 @@
+// The host's side of IComponentHandler: records every edit a controller reports
+// (begin, perform, end, restart), in order, and hands performed values on.
+#pragma once
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+#include <functional>
+#include <vector>
+
+namespace Zorvani {
+namespace Host {
+
+class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler
+{
+public:
+	enum class Kind
+	{
+		kBegin,
+		kPerform,
+		kEnd,
+		kRestart
+	};
+	struct Edit
+	{
+		Kind kind;
+		Steinberg::Vst::ParamID id;
+		Steinberg::Vst::ParamValue value;
+	};
+
+	/** Called for every performed edit, for example to hand it to the processor. */
+	std::function<void (Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue)> onPerform;
+
+	const std::vector<Edit>& edits () const { return recorded; }
+	void clear () { recorded.clear (); }
+	/** The values of the performed edits of id, in order. */
+	std::vector<Steinberg::Vst::ParamValue> performedValues (Steinberg::Vst::ParamID id) const;
+	/** True when every perform of id lies inside a begin and end of id. */
+	bool editsAreBracketed (Steinberg::Vst::ParamID id) const;
+
+	Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
+	Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+	Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override;
+	Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
+
+	// Owned by the host, never by the plug-in.
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
+	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
+
+private:
+	std::vector<Edit> recorded;
+};
+
+} // namespace Host
+} // namespace Zorvani

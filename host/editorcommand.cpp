@@ -1,0 +1,200 @@
+#include "editorcommand.h"
+
+#include "componenthandler.h"
+#include "controllersession.h"
+#include "editorwindow.h"
+#include "hostsession.h"
+#include "midiformat.h"
+#include "module.h"
+#include "processharness.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace Zorvani {
+namespace Host {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+struct EditorOptions
+{
+	std::string bundle;
+	std::string stateIn;
+	std::string display;
+	std::string screenshot;
+	double seconds = 0; // 0: until the window is closed
+	double contentScale = 0;
+};
+
+void printUsage ()
+{
+	std::fprintf (stderr,
+	              "usage: zorvani-host editor [--state FILE] [--display NAME] [--seconds S] [--scale F]\n"
+	              "                           [--screenshot PNG] BUNDLE.vst3\n"
+	              "  opens the editor in a window, runs the processor behind it and prints every\n"
+	              "  edit and every MIDI event that leaves \"MIDI Out\"\n");
+}
+
+bool parseOptions (int argc, char** argv, EditorOptions& options)
+{
+	for (int i = 1; i < argc; ++i)
+	{
+		std::string arg = argv[i];
+		const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+		auto take = [&] (std::string& target) {
+			if (!value)
+				return false;
+			target = value;
+			++i;
+			return true;
+		};
+		std::string number;
+		if (arg == "--state" ? !take (options.stateIn)
+		    : arg == "--display" ? !take (options.display)
+		    : arg == "--screenshot" ? !take (options.screenshot)
+		    : false)
+			return false;
+		else if (arg == "--seconds" || arg == "--scale")
+		{
+			if (!take (number))
+				return false;
+			(arg == "--seconds" ? options.seconds : options.contentScale) = std::atof (number.c_str ());
+		}
+		else if (arg.rfind ("--", 0) == 0 && arg != "--state" && arg != "--display" && arg != "--screenshot")
+			return false;
+		else if (arg.rfind ("--", 0) != 0)
+		{
+			if (!options.bundle.empty ())
+				return false;
+			options.bundle = arg;
+		}
+	}
+	return !options.bundle.empty ();
+}
+
+bool readFile (const std::string& path, std::vector<uint8>& bytes)
+{
+	std::ifstream in (path, std::ios::binary);
+	if (!in)
+		return false;
+	bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
+	return true;
+}
+
+const char* kindName (RecordingComponentHandler::Kind kind)
+{
+	switch (kind)
+	{
+		case RecordingComponentHandler::Kind::kBegin: return "begin";
+		case RecordingComponentHandler::Kind::kPerform: return "perform";
+		case RecordingComponentHandler::Kind::kEnd: return "end";
+		case RecordingComponentHandler::Kind::kRestart: return "restart";
+	}
+	return "?";
+}
+
+} // namespace
+
+int runEditorCommand (int argc, char** argv)
+{
+	EditorOptions options;
+	if (!parseOptions (argc, argv, options))
+	{
+		printUsage ();
+		return 2;
+	}
+	std::string error;
+	auto module = Module::load (options.bundle, error);
+	if (!module)
+	{
+		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
+		return 1;
+	}
+	PClassInfo processorClass {};
+	if (!findAudioModuleClass (module->getFactory (), processorClass))
+	{
+		std::fprintf (stderr, "zorvani-host: the factory offers no audio module class\n");
+		return 1;
+	}
+	ProcessorSession processor (*module, processorClass.cid);
+	std::vector<uint8> state;
+	if (!options.stateIn.empty () && (!readFile (options.stateIn, state) || !processor.restoreState (state)))
+	{
+		std::fprintf (stderr, "zorvani-host: cannot restore the state in %s\n", options.stateIn.c_str ());
+		return 1;
+	}
+	ControllerSession controller (*module, processor);
+	if (!processor.isValid () || !controller.isValid ())
+	{
+		std::fprintf (stderr, "zorvani-host: cannot set up the processor and the controller\n");
+		return 1;
+	}
+	ProcessHarness harness (processor.getComponent (), processor.getProcessor ());
+	RecordingComponentHandler handler;
+	handler.onPerform = [&harness] (ParamID id, ParamValue value) { harness.inputChanges.add (id, value); };
+	controller.getController ()->setComponentHandler (&handler);
+
+	IPlugView* view = controller.getController ()->createView (ViewType::kEditor);
+	if (!view)
+	{
+		std::fprintf (stderr, "zorvani-host: the controller offers no editor\n");
+		return 1;
+	}
+	if (options.contentScale > 0)
+	{
+		FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+		if (scaling)
+			scaling->setContentScaleFactor (static_cast<IPlugViewContentScaleSupport::ScaleFactor> (options.contentScale));
+	}
+	int result = 0;
+	{
+		EditorWindow window (options.display);
+		if (!window.hasDisplay () || !window.open (view, "Zorvani"))
+		{
+			std::fprintf (stderr, "zorvani-host: cannot open the editor window (is DISPLAY set?)\n");
+			result = 1;
+		}
+		else
+		{
+			size_t editsShown = 0;
+			auto start = std::chrono::steady_clock::now ();
+			auto elapsed = [&start] {
+				return std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
+			};
+			while (!window.closeRequested () && (options.seconds <= 0 || elapsed () < options.seconds))
+			{
+				window.getRunLoop ().runOnce (10);
+				harness.run (512);
+				for (; editsShown < handler.edits ().size (); ++editsShown)
+				{
+					const auto& edit = handler.edits ()[editsShown];
+					std::printf ("edit %s %u %.6f\n", kindName (edit.kind), edit.id, edit.value);
+				}
+				for (const Event& event : harness.outputEvents.all ())
+					std::printf ("midi %s\n", describeEvent (event).c_str ());
+				std::fflush (stdout);
+			}
+			if (!options.screenshot.empty () && !window.saveScreenshot (options.screenshot))
+			{
+				std::fprintf (stderr, "zorvani-host: cannot write %s\n", options.screenshot.c_str ());
+				result = 1;
+			}
+			window.close ();
+		}
+	}
+	controller.getController ()->setComponentHandler (nullptr);
+	view->release ();
+	return result;
+}
+
+} // namespace Host
+} // namespace Zorvani
