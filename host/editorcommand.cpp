@@ -29,7 +29,6 @@ struct EditorOptions
 {
 	std::string bundle;
 	std::string stateIn;
-	std::string display;
 	std::string screenshot;
 	double seconds = 0; // 0: until the window is closed
 	double contentScale = 0;
@@ -49,34 +48,28 @@ bool parseOptions (int argc, char** argv, EditorOptions& options)
 	for (int i = 1; i < argc; ++i)
 	{
 		std::string arg = argv[i];
-		const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-		auto take = [&] (std::string& target) {
-			if (!value)
-				return false;
-			target = value;
-			++i;
-			return true;
-		};
-		std::string number;
-		if (arg == "--state" ? !take (options.stateIn)
-		    : arg == "--display" ? !take (options.display)
-		    : arg == "--screenshot" ? !take (options.screenshot)
-		    : false)
-			return false;
-		else if (arg == "--seconds" || arg == "--scale")
-		{
-			if (!take (number))
-				return false;
-			(arg == "--seconds" ? options.seconds : options.contentScale) = std::atof (number.c_str ());
-		}
-		else if (arg.rfind ("--", 0) == 0 && arg != "--state" && arg != "--display" && arg != "--screenshot")
-			return false;
-		else if (arg.rfind ("--", 0) != 0)
+		if (arg.rfind ("--", 0) != 0)
 		{
 			if (!options.bundle.empty ())
 				return false;
 			options.bundle = arg;
+			continue;
 		}
+		if (i + 1 >= argc)
+			return false;
+		const char* value = argv[++i];
+		if (arg == "--state")
+			options.stateIn = value;
+		else if (arg == "--display")
+			setenv ("DISPLAY", value, 1); // the plug-in opens its own connection to the same display
+		else if (arg == "--screenshot")
+			options.screenshot = value;
+		else if (arg == "--seconds")
+			options.seconds = std::atof (value);
+		else if (arg == "--scale")
+			options.contentScale = std::atof (value);
+		else
+			return false;
 	}
 	return !options.bundle.empty ();
 }
@@ -157,7 +150,7 @@ int runEditorCommand (int argc, char** argv)
 	}
 	int result = 0;
 	{
-		EditorWindow window (options.display);
+		EditorWindow window;
 		if (!window.hasDisplay () || !window.open (view, "Zorvani"))
 		{
 			std::fprintf (stderr, "zorvani-host: cannot open the editor window (is DISPLAY set?)\n");

@@ -4,6 +4,7 @@
 #include "devicedecoder.h"
 #include "devicemessages.h"
 #include "loadedprocessor.h"
+#include "processor.h"
 
 #include <gtest/gtest.h>
 
@@ -495,4 +496,45 @@ TEST_F (ProcessLoop, OutputIsSilentForEveryBlockSize)
 				ASSERT_EQ (p.harness.channel (channel)[size_t (i)], 0.0f) << samples << " samples";
 		EXPECT_EQ (p.harness.silenceFlags (), 3u);
 	}
+}
+
+namespace {
+
+/** The processor with a voice on a chip's control channel, which no stream or parameter can produce. */
+class ProcessorWithAVoiceOnAControlChannel : public ZorvaniProcessor
+{
+public:
+	ProcessorWithAVoiceOnAControlChannel () { deviceState.voices[0].noteChannel = 14; }
+};
+
+} // namespace
+
+TEST (ProcessGate, AConfigurationThatFailsTheCheckIsNeverSent)
+{
+	auto* processor = new ProcessorWithAVoiceOnAControlChannel;
+	ASSERT_EQ (processor->initialize (Host::hostContext ()), kResultOk);
+	{
+		Host::ProcessHarness harness (processor, processor);
+		ASSERT_TRUE (harness.isActive ());
+		harness.run ();
+		size_t resets = 0, pairs = 0;
+		for (const Event& e : harness.outputEvents.all ())
+		{
+			EXPECT_NE (e.type, Event::kDataEvent);
+			resets += isReset (e) ? 1 : 0;
+			pairs += isStreamPair (e) ? 1 : 0;
+		}
+		EXPECT_EQ (resets, 4u) << "the rest of the full send still goes";
+		EXPECT_EQ (pairs, 0u);
+
+		harness.inputChanges.add (kLoadSlotId, 1.0);
+		harness.inputChanges.add (kSaveSlotId, 1.0);
+		harness.inputChanges.add (gateParamId (0, kGateNote), 0.2);
+		harness.run ();
+		std::vector<Bytes> sysex = sysexMessages (harness.outputEvents.all ());
+		ASSERT_EQ (sysex.size (), 1u);
+		EXPECT_EQ (sysex[0].size (), kLoadSysexSize) << "a load is not checked; a save and the configuration are";
+	}
+	processor->terminate ();
+	processor->release ();
 }

@@ -1,0 +1,132 @@
+// zorvani-host process: the full send of a saved state, printed and written to
+// a .syx file of raw MIDI that a MIDI tool sends to the device unchanged.
+#include "bundle.h"
+#include "devicedecoder.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Zorvani;
+using namespace Zorvani::TestSupport;
+
+namespace {
+
+struct RawMidi
+{
+	std::vector<Bytes> sysex;
+	std::vector<Event> controlChanges;
+	size_t noteOns = 0, noteOffs = 0;
+	std::string error;
+};
+
+/** Splits a file of raw MIDI bytes into messages, as a MIDI port receives them. */
+RawMidi parseRawMidi (const Bytes& bytes)
+{
+	RawMidi midi;
+	for (size_t i = 0; i < bytes.size ();)
+	{
+		const uint8 status = bytes[i];
+		if (status == 0xF0)
+		{
+			size_t end = i;
+			while (end < bytes.size () && bytes[end] != 0xF7)
+				++end;
+			if (end == bytes.size ())
+				return midi.error = "an unterminated SysEx", midi;
+			midi.sysex.emplace_back (bytes.begin () + long (i), bytes.begin () + long (end) + 1);
+			i = end + 1;
+			continue;
+		}
+		if (i + 2 >= bytes.size ())
+			return midi.error = "a message cut short", midi;
+		const uint8 kind = status & 0xF0;
+		if (kind == 0xB0)
+		{
+			Event e {};
+			e.type = Event::kLegacyMIDICCOutEvent;
+			e.midiCCOut = {bytes[i + 1], int8 (status & 0x0F), int8 (bytes[i + 2]), 0};
+			midi.controlChanges.push_back (e);
+		}
+		else if (kind == 0x90)
+			++midi.noteOns;
+		else if (kind == 0x80)
+			++midi.noteOffs;
+		else
+			return midi.error = "an unexpected status byte", midi;
+		i += 3;
+	}
+	return midi;
+}
+
+std::string runHost (const std::string& arguments)
+{
+	std::string output;
+	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " process " + arguments + " 2>&1").c_str (), "r");
+	if (!pipe)
+		return output;
+	char buffer[4096];
+	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
+		output.append (buffer, n);
+	pclose (pipe);
+	return output;
+}
+
+} // namespace
+
+TEST (HostCommand, WritesTheFullSendOfASavedStateAsRawMidi)
+{
+	DeviceState state;
+	state.voices[4].noteChannel = 11;
+	state.gates[7] = {2, 3, 4, 5, 6, 7, 8};
+	state.chips[2].switches[6] = true;
+	const std::string dir = testing::TempDir ();
+	const std::string statePath = dir + "zorvani-state.bin", syxPath = dir + "zorvani-send.syx";
+	{
+		MemoryStream stream;
+		ASSERT_TRUE (state.writeTo (&stream));
+		Bytes bytes = readAll (stream);
+		std::ofstream (statePath, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data ()), long (bytes.size ()));
+	}
+	std::string output = runHost ("--state " + statePath + " --syx " + syxPath + " '" + bundlePath () + "'");
+	EXPECT_NE (output.find ("1570 events"), std::string::npos) << output.substr (0, 2000);
+	EXPECT_NE (output.find ("call 0 @0  sysex    1446 bytes: F0 08 6B 77 74 14 00 00 06 18 0A 00 10"), std::string::npos);
+	EXPECT_NE (output.find ("call 45 @0  cc       ch 13 controller 3 value 1"), std::string::npos);
+	EXPECT_NE (output.find ("call 4 @0  note-on  ch 15 pitch 7 velocity 100"), std::string::npos);
+
+	std::ifstream in (syxPath, std::ios::binary);
+	const Bytes raw ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	const RawMidi midi = parseRawMidi (raw);
+	ASSERT_EQ (midi.error, "");
+	ASSERT_EQ (midi.sysex.size (), 2u);
+	EXPECT_EQ (midi.noteOns, 40u);
+	EXPECT_EQ (midi.noteOffs, 40u);
+
+	StreamAssembler device;
+	device.feed (midi.controlChanges);
+	ASSERT_EQ (device.frames ().size (), 1u);
+	for (const Bytes& encoded : {Bytes (midi.sysex[0].begin () + 1, midi.sysex[0].end () - 1), device.frames ()[0]})
+	{
+		Bytes payload;
+		DecodedConfiguration config;
+		std::string why;
+		ASSERT_TRUE (decodeSevenBit (encoded, payload, why)) << why;
+		ASSERT_TRUE (decodeConfiguration (payload, config, why)) << why;
+		EXPECT_EQ (compareWithState (config, state), "");
+	}
+	std::remove (statePath.c_str ());
+	std::remove (syxPath.c_str ());
+}
+
+TEST (HostCommand, RefusesWhatItCannotUse)
+{
+	EXPECT_NE (runHost ("--state /nonexistent/state.bin '" + bundlePath () + "'").find ("cannot restore"), std::string::npos);
+	EXPECT_NE (runHost ("--param 1001 '" + bundlePath () + "'").find ("usage:"), std::string::npos);
+	EXPECT_NE (runHost ("--note 17:1:1 '" + bundlePath () + "'").find ("usage:"), std::string::npos);
+}
