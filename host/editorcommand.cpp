@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace Zorvani {
@@ -72,15 +70,6 @@ bool parseOptions (int argc, char** argv, EditorOptions& options)
 			return false;
 	}
 	return !options.bundle.empty ();
-}
-
-bool readFile (const std::string& path, std::vector<uint8>& bytes)
-{
-	std::ifstream in (path, std::ios::binary);
-	if (!in)
-		return false;
-	bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
-	return true;
 }
 
 const char* kindName (RecordingComponentHandler::Kind kind)

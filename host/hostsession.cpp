@@ -1,9 +1,13 @@
 #include "hostsession.h"
 
+#include "sdk/textconversion.h"
+
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace Zorvani {
 namespace Host {
@@ -11,34 +15,29 @@ namespace Host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-std::string toUtf8 (const TChar* text)
-{
-	std::string out;
-	for (; text && *text; ++text)
-	{
-		auto c = static_cast<uint32> (*text);
-		if (c < 0x80)
-			out += static_cast<char> (c);
-		else if (c < 0x800)
-		{
-			out += static_cast<char> (0xC0 | (c >> 6));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
-		else
-		{
-			out += static_cast<char> (0xE0 | (c >> 12));
-			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
-	}
-	return out;
-}
+std::string toUtf8 (const TChar* text) { return utf16ToUtf8 (text); }
 
 std::string uidToString (const TUID uid)
 {
 	char text[33] = {};
 	FUID::fromTUID (uid).toString (text);
 	return text;
+}
+
+bool readFile (const std::string& path, std::vector<uint8>& bytes)
+{
+	std::ifstream in (path, std::ios::binary);
+	if (!in)
+		return false;
+	bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
+	return true;
+}
+
+bool writeFile (const std::string& path, const std::vector<uint8>& bytes)
+{
+	std::ofstream out (path, std::ios::binary);
+	out.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
+	return static_cast<bool> (out);
 }
 
 bool findAudioModuleClass (IPluginFactory* factory, PClassInfo& info)

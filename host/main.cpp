@@ -8,8 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 using namespace Steinberg;
@@ -59,22 +57,6 @@ bool parseOptions (int argc, char** argv, Options& options)
 			return false;
 	}
 	return !options.bundle.empty ();
-}
-
-bool readFile (const std::string& path, std::vector<uint8>& bytes)
-{
-	std::ifstream in (path, std::ios::binary);
-	if (!in)
-		return false;
-	bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
-	return true;
-}
-
-bool writeFile (const std::string& path, const std::vector<uint8>& bytes)
-{
-	std::ofstream out (path, std::ios::binary);
-	out.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
-	return static_cast<bool> (out);
 }
 
 void printFactory (IPluginFactory* factory)

@@ -8,6 +8,8 @@
 #include "devicestate.h"
 #include "editorlook.h"
 
+#include "sdk/textconversion.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,52 +30,6 @@ constexpr int32 kNumGateKnobs = 6;
 
 const char* const kSendAllReadyTooltip = "Send the channel map and every control value to your Zorvani";
 const char* const kSendAllBlockedHeading = "Nothing will be sent until this is fixed:";
-
-std::string toUtf8 (const TChar* text)
-{
-	std::string out;
-	for (; text && *text; ++text)
-	{
-		auto c = static_cast<uint32> (*text);
-		if (c < 0x80)
-			out += static_cast<char> (c);
-		else if (c < 0x800)
-		{
-			out += static_cast<char> (0xC0 | (c >> 6));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
-		else
-		{
-			out += static_cast<char> (0xE0 | (c >> 12));
-			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
-	}
-	return out;
-}
-
-/** UTF-8 to UTF-16 for the basic multilingual plane, which is all a typed value needs. */
-void toUtf16 (const char* text, TChar* out, size_t capacity)
-{
-	size_t n = 0;
-	auto bytes = reinterpret_cast<const unsigned char*> (text);
-	while (*bytes && n + 1 < capacity)
-	{
-		uint32 c = *bytes++;
-		if (c >= 0xE0 && bytes[0] && bytes[1])
-		{
-			c = ((c & 0x0F) << 12) | ((bytes[0] & 0x3Fu) << 6) | (bytes[1] & 0x3Fu);
-			bytes += 2;
-		}
-		else if (c >= 0xC0 && bytes[0])
-		{
-			c = ((c & 0x1F) << 6) | (bytes[0] & 0x3Fu);
-			bytes += 1;
-		}
-		out[n++] = static_cast<TChar> (c);
-	}
-	out[n] = 0;
-}
 
 /** The gate mode (0 Voice, 1 Clock, 2 Note) of a normalised value. */
 int32 gateModeOf (double normalized) { return static_cast<int32> (2 * limitNormalized (normalized) + 0.5); }
@@ -140,14 +96,14 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
 		String128 shown {};
 		if (owner->getParamStringByValue (id, value, shown) != kResultOk)
 			return false;
-		std::snprintf (text, 256, "%s", toUtf8 (shown).c_str ());
+		std::snprintf (text, 256, "%s", utf16ToUtf8 (shown).c_str ());
 		return true;
 	});
 	field->setStringToValueFunction ([owner, id] (const char* text, float& value, UI::CTextEdit*) {
 		if (!text)
 			return false;
 		String128 typed {};
-		toUtf16 (text, typed, 128);
+		utf8ToUtf16 (text, typed, 128);
 		ParamValue normalized = 0;
 		if (owner->getParamValueByString (id, typed, normalized) != kResultOk)
 			return false;
