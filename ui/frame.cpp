@@ -41,14 +41,17 @@ bool CFrame::open (void* parent, PlatformType type, IPlatformRunLoop* loop)
 
 void CFrame::close ()
 {
-	cancelTooltipTimer ();
 	platformWindow.reset ();
+	setRunLoop (nullptr); // the host's run loop may go away once the window is closed
 }
 
 void CFrame::setRunLoop (IPlatformRunLoop* loop)
 {
-	cancelTooltipTimer ();
+	if (runLoop && tooltip.timer != IPlatformRunLoop::kInvalidHandle)
+		runLoop->unregisterTimer (tooltip.timer);
+	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
 	runLoop = loop;
+	updateTooltipTimer ();
 }
 
 bool CFrame::setZoom (double zoomFactor)
@@ -89,11 +92,10 @@ void CFrame::enableTooltips (bool state, uint32_t delayMs)
 {
 	tooltip.enabled = state;
 	tooltip.delayMs = delayMs;
+	tooltip.waiting = false;
 	if (!state)
-	{
-		cancelTooltipTimer ();
 		hideTooltip ();
-	}
+	updateTooltipTimer ();
 }
 
 void CFrame::setFocusView (CView* view)
@@ -203,7 +205,7 @@ void CFrame::draw (CDrawContext* context)
 
 CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
-	cancelTooltipTimer ();
+	tooltip.waiting = false;
 	hideTooltip ();
 	if (modalView)
 	{
@@ -224,7 +226,8 @@ CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& butto
 	{
 		tooltip.mousePosition = content;
 		hideTooltip ();
-		restartTooltipTimer ();
+		tooltip.waiting = true;
+		tooltip.due = std::chrono::steady_clock::now () + std::chrono::milliseconds (tooltip.delayMs);
 	}
 	if (modalView)
 	{
@@ -267,7 +270,7 @@ int32_t CFrame::onKeyDown (VstKeyCode& keyCode)
 
 void CFrame::onMouseExited ()
 {
-	cancelTooltipTimer ();
+	tooltip.waiting = false;
 	hideTooltip ();
 }
 
@@ -285,22 +288,27 @@ void CFrame::onViewRemoved (CView* view)
 		focusView = nullptr; // no looseFocus: the view is leaving, its edit is dropped
 }
 
-void CFrame::restartTooltipTimer ()
+// One periodic timer while tooltips are on, rather than a timer per mouse move: a timer is never
+// unregistered from inside its own callback, which not every host's run loop allows.
+void CFrame::updateTooltipTimer ()
 {
-	cancelTooltipTimer ();
-	if (!runLoop)
-		return;
-	tooltip.timer = runLoop->registerTimer (tooltip.delayMs, [this] {
-		cancelTooltipTimer (); // one shot
-		showTooltipUnderMouse ();
-	});
+	bool wanted = tooltip.enabled && runLoop;
+	bool registered = tooltip.timer != IPlatformRunLoop::kInvalidHandle;
+	if (wanted && !registered)
+		tooltip.timer = runLoop->registerTimer (kTooltipPollMs, [this] { onTooltipTimer (); });
+	else if (!wanted && registered)
+	{
+		runLoop->unregisterTimer (tooltip.timer);
+		tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+	}
 }
 
-void CFrame::cancelTooltipTimer ()
+void CFrame::onTooltipTimer ()
 {
-	if (runLoop && tooltip.timer != IPlatformRunLoop::kInvalidHandle)
-		runLoop->unregisterTimer (tooltip.timer);
-	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+	if (!tooltip.waiting || std::chrono::steady_clock::now () < tooltip.due)
+		return;
+	tooltip.waiting = false;
+	showTooltipUnderMouse ();
 }
 
 void CFrame::showTooltipUnderMouse ()

@@ -6,6 +6,7 @@
 #include "ui/runloop.h"
 #include "ui/viewcontainer.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -94,14 +95,18 @@ private:
 		bool enabled = false;
 		uint32_t delayMs = 1000;
 		IPlatformRunLoop::Handle timer = IPlatformRunLoop::kInvalidHandle;
+		bool waiting = false; // the mouse moved and no tooltip was shown since
+		std::chrono::steady_clock::time_point due;
 		CPoint mousePosition; // content coordinates
 		std::string shownText;
 		CPoint shownAt;
 	};
+	// How often the frame checks whether the mouse has rested long enough.
+	static constexpr uint32_t kTooltipPollMs = 50;
 
 	void addDirtyRect (const CRect& rect);
-	void restartTooltipTimer ();
-	void cancelTooltipTimer ();
+	void updateTooltipTimer ();
+	void onTooltipTimer ();
 	void showTooltipUnderMouse ();
 	void hideTooltip ();
 	void drawTooltip (CDrawContext& context);

@@ -128,17 +128,17 @@ void CParamDisplay::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CTextLabel::CTextLabel (const CRect& size, const std::string& text, CBitmap* background,
+CTextLabel::CTextLabel (const CRect& size, const UTF8Text& text, CBitmap* background,
                         int32_t style)
 : CParamDisplay (size, background, style), text (text)
 {
 }
 
-void CTextLabel::setText (const std::string& newText)
+void CTextLabel::setText (const UTF8Text& newText)
 {
-	if (newText == text)
+	if (newText.str () == text)
 		return;
-	text = newText;
+	text = newText.str ();
 	invalid ();
 }
 

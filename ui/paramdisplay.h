@@ -78,10 +78,10 @@ private:
 class CTextLabel : public CParamDisplay
 {
 public:
-	CTextLabel (const CRect& size, const std::string& text = "", CBitmap* background = nullptr,
+	CTextLabel (const CRect& size, const UTF8Text& text = nullptr, CBitmap* background = nullptr,
 	            int32_t style = 0);
 
-	void setText (const std::string& newText);
+	void setText (const UTF8Text& newText);
 	const std::string& getText () const { return text; }
 	std::string getDisplayString () const override;
 

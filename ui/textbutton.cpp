@@ -18,7 +18,7 @@ SharedPointer<CGradient> defaultHighlightedFace ()
 } // namespace
 
 CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t tag,
-                          const std::string& title, Style style)
+                          const UTF8Text& title, Style style)
 : CControl (size, listener, tag)
 , title (title)
 , style (style)
@@ -28,9 +28,9 @@ CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t
 {
 }
 
-void CTextButton::setTitle (const std::string& newTitle)
+void CTextButton::setTitle (const UTF8Text& newTitle)
 {
-	title = newTitle;
+	title = newTitle.str ();
 	invalid ();
 }
 
