@@ -15,7 +15,8 @@ constexpr CCoord kTooltipOffsetY = 18.; // below the pointer, clear of the curso
 
 } // namespace
 
-CFrame::CFrame (const CRect& size, IEditorInterface* editor) : CViewContainer (size), editor (editor)
+CFrame::CFrame (const CRect& size, IEditorInterface* editorInterface)
+: CViewContainer (size), editor (editorInterface)
 {
 }
 

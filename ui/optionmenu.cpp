@@ -17,8 +17,8 @@ constexpr CColor kPopupFallbackBack {42, 45, 51, 255};
 class OptionMenuPopup : public CView
 {
 public:
-	OptionMenuPopup (const CRect& size, COptionMenu* menu, CCoord rowHeight)
-	: CView (size), menu (menu), rowHeight (rowHeight), hovered (menu->getCurrentIndex (true))
+	OptionMenuPopup (const CRect& size, COptionMenu* owner, CCoord height)
+	: CView (size), menu (owner), rowHeight (height), hovered (owner->getCurrentIndex (true))
 	{
 	}
 

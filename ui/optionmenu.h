@@ -11,8 +11,8 @@ namespace Zorvani::UI {
 class CMenuItem : public CBaseObject
 {
 public:
-	explicit CMenuItem (const std::string& title, bool separator = false)
-	: title (title), separator (separator)
+	explicit CMenuItem (const std::string& itemTitle, bool isSeparatorItem = false)
+	: title (itemTitle), separator (isSeparatorItem)
 	{
 	}
 	const std::string& getTitle () const { return title; }

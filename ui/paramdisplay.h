@@ -41,7 +41,7 @@ public:
 	void setHoriAlign (CHoriTxtAlign align);
 	CHoriTxtAlign getHoriAlign () const { return horiAlign; }
 	void setStyle (int32_t newStyle);
-	int32_t getStyle () const { return style; }
+	int32_t getStyle () const { return displayStyle; }
 	void setRoundRectRadius (CCoord radius);
 	void setFrameWidth (CCoord width);
 	// Horizontal and vertical distance between the box and its text.
@@ -68,7 +68,7 @@ private:
 	CColor backColor {0, 0, 0, 255};
 	CColor frameColor {0, 0, 0, 255};
 	CHoriTxtAlign horiAlign = kCenterText;
-	int32_t style;
+	int32_t displayStyle;
 	CCoord roundRectRadius = 6.;
 	CCoord frameWidth = 1.;
 	CPoint textInset {0., 0.};
@@ -82,11 +82,11 @@ public:
 	            int32_t style = 0);
 
 	void setText (const UTF8Text& newText);
-	const std::string& getText () const { return text; }
+	const std::string& getText () const { return labelText; }
 	std::string getDisplayString () const override;
 
 private:
-	std::string text;
+	std::string labelText;
 };
 
 } // namespace Zorvani::UI

@@ -18,10 +18,10 @@ SharedPointer<CGradient> defaultHighlightedFace ()
 } // namespace
 
 CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t tag,
-                          const UTF8Text& title, Style style)
+                          const UTF8Text& buttonTitle, Style buttonStyle)
 : CControl (size, listener, tag)
-, title (title)
-, style (style)
+, title (buttonTitle)
+, style (buttonStyle)
 , font (kNormalFontSmall)
 , gradient (defaultFace ())
 , gradientHighlighted (defaultHighlightedFace ())

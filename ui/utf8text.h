@@ -10,8 +10,8 @@ namespace Zorvani::UI {
 class UTF8Text
 {
 public:
-	UTF8Text (const char* text = nullptr) : text (text ? text : "") {}
-	UTF8Text (std::string text) : text (std::move (text)) {}
+	UTF8Text (const char* value = nullptr) : text (value ? value : "") {}
+	UTF8Text (std::string value) : text (std::move (value)) {}
 
 	const std::string& str () const { return text; }
 	operator const std::string& () const { return text; }

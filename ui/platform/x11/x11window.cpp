@@ -109,7 +109,7 @@ std::unique_ptr<X11Window> X11Window::create (CFrame& frame, ::Window parent,
 	return window;
 }
 
-X11Window::X11Window (CFrame& frame, IPlatformRunLoop& runLoop) : frame (frame), runLoop (runLoop)
+X11Window::X11Window (CFrame& owner, IPlatformRunLoop& loop) : frame (owner), runLoop (loop)
 {
 }
 
