@@ -16,7 +16,7 @@ constexpr CCoord kTooltipOffsetY = 18.; // below the pointer, clear of the curso
 } // namespace
 
 CFrame::CFrame (const CRect& size, IEditorInterface* editorInterface)
-: CViewContainer (size), editor (editorInterface)
+: CViewContainer (size), editor (editorInterface), contentSize (0., 0., size.getWidth (), size.getHeight ())
 {
 }
 
@@ -61,9 +61,8 @@ bool CFrame::setZoom (double zoomFactor)
 		return false;
 	if (zoomFactor == zoom)
 		return true;
-	auto content = getContentSize ();
 	zoom = zoomFactor;
-	setSize (content.getWidth () * zoom, content.getHeight () * zoom);
+	resizeTo (CRect (0., 0., contentSize.getWidth () * zoom, contentSize.getHeight () * zoom));
 	invalid ();
 	return true;
 }
@@ -76,12 +75,20 @@ bool CFrame::setSize (CCoord width, CCoord height)
 	return true;
 }
 
-CRect CFrame::getContentSize () const
+// A host answers a size request with whole pixels. A pixel size within one pixel of the zoomed
+// content size keeps the content size, so that rounding never shrinks the content step by step
+// as the zoom goes back and forth.
+void CFrame::setViewSize (const CRect& rect, bool invalidate)
 {
-	return {0., 0., viewSize.getWidth () / zoom, viewSize.getHeight () / zoom};
+	auto keepOrResize = [this] (CCoord pixels, CCoord content) {
+		return std::abs (pixels - content * zoom) < 1. ? content : pixels / zoom;
+	};
+	contentSize = CRect (0., 0., keepOrResize (rect.getWidth (), contentSize.getWidth ()),
+	                     keepOrResize (rect.getHeight (), contentSize.getHeight ()));
+	resizeTo (rect, invalidate);
 }
 
-void CFrame::setViewSize (const CRect& rect, bool invalidate)
+void CFrame::resizeTo (const CRect& rect, bool invalidate)
 {
 	CViewContainer::setViewSize (rect, invalidate);
 	if (platformWindow)

@@ -49,7 +49,7 @@ public:
 	// Size in window pixels.
 	bool setSize (CCoord width, CCoord height);
 	// Size in content (unzoomed) units.
-	CRect getContentSize () const;
+	CRect getContentSize () const { return contentSize; }
 
 	void setViewSize (const CRect& rect, bool invalidate = true) override;
 
@@ -111,11 +111,13 @@ private:
 	void hideTooltip ();
 	void drawTooltip (CDrawContext& context);
 	bool isInSubtree (const CView* view, const CView* root) const;
+	void resizeTo (const CRect& pixelRect, bool invalidate = true);
 
 	IEditorInterface* editor;
 	IPlatformRunLoop* runLoop = nullptr;
 	std::unique_ptr<IPlatformWindow> platformWindow;
 	double zoom = 1.;
+	CRect contentSize;
 	CView* focusView = nullptr;
 	SharedPointer<CView> modalView;
 	Tooltip tooltip;
