@@ -13,6 +13,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +65,11 @@ private:
 		pid_t child = ::fork ();
 		if (child == 0)
 		{
+			// The server goes when the test program goes, even when it crashes, and keeps quiet.
+			::prctl (PR_SET_PDEATHSIG, SIGTERM);
+			int null = ::open ("/dev/null", O_WRONLY);
+			::dup2 (null, STDOUT_FILENO);
+			::dup2 (null, STDERR_FILENO);
 			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten",
 			          "tcp", static_cast<char*> (nullptr));
 			::_exit (127);
@@ -129,7 +136,8 @@ protected:
 			frame->forget ();
 		if (host)
 		{
-			XDestroyWindow (host, parent);
+			if (parent)
+				XDestroyWindow (host, parent);
 			XCloseDisplay (host);
 		}
 		server.reset ();
@@ -255,6 +263,28 @@ TEST_F (WindowTest, ClosingDestroysTheChildWindow)
 	if (children)
 		XFree (children);
 	EXPECT_EQ (count, 0u);
+}
+
+// Hosts may destroy their window, and the frame's with it, before they close the editor; X errors
+// that follow must neither end the process nor stop the frame from closing cleanly.
+TEST_F (WindowTest, SurvivesTheHostDestroyingItsWindowFirst)
+{
+	ASSERT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == kFace; }));
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+	parent = 0;
+	button->setGradient (flatFace (CColor (200, 0, 0))); // a redraw into the destroyed window
+	frame->setZoom (2.);
+	loop.runFor (100);
+	frame->close ();
+	EXPECT_FALSE (frame->isOpen ());
+}
+
+TEST_F (WindowTest, OpeningInAWindowThatDoesNotExistFails)
+{
+	frame->close ();
+	EXPECT_FALSE (frame->open (reinterpret_cast<void*> (0x7ffffff0ul), PlatformType::kX11EmbedWindowID, &loop));
+	EXPECT_FALSE (frame->isOpen ());
 }
 
 } // namespace
