@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Zorvani::UI {
 namespace {
@@ -24,8 +25,7 @@ CFrame::~CFrame ()
 {
 	close ();
 	closeModalView ();
-	focusView = nullptr;
-	removeAll ();
+	removeAll (); // while this is still a frame, so that a focused view can end its edit
 }
 
 bool CFrame::open (void* parent, PlatformType type, IPlatformRunLoop* loop)
@@ -293,7 +293,7 @@ bool CFrame::isInSubtree (const CView* view, const CView* root) const
 void CFrame::onViewRemoved (CView* view)
 {
 	if (focusView && isInSubtree (focusView, view))
-		focusView = nullptr; // no looseFocus: the view is leaving, its edit is dropped
+		std::exchange (focusView, nullptr)->dropFocus ();
 }
 
 // One periodic timer while tooltips are on, rather than a timer per mouse move: a timer is never

@@ -89,6 +89,11 @@ void CTextEdit::looseFocus ()
 	finishEditing (!cancelRequested);
 }
 
+void CTextEdit::dropFocus ()
+{
+	finishEditing (false);
+}
+
 void CTextEdit::startEditing ()
 {
 	if (inEditMode)

@@ -29,6 +29,7 @@ public:
 	bool wantsFocus () const override { return true; }
 	void takeFocus () override;
 	void looseFocus () override;
+	void dropFocus () override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 	int32_t onKeyDown (VstKeyCode& keyCode) override;
 	void draw (CDrawContext* context) override;

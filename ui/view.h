@@ -73,6 +73,9 @@ public:
 	virtual int32_t onKeyDown (VstKeyCode& keyCode);
 	virtual void takeFocus () {}
 	virtual void looseFocus () {}
+	// The view leaves the tree while it has the focus: it ends what taking the focus started,
+	// without acting on it (nobody is left to receive the result).
+	virtual void dropFocus () { looseFocus (); }
 
 protected:
 	CRect viewSize;

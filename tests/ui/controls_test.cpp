@@ -251,6 +251,16 @@ TEST_F (TextEditTest, ClickingElsewhereCommits)
 	EXPECT_EQ (field->getValue (), 0.f);
 }
 
+TEST_F (ControlTest, FieldRemovedWhileEditingEndsItsEditWithoutAValue)
+{
+	auto field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 3, "abc"));
+	click (*frame, CPoint (20, 20));
+	typeText (*frame, "d");
+	frame->removeView (field);
+	EXPECT_EQ (frame->getFocusView (), nullptr);
+	EXPECT_EQ (listener.events, (Events {"begin 3", "editor-begin 3", "end 3", "editor-end 3"}));
+}
+
 TEST_F (ControlTest, PlainTextFieldCommitsItsText)
 {
 	auto field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 3, "abc"));
