@@ -74,9 +74,4 @@ void CControl::valueChanged ()
 		valueListener->valueChanged (this);
 }
 
-void CControl::draw (CDrawContext* context)
-{
-	CView::draw (context);
-}
-
 } // namespace Zorvani::UI

@@ -49,8 +49,6 @@ public:
 	// Reports the current value to the listener.
 	virtual void valueChanged ();
 
-	void draw (CDrawContext* context) override;
-
 protected:
 	void bounceValue ();
 

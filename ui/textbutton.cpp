@@ -127,7 +127,7 @@ float CTextButton::pressedValue () const
 	return valueAtMouseDown == getMax () ? getMin () : getMax ();
 }
 
-CMouseEventResult CTextButton::onMouseDown (CPoint& where, const CButtonState& buttons)
+CMouseEventResult CTextButton::onMouseDown (CPoint&, const CButtonState& buttons)
 {
 	if (!buttons.isLeftButton ())
 		return kMouseEventNotHandled;
@@ -135,7 +135,6 @@ CMouseEventResult CTextButton::onMouseDown (CPoint& where, const CButtonState& b
 	beginEdit ();
 	setValue (pressedValue ());
 	invalid ();
-	(void)where;
 	return kMouseEventHandled;
 }
 
@@ -174,11 +173,6 @@ CMouseEventResult CTextButton::onMouseUp (CPoint& where, const CButtonState&)
 	invalid ();
 	endEdit ();
 	return kMouseEventHandled;
-}
-
-int32_t CTextButton::onKeyDown (VstKeyCode&)
-{
-	return -1;
 }
 
 } // namespace Zorvani::UI
