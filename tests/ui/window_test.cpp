@@ -2,6 +2,7 @@
 // for the host's, real pointer clicks from xdotool and screenshots.
 #include "testsupport.h"
 
+#include "ui/knob.h"
 #include "ui/pollrunloop.h"
 #include "ui/textbutton.h"
 
@@ -161,10 +162,11 @@ protected:
 		return loop.runUntil (condition, 5000);
 	}
 
-	void clickAt (int x, int y)
+	void clickAt (int x, int y, int clicks = 1)
 	{
 		std::string command = "xdotool mousemove --window " + std::to_string (child) + " " +
-		                      std::to_string (x) + " " + std::to_string (y) + " click 1";
+		                      std::to_string (x) + " " + std::to_string (y) + " click --repeat " +
+		                      std::to_string (clicks) + " --delay 60 1";
 		ASSERT_EQ (std::system (command.c_str ()), 0);
 	}
 
@@ -263,6 +265,35 @@ TEST_F (WindowTest, ClosingDestroysTheChildWindow)
 	if (children)
 		XFree (children);
 	EXPECT_EQ (count, 0u);
+}
+
+TEST_F (WindowTest, DoubleClickResetsAKnobToItsDefault)
+{
+	auto knob = new CKnob (CRect (140, 20, 180, 60), &listener, 7);
+	knob->setValue (0.1f);
+	knob->setDefaultValue (0.6f);
+	frame->addView (knob);
+	loop.runFor (50);
+	clickAt (160, 40, 2);
+	ASSERT_TRUE (waitFor ([&] { return !listener.values ().empty (); }));
+	EXPECT_FLOAT_EQ (knob->getValue (), 0.6f);
+	EXPECT_EQ (listener.values (), (std::vector<std::string> {"value 7 0.60"}));
+}
+
+TEST_F (WindowTest, DragAndWheelReachAKnob)
+{
+	auto knob = new CKnob (CRect (140, 20, 180, 60), &listener, 7);
+	knob->setValue (0.1f);
+	frame->addView (knob);
+	loop.runFor (50);
+	std::string window = std::to_string (child);
+	// 50 pixels up is a quarter of the drag range; then one wheel step up.
+	std::string command = "xdotool mousemove --window " + window + " 160 55 mousedown 1 sleep 0.1" +
+	                      " mousemove --window " + window + " 160 5 sleep 0.1 mouseup 1" +
+	                      " mousemove --window " + window + " 160 40 click 4";
+	ASSERT_EQ (std::system (command.c_str ()), 0);
+	ASSERT_TRUE (waitFor ([&] { return knob->getValue () > 0.44f; }));
+	EXPECT_NEAR (knob->getValue (), 0.45f, 1e-5);
 }
 
 // Hosts may destroy their window, and the frame's with it, before they close the editor; X errors

@@ -342,13 +342,21 @@ void X11Window::handleButtonPress (const XButtonEvent& event)
 	int32_t buttons = modifiers | buttonFromX (event.button);
 	if (event.button == Button1)
 	{
-		bool quick = event.time - lastClickTime < kDoubleClickTimeMs;
-		bool near = std::hypot (where.x - lastClickPosition.x, where.y - lastClickPosition.y) <
-		            kDoubleClickDistance;
+		// X has no double clicks: a second press soon after and near the first is one. A third
+		// press starts counting anew.
+		bool quick = lastClick.has_value () && event.time - lastClick->time < kDoubleClickTimeMs;
+		bool near = lastClick.has_value () &&
+		            std::hypot (where.x - lastClick->where.x, where.y - lastClick->where.y) <
+		                kDoubleClickDistance;
 		if (quick && near)
+		{
 			buttons |= kDoubleClick;
-		lastClickTime = (buttons & kDoubleClick) ? 0 : event.time;
-		lastClickPosition = where;
+			lastClick.reset ();
+		}
+		else
+		{
+			lastClick = Click {event.time, where};
+		}
 	}
 	frame.onMouseDown (where, buttons);
 	takeKeyboardFocusIfWanted ();

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <cairo.h>
+#include <optional>
 #include <vector>
 
 namespace Zorvani::UI {
@@ -67,8 +68,12 @@ private:
 	std::vector<CRect> exposed;
 	IPlatformRunLoop::Handle fdHandle = IPlatformRunLoop::kInvalidHandle;
 	IPlatformRunLoop::Handle timerHandle = IPlatformRunLoop::kInvalidHandle;
-	Time lastClickTime = 0;
-	CPoint lastClickPosition;
+	struct Click
+	{
+		Time time;
+		CPoint where;
+	};
+	std::optional<Click> lastClick;
 };
 
 } // namespace Zorvani::UI
