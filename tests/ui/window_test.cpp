@@ -5,6 +5,7 @@
 #include "ui/knob.h"
 #include "ui/pollrunloop.h"
 #include "ui/textbutton.h"
+#include "ui/textedit.h"
 
 #include <cairo.h>
 #include <csignal>
@@ -294,6 +295,20 @@ TEST_F (WindowTest, DragAndWheelReachAKnob)
 	ASSERT_EQ (std::system (command.c_str ()), 0);
 	ASSERT_TRUE (waitFor ([&] { return knob->getValue () > 0.44f; }));
 	EXPECT_NEAR (knob->getValue (), 0.45f, 1e-5);
+}
+
+TEST_F (WindowTest, TypingIntoAFieldTakesTheKeyboard)
+{
+	auto field = new CTextEdit (CRect (130, 70, 190, 90), &listener, 9, "ab");
+	frame->addView (field);
+	loop.runFor (50);
+	clickAt (150, 80);
+	ASSERT_TRUE (waitFor ([&] { return field->isInEditMode (); }));
+	loop.runFor (50); // the window asks for the keyboard focus while handling the click
+	ASSERT_EQ (std::system ("xdotool type --delay 20 'c d' && xdotool key BackSpace Return"), 0);
+	ASSERT_TRUE (waitFor ([&] { return !field->isInEditMode (); }));
+	EXPECT_EQ (field->getText (), "abc ");
+	EXPECT_EQ (listener.values (), (std::vector<std::string> {"value 9 0.00"}));
 }
 
 // Hosts may destroy their window, and the frame's with it, before they close the editor; X errors
