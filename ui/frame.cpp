@@ -30,10 +30,13 @@ CFrame::~CFrame ()
 
 bool CFrame::open (void* parent, PlatformType type, IPlatformRunLoop* loop)
 {
-	if (platformWindow || !loop)
+	if (platformWindow)
 		return false;
-	setRunLoop (loop);
-	platformWindow = createPlatformWindow (*this, parent, type, *loop);
+	if (loop)
+		setRunLoop (loop);
+	if (!runLoop)
+		return false;
+	platformWindow = createPlatformWindow (*this, parent, type, *runLoop);
 	if (!platformWindow)
 		return false;
 	invalid ();

@@ -326,6 +326,16 @@ TEST_F (WindowTest, SurvivesTheHostDestroyingItsWindowFirst)
 	EXPECT_FALSE (frame->isOpen ());
 }
 
+TEST_F (WindowTest, ReopensWithARunLoopSetBeforehand)
+{
+	frame->close ();
+	EXPECT_FALSE (frame->open (reinterpret_cast<void*> (parent))) << "closing let go of the run loop";
+	frame->setRunLoop (&loop);
+	ASSERT_TRUE (frame->open (reinterpret_cast<void*> (parent)));
+	child = reinterpret_cast<::Window> (frame->getPlatformWindow ()->getNativeHandle ());
+	EXPECT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == kFace; }));
+}
+
 TEST_F (WindowTest, OpeningInAWindowThatDoesNotExistFails)
 {
 	frame->close ();
