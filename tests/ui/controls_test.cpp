@@ -1,11 +1,7 @@
 // Controls driven through the frame's mouse and keyboard entry points, as a window would.
 #include "testsupport.h"
 
-#include "ui/knob.h"
-#include "ui/optionmenu.h"
-#include "ui/pollrunloop.h"
-#include "ui/textbutton.h"
-#include "ui/textedit.h"
+#include "ui/toolkit.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
