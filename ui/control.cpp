@@ -7,13 +7,13 @@
 namespace Zorvani::UI {
 
 CControl::CControl (const CRect& size, IControlListener* listener, int32_t tag)
-: CView (size), listener (listener), tag (tag)
+: CView (size), valueListener (listener), controlTag (tag)
 {
 }
 
 void CControl::setValue (float newValue)
 {
-	value = newValue;
+	currentValue = newValue;
 	bounceValue ();
 }
 
@@ -26,7 +26,7 @@ void CControl::setValueNormalized (float normalized)
 float CControl::getValueNormalized () const
 {
 	float range = getRange ();
-	return range == 0.f ? 0.f : (value - minValue) / range;
+	return range == 0.f ? 0.f : (currentValue - minValue) / range;
 }
 
 void CControl::setMin (float newMin)
@@ -43,40 +43,35 @@ void CControl::setMax (float newMax)
 
 void CControl::bounceValue ()
 {
-	value = std::clamp (value, std::min (minValue, maxValue), std::max (minValue, maxValue));
+	currentValue = std::clamp (currentValue, std::min (minValue, maxValue), std::max (minValue, maxValue));
 }
 
 void CControl::beginEdit ()
 {
 	if (editDepth++ > 0)
 		return;
-	if (listener)
-		listener->controlBeginEdit (this);
+	if (valueListener)
+		valueListener->controlBeginEdit (this);
 	if (auto frame = getFrame ())
 		if (auto editor = frame->getEditor ())
-			editor->beginEdit (tag);
+			editor->beginEdit (controlTag);
 }
 
 void CControl::endEdit ()
 {
 	if (editDepth == 0 || --editDepth > 0)
 		return;
-	if (listener)
-		listener->controlEndEdit (this);
+	if (valueListener)
+		valueListener->controlEndEdit (this);
 	if (auto frame = getFrame ())
 		if (auto editor = frame->getEditor ())
-			editor->endEdit (tag);
+			editor->endEdit (controlTag);
 }
 
 void CControl::valueChanged ()
 {
-	if (listener)
-		listener->valueChanged (this);
-}
-
-void CControl::draw (CDrawContext* context)
-{
-	CView::draw (context);
+	if (valueListener)
+		valueListener->valueChanged (this);
 }
 
 } // namespace Zorvani::UI

@@ -25,7 +25,7 @@ public:
 
 	// The value lies between min and max (0 and 1 unless set); it is clamped on every change.
 	virtual void setValue (float value);
-	float getValue () const { return value; }
+	float getValue () const { return currentValue; }
 	virtual void setValueNormalized (float normalized);
 	float getValueNormalized () const;
 	virtual void setMin (float newMin);
@@ -37,10 +37,10 @@ public:
 	void setDefaultValue (float newDefault) { defaultValue = newDefault; }
 	float getDefaultValue () const { return defaultValue; }
 
-	void setTag (int32_t newTag) { tag = newTag; }
-	int32_t getTag () const { return tag; }
-	void setListener (IControlListener* newListener) { listener = newListener; }
-	IControlListener* getListener () const { return listener; }
+	void setTag (int32_t newTag) { controlTag = newTag; }
+	int32_t getTag () const { return controlTag; }
+	void setListener (IControlListener* newListener) { valueListener = newListener; }
+	IControlListener* getListener () const { return valueListener; }
 
 	// Bracket a user gesture; nested calls count, only the outermost pair is reported.
 	virtual void beginEdit ();
@@ -49,15 +49,13 @@ public:
 	// Reports the current value to the listener.
 	virtual void valueChanged ();
 
-	void draw (CDrawContext* context) override;
-
 protected:
 	void bounceValue ();
 
 private:
-	IControlListener* listener;
-	int32_t tag;
-	float value = 0.f;
+	IControlListener* valueListener;
+	int32_t controlTag;
+	float currentValue = 0.f;
 	float minValue = 0.f;
 	float maxValue = 1.f;
 	float defaultValue = 0.5f;

@@ -87,7 +87,7 @@ public:
 class DrawContextStateGuard
 {
 public:
-	explicit DrawContextStateGuard (CDrawContext& context) : context (context)
+	explicit DrawContextStateGuard (CDrawContext& guarded) : context (guarded)
 	{
 		context.saveGlobalState ();
 	}

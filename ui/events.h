@@ -21,7 +21,7 @@ enum CButton : int32_t
 class CButtonState
 {
 public:
-	CButtonState (int32_t state = 0) : state (state) {}
+	CButtonState (int32_t buttons = 0) : state (buttons) {}
 	int32_t getButtonState () const { return state; }
 	bool isLeftButton () const { return (state & kLButton) != 0; }
 	bool isDoubleClick () const { return (state & kDoubleClick) != 0; }

@@ -17,8 +17,9 @@ enum CTxtFace
 class CFontDesc : public CBaseObject
 {
 public:
-	CFontDesc (const std::string& name = "Arial", double size = 12., int32_t style = kNormalFace)
-	: name (name), size (size), style (style)
+	CFontDesc (const std::string& fontName = "Arial", double fontSize = 12.,
+	           int32_t fontStyle = kNormalFace)
+	: name (fontName), size (fontSize), style (fontStyle)
 	{
 	}
 	CFontDesc (const CFontDesc& other) = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace Zorvani::UI {
 namespace {
@@ -15,7 +16,8 @@ constexpr CCoord kTooltipOffsetY = 18.; // below the pointer, clear of the curso
 
 } // namespace
 
-CFrame::CFrame (const CRect& size, IEditorInterface* editor) : CViewContainer (size), editor (editor)
+CFrame::CFrame (const CRect& size, IEditorInterface* editorInterface)
+: CViewContainer (size), editor (editorInterface), contentSize (0., 0., size.getWidth (), size.getHeight ())
 {
 }
 
@@ -23,16 +25,18 @@ CFrame::~CFrame ()
 {
 	close ();
 	closeModalView ();
-	focusView = nullptr;
-	removeAll ();
+	removeAll (); // while this is still a frame, so that a focused view can end its edit
 }
 
 bool CFrame::open (void* parent, PlatformType type, IPlatformRunLoop* loop)
 {
-	if (platformWindow || !loop)
+	if (platformWindow)
 		return false;
-	setRunLoop (loop);
-	platformWindow = createPlatformWindow (*this, parent, type, *loop);
+	if (loop)
+		setRunLoop (loop);
+	if (!runLoop)
+		return false;
+	platformWindow = createPlatformWindow (*this, parent, type, *runLoop);
 	if (!platformWindow)
 		return false;
 	invalid ();
@@ -41,14 +45,17 @@ bool CFrame::open (void* parent, PlatformType type, IPlatformRunLoop* loop)
 
 void CFrame::close ()
 {
-	cancelTooltipTimer ();
 	platformWindow.reset ();
+	setRunLoop (nullptr); // the host's run loop may go away once the window is closed
 }
 
 void CFrame::setRunLoop (IPlatformRunLoop* loop)
 {
-	cancelTooltipTimer ();
+	if (runLoop && tooltip.timer != IPlatformRunLoop::kInvalidHandle)
+		runLoop->unregisterTimer (tooltip.timer);
+	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
 	runLoop = loop;
+	updateTooltipTimer ();
 }
 
 bool CFrame::setZoom (double zoomFactor)
@@ -57,9 +64,8 @@ bool CFrame::setZoom (double zoomFactor)
 		return false;
 	if (zoomFactor == zoom)
 		return true;
-	auto content = getContentSize ();
 	zoom = zoomFactor;
-	setSize (content.getWidth () * zoom, content.getHeight () * zoom);
+	resizeTo (CRect (0., 0., contentSize.getWidth () * zoom, contentSize.getHeight () * zoom));
 	invalid ();
 	return true;
 }
@@ -72,12 +78,20 @@ bool CFrame::setSize (CCoord width, CCoord height)
 	return true;
 }
 
-CRect CFrame::getContentSize () const
+// A host answers a size request with whole pixels. A pixel size within one pixel of the zoomed
+// content size keeps the content size, so that rounding never shrinks the content step by step
+// as the zoom goes back and forth.
+void CFrame::setViewSize (const CRect& rect, bool invalidate)
 {
-	return {0., 0., viewSize.getWidth () / zoom, viewSize.getHeight () / zoom};
+	auto keepOrResize = [this] (CCoord pixels, CCoord content) {
+		return std::abs (pixels - content * zoom) < 1. ? content : pixels / zoom;
+	};
+	contentSize = CRect (0., 0., keepOrResize (rect.getWidth (), contentSize.getWidth ()),
+	                     keepOrResize (rect.getHeight (), contentSize.getHeight ()));
+	resizeTo (rect, invalidate);
 }
 
-void CFrame::setViewSize (const CRect& rect, bool invalidate)
+void CFrame::resizeTo (const CRect& rect, bool invalidate)
 {
 	CViewContainer::setViewSize (rect, invalidate);
 	if (platformWindow)
@@ -89,11 +103,10 @@ void CFrame::enableTooltips (bool state, uint32_t delayMs)
 {
 	tooltip.enabled = state;
 	tooltip.delayMs = delayMs;
+	tooltip.waiting = false;
 	if (!state)
-	{
-		cancelTooltipTimer ();
 		hideTooltip ();
-	}
+	updateTooltipTimer ();
 }
 
 void CFrame::setFocusView (CView* view)
@@ -203,7 +216,7 @@ void CFrame::draw (CDrawContext* context)
 
 CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
-	cancelTooltipTimer ();
+	tooltip.waiting = false;
 	hideTooltip ();
 	if (modalView)
 	{
@@ -224,7 +237,8 @@ CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& butto
 	{
 		tooltip.mousePosition = content;
 		hideTooltip ();
-		restartTooltipTimer ();
+		tooltip.waiting = true;
+		tooltip.due = std::chrono::steady_clock::now () + std::chrono::milliseconds (tooltip.delayMs);
 	}
 	if (modalView)
 	{
@@ -267,7 +281,7 @@ int32_t CFrame::onKeyDown (VstKeyCode& keyCode)
 
 void CFrame::onMouseExited ()
 {
-	cancelTooltipTimer ();
+	tooltip.waiting = false;
 	hideTooltip ();
 }
 
@@ -282,25 +296,30 @@ bool CFrame::isInSubtree (const CView* view, const CView* root) const
 void CFrame::onViewRemoved (CView* view)
 {
 	if (focusView && isInSubtree (focusView, view))
-		focusView = nullptr; // no looseFocus: the view is leaving, its edit is dropped
+		std::exchange (focusView, nullptr)->dropFocus ();
 }
 
-void CFrame::restartTooltipTimer ()
+// One periodic timer while tooltips are on, rather than a timer per mouse move: a timer is never
+// unregistered from inside its own callback, which not every host's run loop allows.
+void CFrame::updateTooltipTimer ()
 {
-	cancelTooltipTimer ();
-	if (!runLoop)
-		return;
-	tooltip.timer = runLoop->registerTimer (tooltip.delayMs, [this] {
-		cancelTooltipTimer (); // one shot
-		showTooltipUnderMouse ();
-	});
-}
-
-void CFrame::cancelTooltipTimer ()
-{
-	if (runLoop && tooltip.timer != IPlatformRunLoop::kInvalidHandle)
+	bool wanted = tooltip.enabled && runLoop;
+	bool registered = tooltip.timer != IPlatformRunLoop::kInvalidHandle;
+	if (wanted && !registered)
+		tooltip.timer = runLoop->registerTimer (kTooltipPollMs, [this] { onTooltipTimer (); });
+	else if (!wanted && registered)
+	{
 		runLoop->unregisterTimer (tooltip.timer);
-	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+		tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+	}
+}
+
+void CFrame::onTooltipTimer ()
+{
+	if (!tooltip.waiting || std::chrono::steady_clock::now () < tooltip.due)
+		return;
+	tooltip.waiting = false;
+	showTooltipUnderMouse ();
 }
 
 void CFrame::showTooltipUnderMouse ()

@@ -6,6 +6,7 @@
 #include "ui/runloop.h"
 #include "ui/viewcontainer.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -29,10 +30,12 @@ public:
 
 	IEditorInterface* getEditor () const { return editor; }
 
-	// Creates the platform window inside parent, driven by runLoop (which must outlive the open
-	// frame). Without a run loop a frame can still be drawn off screen, never on screen.
+	// Creates the platform window inside parent, driven by runLoop, or by the run loop set
+	// before with setRunLoop when runLoop is null. The run loop must outlive the open frame.
+	// Without a run loop a frame can still be drawn off screen, never on screen.
 	bool open (void* parent, PlatformType type = PlatformType::kX11EmbedWindowID,
 	           IPlatformRunLoop* runLoop = nullptr);
+	// Closes the window and lets go of the run loop (set it again before opening again).
 	void close ();
 	bool isOpen () const { return platformWindow != nullptr; }
 	IPlatformWindow* getPlatformWindow () const { return platformWindow.get (); }
@@ -48,7 +51,7 @@ public:
 	// Size in window pixels.
 	bool setSize (CCoord width, CCoord height);
 	// Size in content (unzoomed) units.
-	CRect getContentSize () const;
+	CRect getContentSize () const { return contentSize; }
 
 	void setViewSize (const CRect& rect, bool invalidate = true) override;
 
@@ -94,23 +97,29 @@ private:
 		bool enabled = false;
 		uint32_t delayMs = 1000;
 		IPlatformRunLoop::Handle timer = IPlatformRunLoop::kInvalidHandle;
+		bool waiting = false; // the mouse moved and no tooltip was shown since
+		std::chrono::steady_clock::time_point due;
 		CPoint mousePosition; // content coordinates
 		std::string shownText;
 		CPoint shownAt;
 	};
+	// How often the frame checks whether the mouse has rested long enough.
+	static constexpr uint32_t kTooltipPollMs = 50;
 
 	void addDirtyRect (const CRect& rect);
-	void restartTooltipTimer ();
-	void cancelTooltipTimer ();
+	void updateTooltipTimer ();
+	void onTooltipTimer ();
 	void showTooltipUnderMouse ();
 	void hideTooltip ();
 	void drawTooltip (CDrawContext& context);
 	bool isInSubtree (const CView* view, const CView* root) const;
+	void resizeTo (const CRect& pixelRect, bool invalidate = true);
 
 	IEditorInterface* editor;
 	IPlatformRunLoop* runLoop = nullptr;
 	std::unique_ptr<IPlatformWindow> platformWindow;
 	double zoom = 1.;
+	CRect contentSize;
 	CView* focusView = nullptr;
 	SharedPointer<CView> modalView;
 	Tooltip tooltip;

@@ -14,7 +14,7 @@ struct CPoint
 	CCoord y = 0.;
 
 	constexpr CPoint () = default;
-	constexpr CPoint (CCoord x, CCoord y) : x (x), y (y) {}
+	constexpr CPoint (CCoord px, CCoord py) : x (px), y (py) {}
 
 	CPoint& offset (CCoord dx, CCoord dy)
 	{
@@ -36,8 +36,7 @@ struct CRect
 	CCoord bottom = 0.;
 
 	constexpr CRect () = default;
-	constexpr CRect (CCoord left, CCoord top, CCoord right, CCoord bottom)
-	: left (left), top (top), right (right), bottom (bottom)
+	constexpr CRect (CCoord l, CCoord t, CCoord r, CCoord b) : left (l), top (t), right (r), bottom (b)
 	{
 	}
 
@@ -131,8 +130,8 @@ struct CColor
 	uint8_t alpha = 255;
 
 	constexpr CColor () = default;
-	constexpr CColor (uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255)
-	: red (red), green (green), blue (blue), alpha (alpha)
+	constexpr CColor (uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
+	: red (r), green (g), blue (b), alpha (a)
 	{
 	}
 

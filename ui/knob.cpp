@@ -22,8 +22,8 @@ CRect circleRect (const CPoint& centre, double radius)
 } // namespace
 
 CKnob::CKnob (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*, CBitmap*,
-              const CPoint&, int32_t drawStyle)
-: CControl (size, listener, tag), drawStyle (drawStyle)
+              const CPoint&, int32_t style)
+: CControl (size, listener, tag), drawStyle (style)
 {
 }
 
@@ -100,11 +100,11 @@ void CKnob::drawCorona (CDrawContext& context)
 		context.setLineWidth (coronaLineWidth + 2. * coronaOutlineWidthAdd);
 		context.drawArc (rect, kStartAngle, kStartAngle + kRangeAngle, kDrawStroked);
 	}
-	float value = getValueNormalized ();
+	float shown = getValueNormalized ();
 	if (drawStyle & kCoronaInverted)
-		value = 1.f - value;
+		shown = 1.f - shown;
 	double from = (drawStyle & kCoronaFromCenter) ? valueToAngle (0.5f) : kStartAngle;
-	double to = valueToAngle (value);
+	double to = valueToAngle (shown);
 	if (to == from)
 		return;
 	context.setFrameColor (coronaColor);

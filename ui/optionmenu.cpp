@@ -17,8 +17,8 @@ constexpr CColor kPopupFallbackBack {42, 45, 51, 255};
 class OptionMenuPopup : public CView
 {
 public:
-	OptionMenuPopup (const CRect& size, COptionMenu* menu, CCoord rowHeight)
-	: CView (size), menu (menu), rowHeight (rowHeight), hovered (menu->getCurrentIndex (true))
+	OptionMenuPopup (const CRect& size, COptionMenu* owner, CCoord height)
+	: CView (size), menu (owner), rowHeight (height), hovered (owner->getCurrentIndex (true))
 	{
 	}
 
@@ -156,9 +156,9 @@ COptionMenu::COptionMenu (const CRect& size, IControlListener* listener, int32_t
 	setMax (0.f);
 }
 
-CMenuItem* COptionMenu::addEntry (const std::string& title, int32_t index)
+CMenuItem* COptionMenu::addEntry (const UTF8Text& title, int32_t index)
 {
-	auto item = makeOwned<CMenuItem> (title, title == "-");
+	auto item = makeOwned<CMenuItem> (title.str (), title.str () == "-");
 	if (index < 0 || index >= getNbEntries ())
 		items.push_back (item);
 	else

@@ -11,8 +11,8 @@ namespace Zorvani::UI {
 class CMenuItem : public CBaseObject
 {
 public:
-	explicit CMenuItem (const std::string& title, bool separator = false)
-	: title (title), separator (separator)
+	explicit CMenuItem (const std::string& itemTitle, bool isSeparatorItem = false)
+	: title (itemTitle), separator (isSeparatorItem)
 	{
 	}
 	const std::string& getTitle () const { return title; }
@@ -32,7 +32,7 @@ public:
 	             int32_t style = 0);
 
 	// Appends an entry, or inserts it before index when index is 0 or more.
-	CMenuItem* addEntry (const std::string& title, int32_t index = -1);
+	CMenuItem* addEntry (const UTF8Text& title, int32_t index = -1);
 	CMenuItem* addSeparator ();
 	int32_t getNbEntries () const { return static_cast<int32_t> (items.size ()); }
 	CMenuItem* getEntry (int32_t index) const;

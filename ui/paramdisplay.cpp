@@ -5,7 +5,7 @@
 namespace Zorvani::UI {
 
 CParamDisplay::CParamDisplay (const CRect& size, CBitmap*, int32_t style)
-: CControl (size), font (kNormalFontSmall), style (style)
+: CControl (size), font (kNormalFontSmall), displayStyle (style)
 {
 }
 
@@ -41,7 +41,7 @@ void CParamDisplay::setHoriAlign (CHoriTxtAlign align)
 
 void CParamDisplay::setStyle (int32_t newStyle)
 {
-	style = newStyle;
+	displayStyle = newStyle;
 	invalid ();
 }
 
@@ -93,14 +93,14 @@ CRect CParamDisplay::textRect () const
 
 void CParamDisplay::drawBack (CDrawContext& context)
 {
-	CCoord radius = (style & kRoundRectStyle) ? roundRectRadius : 0.;
+	CCoord radius = (displayStyle & kRoundRectStyle) ? roundRectRadius : 0.;
 	context.setDrawMode (radius > 0. ? kAntiAliasing : kAliasing);
 	if (backColor.alpha != 0)
 	{
 		context.setFillColor (backColor);
 		context.drawRoundRect (viewSize, radius, kDrawFilled);
 	}
-	if (!(style & kNoFrame) && frameColor.alpha != 0 && frameWidth > 0.)
+	if (!(displayStyle & kNoFrame) && frameColor.alpha != 0 && frameWidth > 0.)
 	{
 		context.setLineWidth (frameWidth);
 		context.setFrameColor (frameColor);
@@ -110,7 +110,7 @@ void CParamDisplay::drawBack (CDrawContext& context)
 
 void CParamDisplay::drawPlatformText (CDrawContext& context, const std::string& text)
 {
-	if ((style & kNoTextStyle) || text.empty ())
+	if ((displayStyle & kNoTextStyle) || text.empty ())
 		return;
 	context.setDrawMode (kAntiAliasing);
 	context.setFont (font);
@@ -120,7 +120,7 @@ void CParamDisplay::drawPlatformText (CDrawContext& context, const std::string& 
 
 void CParamDisplay::draw (CDrawContext* context)
 {
-	if (!(style & kNoDrawStyle))
+	if (!(displayStyle & kNoDrawStyle))
 	{
 		drawBack (*context);
 		drawPlatformText (*context, getDisplayString ());
@@ -128,23 +128,23 @@ void CParamDisplay::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CTextLabel::CTextLabel (const CRect& size, const std::string& text, CBitmap* background,
+CTextLabel::CTextLabel (const CRect& size, const UTF8Text& text, CBitmap* background,
                         int32_t style)
-: CParamDisplay (size, background, style), text (text)
+: CParamDisplay (size, background, style), labelText (text)
 {
 }
 
-void CTextLabel::setText (const std::string& newText)
+void CTextLabel::setText (const UTF8Text& newText)
 {
-	if (newText == text)
+	if (newText.str () == labelText)
 		return;
-	text = newText;
+	labelText = newText.str ();
 	invalid ();
 }
 
 std::string CTextLabel::getDisplayString () const
 {
-	return text;
+	return labelText;
 }
 
 } // namespace Zorvani::UI

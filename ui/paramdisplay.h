@@ -41,7 +41,7 @@ public:
 	void setHoriAlign (CHoriTxtAlign align);
 	CHoriTxtAlign getHoriAlign () const { return horiAlign; }
 	void setStyle (int32_t newStyle);
-	int32_t getStyle () const { return style; }
+	int32_t getStyle () const { return displayStyle; }
 	void setRoundRectRadius (CCoord radius);
 	void setFrameWidth (CCoord width);
 	// Horizontal and vertical distance between the box and its text.
@@ -68,7 +68,7 @@ private:
 	CColor backColor {0, 0, 0, 255};
 	CColor frameColor {0, 0, 0, 255};
 	CHoriTxtAlign horiAlign = kCenterText;
-	int32_t style;
+	int32_t displayStyle;
 	CCoord roundRectRadius = 6.;
 	CCoord frameWidth = 1.;
 	CPoint textInset {0., 0.};
@@ -78,15 +78,15 @@ private:
 class CTextLabel : public CParamDisplay
 {
 public:
-	CTextLabel (const CRect& size, const std::string& text = "", CBitmap* background = nullptr,
+	CTextLabel (const CRect& size, const UTF8Text& text = nullptr, CBitmap* background = nullptr,
 	            int32_t style = 0);
 
-	void setText (const std::string& newText);
-	const std::string& getText () const { return text; }
+	void setText (const UTF8Text& newText);
+	const std::string& getText () const { return labelText; }
 	std::string getDisplayString () const override;
 
 private:
-	std::string text;
+	std::string labelText;
 };
 
 } // namespace Zorvani::UI

@@ -34,7 +34,7 @@ class SharedPointer
 {
 public:
 	SharedPointer () = default;
-	SharedPointer (T* object, bool addReference = true) : object (object)
+	SharedPointer (T* pointer, bool addReference = true) : object (pointer)
 	{
 		if (object && addReference)
 			object->remember ();

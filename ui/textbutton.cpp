@@ -18,19 +18,19 @@ SharedPointer<CGradient> defaultHighlightedFace ()
 } // namespace
 
 CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t tag,
-                          const std::string& title, Style style)
+                          const UTF8Text& buttonTitle, Style buttonStyle)
 : CControl (size, listener, tag)
-, title (title)
-, style (style)
+, title (buttonTitle)
+, style (buttonStyle)
 , font (kNormalFontSmall)
 , gradient (defaultFace ())
 , gradientHighlighted (defaultHighlightedFace ())
 {
 }
 
-void CTextButton::setTitle (const std::string& newTitle)
+void CTextButton::setTitle (const UTF8Text& newTitle)
 {
-	title = newTitle;
+	title = newTitle.str ();
 	invalid ();
 }
 
@@ -127,7 +127,7 @@ float CTextButton::pressedValue () const
 	return valueAtMouseDown == getMax () ? getMin () : getMax ();
 }
 
-CMouseEventResult CTextButton::onMouseDown (CPoint& where, const CButtonState& buttons)
+CMouseEventResult CTextButton::onMouseDown (CPoint&, const CButtonState& buttons)
 {
 	if (!buttons.isLeftButton ())
 		return kMouseEventNotHandled;
@@ -135,7 +135,6 @@ CMouseEventResult CTextButton::onMouseDown (CPoint& where, const CButtonState& b
 	beginEdit ();
 	setValue (pressedValue ());
 	invalid ();
-	(void)where;
 	return kMouseEventHandled;
 }
 
@@ -174,11 +173,6 @@ CMouseEventResult CTextButton::onMouseUp (CPoint& where, const CButtonState&)
 	invalid ();
 	endEdit ();
 	return kMouseEventHandled;
-}
-
-int32_t CTextButton::onKeyDown (VstKeyCode&)
-{
-	return -1;
 }
 
 } // namespace Zorvani::UI

@@ -22,9 +22,9 @@ public:
 	};
 
 	CTextButton (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	             const std::string& title = "", Style style = kKickStyle);
+	             const UTF8Text& title = nullptr, Style style = kKickStyle);
 
-	void setTitle (const std::string& newTitle);
+	void setTitle (const UTF8Text& newTitle);
 	const std::string& getTitle () const { return title; }
 	void setStyle (Style newStyle) { style = newStyle; }
 	Style getStyle () const { return style; }
@@ -56,7 +56,6 @@ public:
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
-	int32_t onKeyDown (VstKeyCode& keyCode) override;
 
 private:
 	float pressedValue () const;

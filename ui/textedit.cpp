@@ -41,7 +41,7 @@ constexpr CCoord kCursorWidth = 1.;
 } // namespace
 
 CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag,
-                      const std::string& text, CBitmap* background, int32_t style)
+                      const UTF8Text& text, CBitmap* background, int32_t style)
 : CTextLabel (size, text, background, style)
 {
 	setListener (listener);
@@ -87,6 +87,11 @@ void CTextEdit::takeFocus ()
 void CTextEdit::looseFocus ()
 {
 	finishEditing (!cancelRequested);
+}
+
+void CTextEdit::dropFocus ()
+{
+	finishEditing (false);
 }
 
 void CTextEdit::startEditing ()

@@ -14,7 +14,7 @@ public:
 	    std::function<bool (const char* text, float& result, CTextEdit* textEdit)>;
 
 	CTextEdit (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	           const std::string& text = "", CBitmap* background = nullptr, int32_t style = 0);
+	           const UTF8Text& text = nullptr, CBitmap* background = nullptr, int32_t style = 0);
 
 	void setStringToValueFunction (StringToValueFunction function);
 
@@ -29,6 +29,7 @@ public:
 	bool wantsFocus () const override { return true; }
 	void takeFocus () override;
 	void looseFocus () override;
+	void dropFocus () override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 	int32_t onKeyDown (VstKeyCode& keyCode) override;
 	void draw (CDrawContext* context) override;

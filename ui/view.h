@@ -6,6 +6,7 @@
 #include "ui/events.h"
 #include "ui/geometry.h"
 #include "ui/referencecounted.h"
+#include "ui/utf8text.h"
 
 #include <string>
 
@@ -36,7 +37,7 @@ public:
 	float getAlphaValue () const { return alphaValue; }
 	virtual void setMouseEnabled (bool state) { mouseEnabled = state; }
 	bool getMouseEnabled () const { return mouseEnabled; }
-	void setTooltipText (const std::string& text) { tooltipText = text; }
+	void setTooltipText (const UTF8Text& text) { tooltipText = text.str (); }
 	const std::string& getTooltipText () const { return tooltipText; }
 	virtual bool wantsFocus () const { return false; }
 
@@ -72,6 +73,9 @@ public:
 	virtual int32_t onKeyDown (VstKeyCode& keyCode);
 	virtual void takeFocus () {}
 	virtual void looseFocus () {}
+	// The view leaves the tree while it has the focus: it ends what taking the focus started,
+	// without acting on it (nobody is left to receive the result).
+	virtual void dropFocus () { looseFocus (); }
 
 protected:
 	CRect viewSize;

@@ -1,11 +1,7 @@
 // Controls driven through the frame's mouse and keyboard entry points, as a window would.
 #include "testsupport.h"
 
-#include "ui/knob.h"
-#include "ui/optionmenu.h"
-#include "ui/pollrunloop.h"
-#include "ui/textbutton.h"
-#include "ui/textedit.h"
+#include "ui/toolkit.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -174,7 +170,8 @@ protected:
 
 	void clickField () { click (*frame, CPoint (50, 20)); }
 
-	CTextEdit* field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 12));
+	// Made as a value field is: no text, no background.
+	CTextEdit* field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 12, nullptr, nullptr));
 	std::vector<std::string> typed;
 };
 
@@ -248,6 +245,16 @@ TEST_F (TextEditTest, ClickingElsewhereCommits)
 	EXPECT_FALSE (field->isInEditMode ());
 	EXPECT_EQ (typed, (std::vector<std::string> {"0"}));
 	EXPECT_EQ (field->getValue (), 0.f);
+}
+
+TEST_F (ControlTest, FieldRemovedWhileEditingEndsItsEditWithoutAValue)
+{
+	auto field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 3, "abc"));
+	click (*frame, CPoint (20, 20));
+	typeText (*frame, "d");
+	frame->removeView (field);
+	EXPECT_EQ (frame->getFocusView (), nullptr);
+	EXPECT_EQ (listener.events, (Events {"begin 3", "editor-begin 3", "end 3", "editor-end 3"}));
 }
 
 TEST_F (ControlTest, PlainTextFieldCommitsItsText)

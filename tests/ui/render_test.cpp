@@ -112,6 +112,11 @@ struct TextCase
 	double maximumCentreX;
 };
 
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+	*os << "alignment " << c.align;
+}
+
 class LabelTextTest : public RenderTest, public ::testing::WithParamInterface<TextCase>
 {
 };
@@ -155,6 +160,11 @@ struct CoronaCase
 	double angle; // where to look, degrees clockwise from the right
 	CColor expected;
 };
+
+void PrintTo (const CoronaCase& c, std::ostream* os)
+{
+	*os << "value " << c.value << " at " << c.angle << " degrees";
+}
 
 class KnobCoronaTest : public RenderTest, public ::testing::WithParamInterface<CoronaCase>
 {

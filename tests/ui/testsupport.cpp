@@ -1,9 +1,7 @@
 #include "testsupport.h"
 
-#include <cairo.h>
 #include <cstdio>
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 namespace Zorvani::UI::Test {
@@ -19,11 +17,7 @@ std::string format (const char* what, int32_t tag)
 class ReleaseLibraryCaches : public ::testing::Environment
 {
 public:
-	void TearDown () override
-	{
-		cairo_debug_reset_static_data ();
-		FcFini ();
-	}
+	void TearDown () override { releaseFontCaches (); }
 };
 
 [[maybe_unused]] auto* const releaseCaches =

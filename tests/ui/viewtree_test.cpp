@@ -95,6 +95,20 @@ TEST_F (ViewTreeTest, FrameCoordinatesAreZoomedPixels)
 	EXPECT_EQ (centre, CPoint (30, 30));
 }
 
+TEST (FrameSizeTest, HostRoundingKeepsTheContentSizeAndRealResizesChangeIt)
+{
+	auto frame = owned (new CFrame (CRect (0, 0, 752, 609)));
+	frame->setZoom (0.75);
+	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 564, 456.75));
+	frame->setSize (564, 456); // the host's whole pixels
+	frame->setZoom (1.);
+	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 752, 609));
+	frame->setSize (800, 700);
+	frame->setZoom (2.);
+	EXPECT_EQ (frame->getContentSize (), CRect (0, 0, 800, 700));
+	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 1600, 1400));
+}
+
 TEST_F (ViewTreeTest, ChildrenKeepAddOrderAndGoWithTheirContainer)
 {
 	ASSERT_EQ (frame->getNbViews (), 4u);

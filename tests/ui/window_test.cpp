@@ -2,8 +2,10 @@
 // for the host's, real pointer clicks from xdotool and screenshots.
 #include "testsupport.h"
 
+#include "ui/knob.h"
 #include "ui/pollrunloop.h"
 #include "ui/textbutton.h"
+#include "ui/textedit.h"
 
 #include <cairo.h>
 #include <csignal>
@@ -13,6 +15,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +67,11 @@ private:
 		pid_t child = ::fork ();
 		if (child == 0)
 		{
+			// The server goes when the test program goes, even when it crashes, and keeps quiet.
+			::prctl (PR_SET_PDEATHSIG, SIGTERM);
+			int null = ::open ("/dev/null", O_WRONLY);
+			::dup2 (null, STDOUT_FILENO);
+			::dup2 (null, STDERR_FILENO);
 			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten",
 			          "tcp", static_cast<char*> (nullptr));
 			::_exit (127);
@@ -129,7 +138,8 @@ protected:
 			frame->forget ();
 		if (host)
 		{
-			XDestroyWindow (host, parent);
+			if (parent)
+				XDestroyWindow (host, parent);
 			XCloseDisplay (host);
 		}
 		server.reset ();
@@ -153,10 +163,11 @@ protected:
 		return loop.runUntil (condition, 5000);
 	}
 
-	void clickAt (int x, int y)
+	void clickAt (int x, int y, int clicks = 1)
 	{
 		std::string command = "xdotool mousemove --window " + std::to_string (child) + " " +
-		                      std::to_string (x) + " " + std::to_string (y) + " click 1";
+		                      std::to_string (x) + " " + std::to_string (y) + " click --repeat " +
+		                      std::to_string (clicks) + " --delay 60 1";
 		ASSERT_EQ (std::system (command.c_str ()), 0);
 	}
 
@@ -255,6 +266,81 @@ TEST_F (WindowTest, ClosingDestroysTheChildWindow)
 	if (children)
 		XFree (children);
 	EXPECT_EQ (count, 0u);
+}
+
+TEST_F (WindowTest, DoubleClickResetsAKnobToItsDefault)
+{
+	auto knob = new CKnob (CRect (140, 20, 180, 60), &listener, 7);
+	knob->setValue (0.1f);
+	knob->setDefaultValue (0.6f);
+	frame->addView (knob);
+	loop.runFor (50);
+	clickAt (160, 40, 2);
+	ASSERT_TRUE (waitFor ([&] { return !listener.values ().empty (); }));
+	EXPECT_FLOAT_EQ (knob->getValue (), 0.6f);
+	EXPECT_EQ (listener.values (), (std::vector<std::string> {"value 7 0.60"}));
+}
+
+TEST_F (WindowTest, DragAndWheelReachAKnob)
+{
+	auto knob = new CKnob (CRect (140, 20, 180, 60), &listener, 7);
+	knob->setValue (0.1f);
+	frame->addView (knob);
+	loop.runFor (50);
+	std::string window = std::to_string (child);
+	// 50 pixels up is a quarter of the drag range; then one wheel step up.
+	std::string command = "xdotool mousemove --window " + window + " 160 55 mousedown 1 sleep 0.1" +
+	                      " mousemove --window " + window + " 160 5 sleep 0.1 mouseup 1" +
+	                      " mousemove --window " + window + " 160 40 click 4";
+	ASSERT_EQ (std::system (command.c_str ()), 0);
+	ASSERT_TRUE (waitFor ([&] { return knob->getValue () > 0.44f; }));
+	EXPECT_NEAR (knob->getValue (), 0.45f, 1e-5);
+}
+
+TEST_F (WindowTest, TypingIntoAFieldTakesTheKeyboard)
+{
+	auto field = new CTextEdit (CRect (130, 70, 190, 90), &listener, 9, "ab");
+	frame->addView (field);
+	loop.runFor (50);
+	clickAt (150, 80);
+	ASSERT_TRUE (waitFor ([&] { return field->isInEditMode (); }));
+	loop.runFor (50); // the window asks for the keyboard focus while handling the click
+	ASSERT_EQ (std::system ("xdotool type --delay 20 'c d' && xdotool key BackSpace Return"), 0);
+	ASSERT_TRUE (waitFor ([&] { return !field->isInEditMode (); }));
+	EXPECT_EQ (field->getText (), "abc ");
+	EXPECT_EQ (listener.values (), (std::vector<std::string> {"value 9 0.00"}));
+}
+
+// Hosts may destroy their window, and the frame's with it, before they close the editor; X errors
+// that follow must neither end the process nor stop the frame from closing cleanly.
+TEST_F (WindowTest, SurvivesTheHostDestroyingItsWindowFirst)
+{
+	ASSERT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == kFace; }));
+	XDestroyWindow (host, parent);
+	XSync (host, False);
+	parent = 0;
+	button->setGradient (flatFace (CColor (200, 0, 0))); // a redraw into the destroyed window
+	frame->setZoom (2.);
+	loop.runFor (100);
+	frame->close ();
+	EXPECT_FALSE (frame->isOpen ());
+}
+
+TEST_F (WindowTest, ReopensWithARunLoopSetBeforehand)
+{
+	frame->close ();
+	EXPECT_FALSE (frame->open (reinterpret_cast<void*> (parent))) << "closing let go of the run loop";
+	frame->setRunLoop (&loop);
+	ASSERT_TRUE (frame->open (reinterpret_cast<void*> (parent)));
+	child = reinterpret_cast<::Window> (frame->getPlatformWindow ()->getNativeHandle ());
+	EXPECT_TRUE (waitFor ([&] { return pixelOnScreen (70, 30) == kFace; }));
+}
+
+TEST_F (WindowTest, OpeningInAWindowThatDoesNotExistFails)
+{
+	frame->close ();
+	EXPECT_FALSE (frame->open (reinterpret_cast<void*> (0x7ffffff0ul), PlatformType::kX11EmbedWindowID, &loop));
+	EXPECT_FALSE (frame->isOpen ());
 }
 
 } // namespace

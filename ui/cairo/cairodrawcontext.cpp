@@ -32,7 +32,7 @@ cairo_line_cap_t toCairo (CLineCap cap)
 
 } // namespace
 
-CairoDrawContext::CairoDrawContext (cairo_t* cr) : cr (cr)
+CairoDrawContext::CairoDrawContext (cairo_t* context) : cr (context)
 {
 	cairo_save (cr);
 }

@@ -11,8 +11,8 @@ namespace Zorvani::UI {
 class CairoDrawContext : public CDrawContext
 {
 public:
-	// Does not take ownership of cr; the caller keeps it alive while this object is in use.
-	explicit CairoDrawContext (cairo_t* cr);
+	// Does not take ownership of context; the caller keeps it alive while this object is in use.
+	explicit CairoDrawContext (cairo_t* context);
 	~CairoDrawContext () override;
 
 	void saveGlobalState () override;

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 #include <cstring>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 
 namespace Zorvani::UI {
@@ -79,6 +80,12 @@ bool writeImageToPng (const OffscreenImage& image, const std::string& path)
 		return false;
 	auto surface = surfaceFromImage (image);
 	return cairo_surface_write_to_png (surface.get (), path.c_str ()) == CAIRO_STATUS_SUCCESS;
+}
+
+void releaseFontCaches ()
+{
+	cairo_debug_reset_static_data ();
+	FcFini ();
 }
 
 bool renderFrameToPng (CFrame& frame, const std::string& path)

@@ -25,4 +25,9 @@ OffscreenImage renderFrameToImage (CFrame& frame);
 bool renderFrameToPng (CFrame& frame, const std::string& path);
 bool writeImageToPng (const OffscreenImage& image, const std::string& path);
 
+// Frees the font and glyph caches that cairo and fontconfig keep for the whole program. Only for
+// the end of a program checked by a leak checker, after every frame is gone: drawing text
+// afterwards is not possible.
+void releaseFontCaches ();
+
 } // namespace Zorvani::UI

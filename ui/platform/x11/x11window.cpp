@@ -17,14 +17,50 @@ constexpr long kXEmbedMapped = 1 << 0;
 constexpr Time kDoubleClickTimeMs = 400;
 constexpr double kDoubleClickDistance = 4.;
 
-// Xlib's default error handler ends the process. While the window is created in the host's
-// process, errors (a parent window id that does not exist) are caught here instead.
-int creationErrors = 0;
-int countCreationError (Display*, XErrorEvent*)
+// Xlib hands protocol errors to one handler per process, and its default handler ends the
+// process: in a plug-in, the host. While this window talks to the server (always from the run
+// loop's thread) errors on its own connection are counted instead, for instance when the host
+// destroyed its window, and ours with it, before closing the editor. Errors of other connections
+// go on to the handler that was installed before.
+class ErrorTrap
 {
-	++creationErrors;
-	return 0;
-}
+public:
+	explicit ErrorTrap (Display* display)
+	{
+		if (depth++ == 0)
+		{
+			trapped = display;
+			previous = XSetErrorHandler (handle);
+		}
+	}
+	~ErrorTrap ()
+	{
+		if (--depth == 0)
+		{
+			XSetErrorHandler (previous);
+			trapped = nullptr;
+		}
+	}
+	ErrorTrap (const ErrorTrap&) = delete;
+	ErrorTrap& operator= (const ErrorTrap&) = delete;
+
+	static int errorCount;
+
+private:
+	static int handle (Display* display, XErrorEvent* event)
+	{
+		if (display == trapped)
+		{
+			++errorCount;
+			return 0;
+		}
+		return previous ? previous (display, event) : 0;
+	}
+	static inline int depth = 0;
+	static inline Display* trapped = nullptr;
+	static inline XErrorHandler previous = nullptr;
+};
+int ErrorTrap::errorCount = 0;
 
 int32_t buttonStateFromX (unsigned int state)
 {
@@ -109,12 +145,13 @@ std::unique_ptr<X11Window> X11Window::create (CFrame& frame, ::Window parent,
 	return window;
 }
 
-X11Window::X11Window (CFrame& frame, IPlatformRunLoop& runLoop) : frame (frame), runLoop (runLoop)
+X11Window::X11Window (CFrame& owner, IPlatformRunLoop& loop) : frame (owner), runLoop (loop)
 {
 }
 
 X11Window::~X11Window ()
 {
+	ErrorTrap trap (display);
 	if (fdHandle != IPlatformRunLoop::kInvalidHandle)
 		runLoop.unregisterFileDescriptor (fdHandle);
 	if (timerHandle != IPlatformRunLoop::kInvalidHandle)
@@ -131,7 +168,7 @@ X11Window::~X11Window ()
 	}
 	if (display)
 	{
-		if (window)
+		if (window && !windowDestroyed)
 			XDestroyWindow (display, window);
 		XCloseDisplay (display);
 	}
@@ -148,9 +185,9 @@ bool X11Window::openWindow (::Window parent)
 	width = std::max (1, static_cast<int> (size.getWidth ()));
 	height = std::max (1, static_cast<int> (size.getHeight ()));
 
+	ErrorTrap trap (display);
 	XSync (display, False);
-	creationErrors = 0;
-	auto previousHandler = XSetErrorHandler (countCreationError);
+	int errorsBefore = ErrorTrap::errorCount;
 	XSetWindowAttributes attributes {};
 	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
 	                        KeyPressMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
@@ -161,11 +198,10 @@ bool X11Window::openWindow (::Window parent)
 	                        CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
 	XWindowAttributes windowAttributes {};
 	XSync (display, False);
-	bool ok = creationErrors == 0 && window != 0 &&
+	bool ok = ErrorTrap::errorCount == errorsBefore && window != 0 &&
 	          XGetWindowAttributes (display, window, &windowAttributes) != 0;
 	XSync (display, False);
-	XSetErrorHandler (previousHandler);
-	if (!ok || creationErrors != 0)
+	if (!ok || ErrorTrap::errorCount != errorsBefore)
 	{
 		window = 0;
 		return false;
@@ -233,12 +269,20 @@ void X11Window::setSize (int newWidth, int newHeight)
 	newHeight = std::max (1, newHeight);
 	if (newWidth == width && newHeight == height)
 		return;
+	ErrorTrap trap (display);
+	XResizeWindow (display, window, static_cast<unsigned> (newWidth), static_cast<unsigned> (newHeight));
+	adoptWindowSize (newWidth, newHeight);
+	XFlush (display);
+}
+
+// Also called when the host resizes the window itself: the buffers always match the window.
+void X11Window::adoptWindowSize (int newWidth, int newHeight)
+{
+	if (newWidth == width && newHeight == height)
+		return;
 	width = newWidth;
 	height = newHeight;
-	XResizeWindow (display, window, static_cast<unsigned> (width), static_cast<unsigned> (height));
 	createSurfaces (width, height);
-	frame.invalid ();
-	XFlush (display);
 }
 
 void* X11Window::getNativeHandle () const
@@ -248,6 +292,7 @@ void* X11Window::getNativeHandle () const
 
 void X11Window::processEvents ()
 {
+	ErrorTrap trap (display);
 	// Xlib reads ahead: once the descriptor fires, everything queued must be handled now, as the
 	// descriptor will not fire again for events already read.
 	while (display && XPending (display) > 0)
@@ -273,6 +318,11 @@ void X11Window::handleEvent (XEvent& event)
 		case MotionNotify: handleMotion (event.xmotion); break;
 		case KeyPress: handleKeyPress (event.xkey); break;
 		case LeaveNotify: frame.onMouseExited (); break;
+		case DestroyNotify:
+			if (event.xdestroywindow.window == window)
+				windowDestroyed = true;
+			break;
+		case ConfigureNotify: adoptWindowSize (event.xconfigure.width, event.xconfigure.height); break;
 		default: break;
 	}
 }
@@ -292,13 +342,21 @@ void X11Window::handleButtonPress (const XButtonEvent& event)
 	int32_t buttons = modifiers | buttonFromX (event.button);
 	if (event.button == Button1)
 	{
-		bool quick = event.time - lastClickTime < kDoubleClickTimeMs;
-		bool near = std::hypot (where.x - lastClickPosition.x, where.y - lastClickPosition.y) <
-		            kDoubleClickDistance;
+		// X has no double clicks: a second press soon after and near the first is one. A third
+		// press starts counting anew.
+		bool quick = lastClick.has_value () && event.time - lastClick->time < kDoubleClickTimeMs;
+		bool near = lastClick.has_value () &&
+		            std::hypot (where.x - lastClick->where.x, where.y - lastClick->where.y) <
+		                kDoubleClickDistance;
 		if (quick && near)
+		{
 			buttons |= kDoubleClick;
-		lastClickTime = (buttons & kDoubleClick) ? 0 : event.time;
-		lastClickPosition = where;
+			lastClick.reset ();
+		}
+		else
+		{
+			lastClick = Click {event.time, where};
+		}
 	}
 	frame.onMouseDown (where, buttons);
 	takeKeyboardFocusIfWanted ();
@@ -346,7 +404,7 @@ void X11Window::takeKeyboardFocusIfWanted ()
 
 void X11Window::redrawDirty ()
 {
-	if (!backBuffer)
+	if (!backBuffer || windowDestroyed)
 		return;
 	auto dirty = frame.takeDirtyRegion ();
 	if (!backBufferValid)

@@ -8,6 +8,7 @@
 
 #include <X11/Xlib.h>
 #include <cairo.h>
+#include <optional>
 #include <vector>
 
 namespace Zorvani::UI {
@@ -37,6 +38,7 @@ private:
 	void setXEmbedInfo ();
 	void createSurfaces (int width, int height);
 	void destroySurfaces ();
+	void adoptWindowSize (int newWidth, int newHeight);
 
 	void handleEvent (XEvent& event);
 	void handleButtonPress (const XButtonEvent& event);
@@ -62,11 +64,16 @@ private:
 	cairo_surface_t* windowSurface = nullptr; // only when XPutImage cannot take the pixels
 	cairo_surface_t* backBuffer = nullptr;
 	bool backBufferValid = false;
+	bool windowDestroyed = false; // by the host, together with its own window
 	std::vector<CRect> exposed;
 	IPlatformRunLoop::Handle fdHandle = IPlatformRunLoop::kInvalidHandle;
 	IPlatformRunLoop::Handle timerHandle = IPlatformRunLoop::kInvalidHandle;
-	Time lastClickTime = 0;
-	CPoint lastClickPosition;
+	struct Click
+	{
+		Time time;
+		CPoint where;
+	};
+	std::optional<Click> lastClick;
 };
 
 } // namespace Zorvani::UI

@@ -1,0 +1,167 @@
+// The cairo draw context on its own, on a 40 x 40 image that starts black.
+#include "testsupport.h"
+
+#include "ui/cairo/cairodrawcontext.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace Zorvani::UI::Test {
+namespace {
+
+constexpr CColor kRed {255, 0, 0, 255};
+constexpr CColor kBlue {0, 0, 255, 255};
+
+class DrawContextTest : public ::testing::Test
+{
+protected:
+	DrawContextTest ()
+	{
+		context->setFillColor (kBlackCColor);
+		context->drawRect (CRect (0, 0, 40, 40), kDrawFilled);
+		context->setFillColor (kRed);
+		context->setFrameColor (kBlue);
+	}
+	~DrawContextTest () override
+	{
+		context.reset ();
+		cairo_destroy (cr);
+		cairo_surface_destroy (surface);
+	}
+
+	CColor pixel (int x, int y)
+	{
+		cairo_surface_flush (surface);
+		auto data = cairo_image_surface_get_data (surface);
+		auto word = reinterpret_cast<uint32_t*> (data + y * cairo_image_surface_get_stride (surface))[x];
+		return {static_cast<uint8_t> (word >> 16), static_cast<uint8_t> (word >> 8),
+		        static_cast<uint8_t> (word), static_cast<uint8_t> (word >> 24)};
+	}
+
+	int countBlends ()
+	{
+		int blends = 0;
+		for (int y = 0; y < 40; ++y)
+			for (int x = 0; x < 40; ++x)
+				if (pixel (x, y) != kRed && pixel (x, y) != kBlackCColor)
+					++blends;
+		return blends;
+	}
+
+	cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, 40, 40);
+	cairo_t* cr = cairo_create (surface);
+	std::unique_ptr<CairoDrawContext> context = std::make_unique<CairoDrawContext> (cr);
+};
+
+TEST_F (DrawContextTest, AliasedModeLeavesNoBlendedEdges)
+{
+	context->setDrawMode (kAliasing);
+	context->drawRect (CRect (10.3, 10.3, 20.6, 20.6), kDrawFilled);
+	context->drawEllipse (CRect (22.5, 22.5, 37.5, 37.5), kDrawFilled);
+	EXPECT_EQ (countBlends (), 0);
+	context->setDrawMode (kAntiAliasing);
+	context->drawRect (CRect (1.5, 1.5, 5.5, 5.5), kDrawFilled);
+	EXPECT_GT (countBlends (), 0);
+}
+
+TEST_F (DrawContextTest, FramesLieInsideTheirRectangle)
+{
+	context->setLineWidth (2);
+	context->drawRect (CRect (10, 10, 20, 20), kDrawStroked);
+	struct Case
+	{
+		int x, y;
+		CColor expected;
+	} cases[] = {{9, 15, kBlackCColor}, {10, 15, kBlue}, {11, 15, kBlue}, {12, 15, kBlackCColor},
+	             {18, 15, kBlue},       {19, 15, kBlue}, {20, 15, kBlackCColor}, {15, 19, kBlue}};
+	for (const auto& c : cases)
+		EXPECT_EQ (pixel (c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+TEST_F (DrawContextTest, FilledArcIsAPieSliceClockwiseFromTheRight)
+{
+	context->drawArc (CRect (0, 0, 40, 40), 0., 90., kDrawFilled);
+	EXPECT_EQ (pixel (30, 28), kRed) << "lower right quarter";
+	EXPECT_EQ (pixel (10, 28), kBlackCColor);
+	EXPECT_EQ (pixel (30, 10), kBlackCColor);
+}
+
+TEST_F (DrawContextTest, StrokedEllipseAndLine)
+{
+	context->setLineWidth (2);
+	context->drawEllipse (CRect (0, 0, 40, 40), kDrawStroked);
+	EXPECT_EQ (pixel (20, 0), kBlue);
+	EXPECT_EQ (pixel (20, 20), kBlackCColor);
+	context->drawLine (CPoint (5, 30), CPoint (35, 30));
+	EXPECT_EQ (pixel (20, 29), kBlue);
+	EXPECT_EQ (pixel (20, 30), kBlue);
+	EXPECT_EQ (pixel (20, 32), kBlackCColor);
+}
+
+TEST_F (DrawContextTest, ClipTransformAndAlphaAreUndoneByRestore)
+{
+	context->saveGlobalState ();
+	context->translate (10, 10);
+	context->scale (2, 2);
+	context->setClipRect (CRect (0, 0, 5, 10)); // pixels 10..19 x 10..29
+	context->setGlobalAlpha (0.5f);
+	EXPECT_EQ (context->getClipRect (), CRect (0, 0, 5, 10));
+	context->drawRect (CRect (0, 0, 20, 20), kDrawFilled);
+	context->restoreGlobalState ();
+	EXPECT_TRUE (sameColor (pixel (15, 25), CColor (128, 0, 0), 1));
+	EXPECT_EQ (pixel (25, 15), kBlackCColor) << "clipped";
+	EXPECT_EQ (pixel (5, 5), kBlackCColor) << "translated";
+
+	context->drawRect (CRect (30, 30, 32, 32), kDrawFilled);
+	EXPECT_EQ (pixel (31, 31), kRed) << "full alpha, no transform again";
+	EXPECT_EQ (context->getGlobalAlpha (), 1.f);
+}
+
+TEST_F (DrawContextTest, GradientRunsBetweenItsPoints)
+{
+	auto gradient = owned (CGradient::create (0., 1., kRed, kBlue));
+	context->fillRoundRectGradient (CRect (0, 0, 40, 40), 0., *gradient, CPoint (0, 0), CPoint (0, 40));
+	EXPECT_TRUE (sameColor (pixel (20, 0), kRed, 8));
+	EXPECT_TRUE (sameColor (pixel (20, 39), kBlue, 8));
+	EXPECT_TRUE (sameColor (pixel (20, 20), gradient->colorAt (0.5125), 2));
+}
+
+TEST_F (DrawContextTest, ArialIsTheInstalledMetricCompatibleFace)
+{
+	// fontconfig maps Arial to Liberation Sans, which has Arial's advance widths: a different
+	// fallback would change every text layout.
+	CFontDesc arial ("Arial", 11);
+	CFontDesc liberation ("Liberation Sans", 11);
+	context->setFont (&arial);
+	double arialWidth = context->getStringWidth ("SEND ALL 100%");
+	context->setFont (&liberation);
+	EXPECT_DOUBLE_EQ (arialWidth, context->getStringWidth ("SEND ALL 100%"));
+	CFontDesc other ("DejaVu Sans Mono", 11);
+	context->setFont (&other);
+	EXPECT_NE (arialWidth, context->getStringWidth ("SEND ALL 100%"));
+}
+
+TEST_F (DrawContextTest, EachTextLineGetsItsOwnRow)
+{
+	context->setFontColor (kWhiteCColor);
+	context->setFont (kNormalFontSmall);
+	context->drawString ("A\nB", CRect (0, 0, 40, 40), kCenterText);
+	auto litRows = [&] (int top, int bottom) {
+		int rows = 0;
+		for (int y = top; y < bottom; ++y)
+			for (int x = 0; x < 40; ++x)
+				if (pixel (x, y).green > 128)
+				{
+					++rows;
+					break;
+				}
+		return rows;
+	};
+	EXPECT_GT (litRows (7, 20), 4);
+	EXPECT_GT (litRows (20, 33), 4);
+	EXPECT_EQ (litRows (19, 21), 0) << "a gap between the lines";
+}
+
+} // namespace
+} // namespace Zorvani::UI::Test

@@ -1,0 +1,21 @@
+// Everything an editor needs from the toolkit, in one include.
+#pragma once
+
+#include "ui/cairo/offscreen.h"
+#include "ui/control.h"
+#include "ui/drawcontext.h"
+#include "ui/events.h"
+#include "ui/font.h"
+#include "ui/frame.h"
+#include "ui/geometry.h"
+#include "ui/gradient.h"
+#include "ui/knob.h"
+#include "ui/optionmenu.h"
+#include "ui/paramdisplay.h"
+#include "ui/pollrunloop.h"
+#include "ui/referencecounted.h"
+#include "ui/runloop.h"
+#include "ui/textbutton.h"
+#include "ui/textedit.h"
+#include "ui/view.h"
+#include "ui/viewcontainer.h"
