@@ -3,7 +3,6 @@
 #include "cids.h"
 #include "configvalidation.h"
 
-
 #include <algorithm>
 
 // Threads. The host calls process on its audio thread and setState, getState
