@@ -562,6 +562,48 @@ TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 	})) << "the knob did not follow";
 }
 
+TEST_F (EditorWindowTest, ClosingTheWindowWhileTypingEndsTheEditGesture)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	click (kVolumeField);
+	ASSERT_TRUE (waitFor ([this] {
+		::Window focus = 0;
+		int revert = 0;
+		XGetInputFocus (probe, &focus, &revert);
+		return focus != 0 && focus == pluginWindow ();
+	}));
+	// The field's ink (pixels that are not the panel) shrinks once erased and grows once typed into.
+	auto ink = [this] { return 13 * 56 - countPixels (308, 120, 364, 133, kPanel); };
+	const int full = ink ();
+	xdotool ("key BackSpace BackSpace BackSpace");
+	ASSERT_TRUE (waitFor ([&] { return ink () < full - 20; }));
+	const int erased = ink ();
+	xdotool ("type 42");
+	ASSERT_TRUE (waitFor ([&] { return ink () > erased + 20; }));
+
+	// The host closes the editor before Return: what was typed counts, as on a click elsewhere,
+	// and the field's gesture ends.
+	ASSERT_FALSE (handler.editsAreBracketed (volume)) << "the field is editing";
+	closeEditor ();
+	EXPECT_TRUE (handler.editsAreBracketed (volume)) << "the host was left inside a gesture";
+	ASSERT_EQ (handler.performedValues (volume).size (), 1u);
+	EXPECT_EQ (Host::valueText (controller (), volume, handler.performedValues (volume).back ()), "42");
+}
+
+TEST_F (EditorWindowTest, ClosingTheWindowDuringAKnobDragEndsTheEditGesture)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	const std::string id = std::to_string (window->getWindowId ());
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 106");
+	ASSERT_TRUE (waitFor ([&] { return !handler.performedValues (volume).empty (); }));
+	ASSERT_FALSE (handler.editsAreBracketed (volume)) << "the drag goes on";
+	closeEditor ();
+	xdotool ("mouseup 1");
+	EXPECT_TRUE (handler.editsAreBracketed (volume)) << "the host was left inside a gesture";
+}
+
 TEST_F (EditorWindowTest, DraggingAKnobSendsAnEditForEachPosition)
 {
 	openEditor ();
