@@ -396,9 +396,12 @@ TEST_F (EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 	Host::EditorWindow host (server->getName ());
 	ASSERT_TRUE (host.hasDisplay ());
 	int descriptors = -1; // counted after the first round, which may load fonts for good
+	IPlugView* editor = nullptr;
 	for (int round = 0; round < 100; ++round)
 	{
-		IPlugView* editor = controller ()->createView (ViewType::kEditor);
+		// Every editor is opened twice: a closed one builds everything anew when opened again.
+		if (round % 2 == 0)
+			editor = controller ()->createView (ViewType::kEditor);
 		ASSERT_NE (editor, nullptr);
 		ASSERT_TRUE (host.open (editor, "Zorvani")) << "round " << round;
 		ASSERT_TRUE (host.getRunLoop ().runUntil (
@@ -413,7 +416,10 @@ TEST_F (EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
 		    kWaitMs))
 		    << "round " << round;
 		host.close ();
-		ASSERT_EQ (editor->release (), 0u) << "the host held the last reference";
+		if (round % 2 == 1)
+		{
+			ASSERT_EQ (editor->release (), 0u) << "the host held the last reference";
+		}
 		// The editor's X connection, its event handler and its redraw timer are gone with it.
 		ASSERT_EQ (host.getRunLoop ().eventHandlerCount (), 0u);
 		ASSERT_EQ (host.getRunLoop ().timerCount (), 0u);
