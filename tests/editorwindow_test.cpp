@@ -17,6 +17,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
@@ -444,6 +445,22 @@ TEST_F (EditorWindowTest, NotificationsAfterCloseReachNoEditor)
 	// A new editor shows the values the controller holds now.
 	openEditor ();
 	EXPECT_TRUE (waitFor ([this] { return pixel (24, 115) == kControl; })) << "Hold enabled: envelope routed";
+}
+
+TEST_F (EditorWindowTest, SendAllTooltipAppearsOnceThePointerHasRestedASecond)
+{
+	openEditor ();
+	static constexpr Rgb kTooltipBack {255, 255, 225};
+	auto tooltipPixels = [this] { return countPixels (0, 34, 752, 100, kTooltipBack); };
+	ASSERT_EQ (tooltipPixels (), 0);
+	const auto start = std::chrono::steady_clock::now ();
+	xdotool (at (kSendAll));
+	ASSERT_TRUE (waitFor ([&] { return tooltipPixels () > 1000; })) << "no tooltip under SEND ALL";
+	EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (950));
+	EXPECT_TRUE (window->saveScreenshot (::testing::TempDir () + "zorvani_editor_tooltip.png"));
+	// It goes with the next movement.
+	xdotool (at ({400, 23}));
+	EXPECT_TRUE (waitFor ([&] { return tooltipPixels () == 0; }));
 }
 
 //------------------------------------------------------------------------

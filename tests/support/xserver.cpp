@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,8 @@ bool PrivateXServer::start (int number, const std::string& screen)
 	pid_t child = ::fork ();
 	if (child == 0)
 	{
+		// The server goes with the test program, even one that a failed check aborts.
+		::prctl (PR_SET_PDEATHSIG, SIGTERM);
 		// -noreset: without it the server resets whenever its last client leaves, and refuses
 		// clients meanwhile, which a test that opens and closes windows would run into.
 		::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", screen.c_str (), "-noreset", "-nolisten",
