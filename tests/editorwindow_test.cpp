@@ -583,6 +583,19 @@ TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 		int green = countPixels (315, 65, 357, 107, kChip1);
 		return green < greenAtFull * 3 / 4 && green > greenAtFull / 4;
 	})) << "the knob did not follow";
+
+	// A text the parameter refuses changes neither the value nor the knob.
+	const int greenAtHalf = countPixels (315, 65, 357, 107, kChip1);
+	click (kVolumeField);
+	ASSERT_TRUE (waitFor ([this] { return !handler.editsAreBracketed (chipParamId (0, kVolume)); }));
+	xdotool ("key BackSpace BackSpace");
+	xdotool ("type loud");
+	xdotool ("key Return");
+	ASSERT_TRUE (waitFor ([this] { return handler.editsAreBracketed (chipParamId (0, kVolume)); }));
+	EXPECT_EQ (controller ()->getParamNormalized (volume), 0.5);
+	for (ParamValue value : handler.performedValues (volume))
+		EXPECT_EQ (value, 0.5);
+	EXPECT_EQ (countPixels (315, 65, 357, 107, kChip1), greenAtHalf);
 }
 
 TEST_F (EditorWindowTest, ClosingTheWindowWhileTypingEndsTheEditGesture)
