@@ -101,7 +101,7 @@ struct Row
 	int32 tag = -1;
 	CColor color = {};     // container background, label or field font, button face, knob corona
 	CColor onColor = {};   // button: face while on or pressed
-	CColor titleColor = {}; // button: title colour; label: alignment check is separate
+	CColor titleColor = {}; // button: title colour
 	bool onOff = false;     // button style
 	UI::CHoriTxtAlign align = UI::kCenterText;
 	double fontSize = 0;

@@ -241,6 +241,17 @@ protected:
 		return result;
 	}
 
+	/** Keys go to the window with the keyboard focus, which a field takes when editing starts. */
+	bool waitForKeyboardFocus ()
+	{
+		return waitFor ([this] {
+			::Window focus = 0;
+			int revert = 0;
+			XGetInputFocus (probe, &focus, &revert);
+			return focus != 0 && focus == pluginWindow ();
+		});
+	}
+
 	std::unique_ptr<TestSupport::PrivateXServer> server;
 	Display* probe = nullptr;
 	std::unique_ptr<Host::ProcessorSession> processor;
@@ -564,13 +575,7 @@ TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 	ASSERT_GT (greenAtFull, 0);
 
 	click (kVolumeField);
-	// Keys go to the window with the keyboard focus, which the field takes when editing starts.
-	ASSERT_TRUE (waitFor ([this] {
-		::Window focus = 0;
-		int revert = 0;
-		XGetInputFocus (probe, &focus, &revert);
-		return focus != 0 && focus == pluginWindow ();
-	}));
+	ASSERT_TRUE (waitForKeyboardFocus ());
 	xdotool ("key BackSpace BackSpace BackSpace");
 	xdotool ("type 50");
 	xdotool ("key Return");
@@ -603,12 +608,7 @@ TEST_F (EditorWindowTest, ClosingTheWindowWhileTypingEndsTheEditGesture)
 	openEditor ();
 	const ParamID volume = chipParamId (0, kVolume);
 	click (kVolumeField);
-	ASSERT_TRUE (waitFor ([this] {
-		::Window focus = 0;
-		int revert = 0;
-		XGetInputFocus (probe, &focus, &revert);
-		return focus != 0 && focus == pluginWindow ();
-	}));
+	ASSERT_TRUE (waitForKeyboardFocus ());
 	// The field's ink (pixels that are not the panel) shrinks once erased and grows once typed into.
 	auto ink = [this] { return 13 * 56 - countPixels (308, 120, 364, 133, kPanel); };
 	const int full = ink ();
