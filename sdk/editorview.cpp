@@ -17,14 +17,30 @@ EditorView::~EditorView () = default;
 
 void EditorView::beginEdit (int32_t tag)
 {
+	++openGestures[tag];
 	if (controller)
 		controller->beginEdit (static_cast<Vst::ParamID> (tag));
 }
 
 void EditorView::endEdit (int32_t tag)
 {
+	auto open = openGestures.find (tag);
+	if (open != openGestures.end () && --open->second == 0)
+		openGestures.erase (open);
 	if (controller)
 		controller->endEdit (static_cast<Vst::ParamID> (tag));
+}
+
+// A control destroyed in the middle of a gesture (the window closed during a knob drag) never
+// ends it, and the host would stay inside it: touched, writing automation.
+void EditorView::endOpenGestures ()
+{
+	std::map<int32_t, int> open;
+	open.swap (openGestures);
+	for (const auto& [tag, depth] : open)
+		for (int i = 0; i < depth; ++i)
+			if (controller)
+				controller->endEdit (static_cast<Vst::ParamID> (tag));
 }
 
 tresult PLUGIN_API EditorView::isPlatformTypeSupported (FIDString type)
@@ -68,6 +84,7 @@ tresult PLUGIN_API EditorView::attached (void* parent, FIDString type)
 tresult PLUGIN_API EditorView::removed ()
 {
 	close ();
+	endOpenGestures ();
 	runLoop.reset ();
 	return CPluginView::removed ();
 }

@@ -9,6 +9,7 @@
 #include "public.sdk/source/common/pluginview.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <map>
 #include <memory>
 
 namespace Zorvani {
@@ -51,8 +52,10 @@ protected:
 
 private:
 	bool createRunLoop ();
+	void endOpenGestures ();
 
 	std::unique_ptr<UI::IPlatformRunLoop> runLoop;
+	std::map<int32_t, int> openGestures; // tag -> begun and not yet ended
 };
 
 } // namespace Zorvani

@@ -14,8 +14,10 @@ public:
 	explicit EventHandler (Callback callback) : callback (std::move (callback)) {}
 	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override
 	{
-		if (callback)
-			callback ();
+		// A copy: a callback that unregisters its own handler disarms the original while it runs.
+		Callback call = callback;
+		if (call)
+			call ();
 	}
 	// Cleared on unregistering: a host may still hold the handler for a moment.
 	void disarm () { callback = nullptr; }
@@ -36,8 +38,11 @@ public:
 	explicit TimerHandler (Callback callback) : callback (std::move (callback)) {}
 	void PLUGIN_API onTimer () override
 	{
-		if (callback)
-			callback ();
+		// A copy: a one-shot timer (the frame's tooltip) unregisters itself from inside its
+		// callback, which disarms the original while it runs.
+		Callback call = callback;
+		if (call)
+			call ();
 	}
 	void disarm () { callback = nullptr; }
 

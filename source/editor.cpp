@@ -202,6 +202,10 @@ bool ZorvaniEditor::openOffscreen ()
 
 void ZorvaniEditor::close ()
 {
+	// A value being typed counts as on a click elsewhere, and its edit gesture ends while the
+	// controls still exist.
+	if (frame)
+		frame->setFocusView (nullptr);
 	if (registeredAsObserver)
 	{
 		if (ZorvaniController* owner = zorvaniController ())

@@ -1,0 +1,695 @@
+// The editor object with a controller made directly: its view tree against the
+// layout tables, the enabling and dimming rules, the SEND ALL status refresh,
+// zoom, page and content scale, what a closed editor does with notifications,
+// and both pages drawn off screen.
+#include "controller.h"
+#include "devicestate.h"
+#include "editor.h"
+#include "hostsession.h"
+#include "paramids.h"
+
+#include "ui/cairo/offscreen.h"
+#include "ui/paramdisplay.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Zorvani {
+namespace UI {
+inline void PrintTo (const CColor& c, std::ostream* os)
+{
+	*os << "rgba(" << int (c.red) << "," << int (c.green) << "," << int (c.blue) << "," << int (c.alpha) << ")";
+}
+inline void PrintTo (const CRect& r, std::ostream* os)
+{
+	*os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
+} // namespace UI
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using UI::CColor;
+using UI::CRect;
+
+constexpr CColor kBackground {28, 30, 34, 255};
+constexpr CColor kPanel {42, 45, 51, 255};
+constexpr CColor kBorder {70, 74, 82, 255};
+constexpr CColor kText {222, 226, 232, 255};
+constexpr CColor kDimText {150, 156, 166, 255};
+constexpr CColor kAccent {232, 170, 60, 255};
+constexpr CColor kControl {58, 62, 70, 255};
+constexpr CColor kDarkText {20, 20, 24, 255};
+constexpr CColor kChipColors[4] = {{0, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {255, 192, 203, 255}};
+// A button without a pressed face of the editor's own keeps the toolkit's default pressed look.
+constexpr CColor kToolkitDefault {};
+const char* const kReadyTooltip = "Send the channel map and every control value to your Zorvani";
+
+/** A controller made directly, initialised as a host would. */
+template <typename Controller = ZorvaniController>
+struct DirectController
+{
+	IPtr<Controller> controller = Steinberg::owned (new Controller);
+	DirectController () { EXPECT_EQ (controller->initialize (Host::hostContext ()), kResultOk); }
+	~DirectController () { controller->terminate (); }
+};
+
+/** An editor of the controller, built without a window. */
+IPtr<ZorvaniEditor> openEditor (ZorvaniController* controller)
+{
+	auto editor = Steinberg::owned (new ZorvaniEditor (controller));
+	EXPECT_TRUE (editor->openOffscreen ());
+	return editor;
+}
+
+ViewRect sizeOf (ZorvaniEditor& editor)
+{
+	ViewRect rect {};
+	editor.getSize (&rect);
+	return rect;
+}
+
+//------------------------------------------------------------------------
+// The view tree against the layout tables
+
+enum class Kind
+{
+	kContainer,
+	kLabel,
+	kTextButton,
+	kKnob,
+	kValueField,
+	kOptionMenu,
+	kWordmark
+};
+
+struct Row
+{
+	std::string what;
+	const UI::CViewContainer* parent;
+	CRect rect;
+	Kind kind;
+	std::string text = {}; // button title, label text
+	int32 tag = -1;
+	CColor color = {};     // container background, label or field font, button face, knob corona
+	CColor onColor = {};   // button: face while on or pressed
+	CColor titleColor = {}; // button: title colour
+	bool onOff = false;     // button style
+	UI::CHoriTxtAlign align = UI::kCenterText;
+	double fontSize = 0;
+};
+
+/** The one child of parent with exactly that rectangle. */
+UI::CView* childAt (const UI::CViewContainer* parent, const CRect& rect)
+{
+	UI::CView* found = nullptr;
+	for (UI::CView* child : parent->getChildren ())
+		if (child->getViewSize () == rect)
+		{
+			if (found)
+				return nullptr;
+			found = child;
+		}
+	return found;
+}
+
+void checkRow (const Row& row, EditControllerEx1& controller)
+{
+	SCOPED_TRACE (row.what);
+	UI::CView* view = childAt (row.parent, row.rect);
+	ASSERT_NE (view, nullptr) << "no single view at " << ::testing::PrintToString (row.rect);
+	auto* control = dynamic_cast<UI::CControl*> (view);
+	if (control)
+	{
+		EXPECT_EQ (control->getTag (), row.tag);
+	}
+	switch (row.kind)
+	{
+		case Kind::kContainer:
+			ASSERT_NE (view->asViewContainer (), nullptr);
+			EXPECT_EQ (view->asViewContainer ()->getBackgroundColor (), row.color);
+			break;
+		case Kind::kWordmark:
+			EXPECT_EQ (control, nullptr);
+			EXPECT_EQ (view->asViewContainer (), nullptr);
+			EXPECT_FALSE (view->getMouseEnabled ());
+			break;
+		case Kind::kLabel:
+		{
+			auto* label = dynamic_cast<UI::CTextLabel*> (view);
+			ASSERT_TRUE (label && !dynamic_cast<UI::CTextEdit*> (view));
+			EXPECT_EQ (label->getText (), row.text);
+			EXPECT_EQ (label->getFontColor (), row.color);
+			EXPECT_EQ (label->getHoriAlign (), row.align);
+			EXPECT_EQ (label->getFont ()->getSize (), row.fontSize);
+			EXPECT_FALSE (label->getMouseEnabled ()) << "labels never take the mouse";
+			break;
+		}
+		case Kind::kTextButton:
+		{
+			auto* button = dynamic_cast<UI::CTextButton*> (view);
+			ASSERT_NE (button, nullptr);
+			EXPECT_EQ (button->getTitle (), row.text);
+			EXPECT_EQ (button->getStyle (), row.onOff ? UI::CTextButton::kOnOffStyle : UI::CTextButton::kKickStyle);
+			auto expectFlat = [] (const UI::CGradient* gradient, const CColor& color) {
+				ASSERT_NE (gradient, nullptr);
+				for (const auto& stop : gradient->getColorStops ())
+					EXPECT_EQ (stop.color, color) << "a flat face";
+			};
+			expectFlat (button->getGradient (), row.color);
+			EXPECT_EQ (button->getTextColor (), row.titleColor);
+			if (!(row.onColor == kToolkitDefault))
+			{
+				expectFlat (button->getGradientHighlighted (), row.onColor);
+				EXPECT_EQ (button->getTextColorHighlighted (), kDarkText);
+			}
+			EXPECT_EQ (button->getFrameColor (), kBorder);
+			EXPECT_EQ (button->getFrameWidth (), 1);
+			EXPECT_EQ (button->getRoundRadius (), 2);
+			EXPECT_EQ (button->getFont ()->getSize (), 9);
+			break;
+		}
+		case Kind::kKnob:
+		{
+			auto* knob = dynamic_cast<UI::CKnob*> (view);
+			ASSERT_NE (knob, nullptr);
+			EXPECT_EQ (knob->getCoronaColor (), row.color);
+			EXPECT_EQ (knob->getColorHandle (), row.color);
+			EXPECT_EQ (knob->getColorShadowHandle (), kControl);
+			EXPECT_EQ (knob->getDrawStyle (), 99);
+			EXPECT_EQ (knob->getCoronaInset (), 3);
+			EXPECT_EQ (knob->getCoronaOutlineWidthAdd (), 1);
+			// The reset gesture restores the parameter's own default.
+			Parameter* parameter = controller.getParameterObject (static_cast<ParamID> (row.tag));
+			ASSERT_NE (parameter, nullptr);
+			EXPECT_EQ (knob->getDefaultValue (), static_cast<float> (parameter->getInfo ().defaultNormalizedValue));
+			break;
+		}
+		case Kind::kValueField:
+		{
+			auto* field = dynamic_cast<UI::CTextEdit*> (view);
+			ASSERT_NE (field, nullptr);
+			EXPECT_EQ (field->getFontColor (), kText);
+			EXPECT_EQ (field->getHoriAlign (), UI::kCenterText);
+			EXPECT_EQ (field->getFont ()->getSize (), 10);
+			break;
+		}
+		case Kind::kOptionMenu:
+		{
+			auto* menu = dynamic_cast<UI::COptionMenu*> (view);
+			ASSERT_NE (menu, nullptr);
+			std::vector<std::string> titles;
+			for (int32 i = 0; i < menu->getNbEntries (); ++i)
+				titles.push_back (menu->getEntry (i)->getTitle ());
+			EXPECT_EQ (titles, (std::vector<std::string> {"50%", "75%", "100%", "125%", "150%", "175%", "200%"}));
+			EXPECT_EQ (menu->getCurrentIndex (), 2);
+			EXPECT_EQ (menu->getFontColor (), kDimText);
+			EXPECT_EQ (menu->getBackColor (), kPanel);
+			EXPECT_EQ (menu->getFrameColor (), kBorder);
+			break;
+		}
+	}
+}
+
+/** The rows of a knob cell at (x, y), width w, and its parent's row count grows by three. */
+void addKnobCell (std::vector<Row>& rows, const UI::CViewContainer* parent, ParamID id, const std::string& label,
+                  int x, int y, int w, const CColor& accent)
+{
+	int knobLeft = x + (w - 42) / 2;
+	int32 tag = static_cast<int32> (id);
+	rows.push_back ({label + " knob", parent, CRect (knobLeft, y, knobLeft + 42, y + 42), Kind::kKnob, {}, tag, accent});
+	rows.push_back ({label + " caption", parent, CRect (x, y + 42, x + w, y + 55), Kind::kLabel, label, -1, kDimText,
+	                 {}, {}, false, UI::kCenterText, 10});
+	rows.push_back ({label + " value", parent, CRect (x, y + 55, x + w, y + 68), Kind::kValueField, {}, tag});
+}
+
+const UI::CViewContainer* containerAt (const UI::CViewContainer* parent, const CRect& rect)
+{
+	UI::CView* view = childAt (parent, rect);
+	return view ? view->asViewContainer () : nullptr;
+}
+
+/** A panel box: its rows (the box, its accent bar) and the box itself for the rows inside it. */
+const UI::CViewContainer* addPanel (std::vector<Row>& rows, const UI::CViewContainer* parent, const std::string& what,
+                                    const CRect& rect, const CColor& accent)
+{
+	rows.push_back ({what, parent, rect, Kind::kContainer, {}, -1, kPanel});
+	const UI::CViewContainer* panel = containerAt (parent, rect);
+	if (panel)
+		rows.push_back ({what + " accent bar", panel, CRect (0, 0, rect.getWidth (), 3), Kind::kContainer, {}, -1, accent});
+	return panel;
+}
+
+struct SwitchPlace
+{
+	const char* title;
+	int32 field;
+	CRect rect;
+};
+const SwitchPlace kChipSwitchTable[10] = {
+    {"Env>A", kEnvToA, {8, 31, 61, 48}},    {"Env>B", kEnvToB, {64, 31, 117, 48}},
+    {"Env>C", kEnvToC, {120, 31, 173, 48}}, {"Nse>A", kNoiseToA, {8, 51, 61, 68}},
+    {"Nse>B", kNoiseToB, {64, 51, 117, 68}}, {"Nse>C", kNoiseToC, {120, 51, 173, 68}},
+    {"Hold", kEnvHold, {8, 77, 61, 94}},    {"Alt", kEnvAlternate, {64, 77, 117, 94}},
+    {"Attack", kEnvAttack, {120, 77, 173, 94}}, {"Cont", kEnvContinue, {8, 97, 61, 114}},
+};
+
+std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* synth, const UI::CViewContainer* gates)
+{
+	std::vector<Row> rows;
+	// Header row
+	rows.push_back ({"wordmark", frame, CRect (12, 12, 166, 34), Kind::kWordmark});
+	rows.push_back ({"synth tab", frame, CRect (182, 12, 240, 34), Kind::kTextButton, "SYNTH", 91, kAccent,
+	                 kToolkitDefault, kDarkText});
+	rows.push_back ({"gates tab", frame, CRect (242, 12, 300, 34), Kind::kTextButton, "GATES", 92, kPanel,
+	                 kToolkitDefault, kDimText});
+	rows.push_back ({"SEND ALL", frame, CRect (572, 12, 668, 34), Kind::kTextButton, "SEND ALL", 30, kPanel, kAccent,
+	                 kText});
+	rows.push_back ({"zoom menu", frame, CRect (676, 12, 740, 34), Kind::kOptionMenu, {}, 90});
+
+	// Synth page
+	for (int32 c = 0; c < 4; ++c)
+	{
+		const CColor& chip = kChipColors[c];
+		const std::string name = "chip " + std::to_string (c + 1);
+		auto* panel = addPanel (rows, synth, name,
+		                        CRect (12 + 368 * (c % 2), 133 * (c / 2), 372 + 368 * (c % 2), 125 + 133 * (c / 2)), chip);
+		if (!panel)
+			continue;
+		rows.push_back ({name + " title", panel, CRect (0, 5, 360, 23), Kind::kLabel, "CHIP " + std::to_string (c + 1),
+		                 -1, chip, {}, {}, false, UI::kCenterText, 12});
+		for (const SwitchPlace& place : kChipSwitchTable)
+			rows.push_back ({name + " " + place.title, panel, place.rect, Kind::kTextButton, place.title,
+			                 static_cast<int32> (chipParamId (c, place.field)), kControl, chip, kDimText, true});
+		addKnobCell (rows, panel, chipParamId (c, kEnvPeriod), "Env Per", 184, 31, 56, chip);
+		addKnobCell (rows, panel, chipParamId (c, kNoisePeriod), "Nse Per", 240, 31, 56, chip);
+		addKnobCell (rows, panel, chipParamId (c, kVolume), "Volume", 296, 31, 56, chip);
+	}
+	rows.push_back ({"VOICES", synth, CRect (12, 265, 740, 288), Kind::kLabel, "VOICES", -1, kDimText, {}, {}, false,
+	                 UI::kLeftText, 11});
+	rows.push_back ({"UNISON", synth, CRect (182, 265, 326, 288), Kind::kLabel, "UNISON (per channel)", -1, kDimText, {},
+	                 {}, false, UI::kRightText, 10});
+	for (int i = 0; i < 12; ++i)
+		rows.push_back ({"unison " + std::to_string (i + 1), synth, CRect (332 + 34 * i, 265, 363 + 34 * i, 281),
+		                 Kind::kTextButton, std::to_string (i + 1), 10 + i, kControl, kAccent, kDimText, true});
+	for (int32 v = 0; v < 12; ++v)
+	{
+		const CColor& chip = kChipColors[v / 3];
+		const std::string label = voiceLabel (v).text;
+		auto* strip = addPanel (rows, synth, "voice " + label, CRect (17 + 60 * v, 295, 75 + 60 * v, 546), chip);
+		if (!strip)
+			continue;
+		rows.push_back ({"voice title " + label, strip, CRect (0, 5, 58, 19), Kind::kLabel, label, -1, chip, {}, {},
+		                 false, UI::kCenterText, 12});
+		addKnobCell (rows, strip, voiceParamId (v, kVoiceNoteChannel), "Channel", 0, 27, 58, chip);
+		addKnobCell (rows, strip, voiceParamId (v, kTranspose), "Transp", 0, 99, 58, chip);
+		addKnobCell (rows, strip, voiceParamId (v, kDetune), "Detune", 0, 171, 58, chip);
+	}
+
+	// Gates page
+	rows.push_back ({"GATE OUTPUTS", gates, CRect (12, 7, 250, 30), Kind::kLabel, "GATE OUTPUTS", -1, kDimText, {}, {},
+	                 false, UI::kLeftText, 11});
+	rows.push_back ({"legend", gates, CRect (376, 7, 740, 30), Kind::kLabel,
+	                 "Voice = an AY voice    Clock = MIDI clock/div    Note = one MIDI note", -1, kDimText, {}, {}, false,
+	                 UI::kRightText, 10});
+	const char* const gateCaptions[6] = {"AY Vc", "Clk Div", "Note Ch", "Note", "Len ms", "Min Vel"};
+	const int32 gateFields[6] = {kGateAyVoice, kGateClockDiv, kGateNoteChannel, kGateNote, kGateLength, kGateMinVelocity};
+	for (int32 g = 0; g < 12; ++g)
+	{
+		const CColor& chip = kChipColors[g / 3];
+		const std::string label = voiceLabel (g).text;
+		auto* strip = addPanel (rows, gates, "gate " + label, CRect (17 + 60 * g, 37, 75 + 60 * g, 527), chip);
+		if (!strip)
+			continue;
+		rows.push_back ({"gate title " + label, strip, CRect (0, 5, 58, 19), Kind::kLabel, label, -1, chip, {}, {},
+		                 false, UI::kCenterText, 12});
+		rows.push_back ({"gate mode " + label, strip, CRect (4, 19, 54, 32), Kind::kTextButton, "Voice",
+		                 static_cast<int32> (gateParamId (g, kGateMode)), kControl, chip, chip});
+		for (int i = 0; i < 6; ++i)
+			addKnobCell (rows, strip, gateParamId (g, gateFields[i]), gateCaptions[i], 0, 50 + 72 * i, 58, chip);
+	}
+	rows.push_back ({"DEVICE SLOTS", gates, CRect (12, 541, 102, 563), Kind::kLabel, "DEVICE SLOTS", -1, kDimText, {},
+	                 {}, false, UI::kLeftText, 11});
+	for (int i = 0; i < 8; ++i)
+	{
+		bool selected = i == 0; // kSlotId starts at slot 1
+		rows.push_back ({"slot " + std::to_string (i + 1), gates, CRect (108 + 28 * i, 541, 134 + 28 * i, 561),
+		                 Kind::kTextButton, std::to_string (i + 1), 1031 + i, selected ? kAccent : kControl,
+		                 kToolkitDefault, selected ? kDarkText : kDimText});
+	}
+	rows.push_back ({"LOAD", gates, CRect (344, 541, 398, 561), Kind::kTextButton, "LOAD", 32, kControl, kToolkitDefault,
+	                 kDimText});
+	rows.push_back ({"SAVE", gates, CRect (402, 541, 456, 561), Kind::kTextButton, "SAVE", 33, kControl, kToolkitDefault,
+	                 kDimText});
+	rows.push_back ({"hint", gates, CRect (464, 541, 740, 563), Kind::kLabel, "SAVE stores what this panel shows", -1,
+	                 kDimText, {}, {}, false, UI::kRightText, 10});
+	return rows;
+}
+
+TEST (Editor, ViewTreeMatchesTheLayoutTables)
+{
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	UI::CFrame* frame = editor->getFrame ();
+	ASSERT_NE (frame, nullptr);
+	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 752, 609));
+	EXPECT_EQ (frame->getBackgroundColor (), kBackground);
+	// Both pages start at y 34 and fill the frame below the header, synth page first.
+	ASSERT_GE (frame->getNbViews (), 2u);
+	const UI::CViewContainer* synth = frame->getView (0)->asViewContainer ();
+	const UI::CViewContainer* gates = frame->getView (1)->asViewContainer ();
+	ASSERT_TRUE (synth && gates);
+	for (const UI::CViewContainer* page : {synth, gates})
+	{
+		EXPECT_EQ (page->getViewSize (), CRect (0, 34, 752, 609));
+		EXPECT_EQ (page->getBackgroundColor ().alpha, 0);
+	}
+	EXPECT_TRUE (synth->isVisible ());
+	EXPECT_FALSE (gates->isVisible ());
+
+	std::vector<Row> rows = layoutRows (frame, synth, gates);
+	std::map<const UI::CViewContainer*, size_t> rowsPerParent {{frame, 2}}; // the pages
+	for (const Row& row : rows)
+	{
+		checkRow (row, *direct.controller);
+		++rowsPerParent[row.parent];
+	}
+	// Nothing is there that the tables do not list.
+	for (const auto& [parent, count] : rowsPerParent)
+		EXPECT_EQ (parent->getNbViews (), count) << "views in the container of " << ::testing::PrintToString (parent->getViewSize ());
+
+	// The registry: every parameter but the channel modes of channels 13..16 and the actions has
+	// its control, found under its identifier.
+	for (int32 index = 0; index < direct.controller->getParameterCount (); ++index)
+	{
+		ParameterInfo info {};
+		ASSERT_EQ (direct.controller->getParameterInfo (index, info), kResultOk);
+		bool shown = !(info.id >= 22 && info.id <= 33);
+		UI::CControl* control = editor->getControl (info.id);
+		EXPECT_EQ (control != nullptr, shown) << info.id;
+		if (control)
+		{
+			EXPECT_EQ (control->getTag (), static_cast<int32> (info.id));
+		}
+	}
+}
+
+//------------------------------------------------------------------------
+// Enabling and dimming
+
+struct Enabling
+{
+	ParamID id;
+	bool enabled;
+	float alpha;
+};
+
+void expectEnabling (ZorvaniEditor& editor, const std::vector<Enabling>& expected, const std::string& when)
+{
+	for (const Enabling& e : expected)
+	{
+		UI::CControl* control = editor.getControl (e.id);
+		ASSERT_NE (control, nullptr) << e.id;
+		EXPECT_EQ (control->getMouseEnabled (), e.enabled) << when << ": control " << e.id;
+		EXPECT_FLOAT_EQ (control->getAlphaValue (), e.alpha) << when << ": control " << e.id;
+	}
+}
+
+std::vector<Enabling> envelopeControls (int32 chip, bool enabled)
+{
+	std::vector<Enabling> result;
+	for (int32 field : {kEnvHold, kEnvAlternate, kEnvAttack, kEnvContinue, kEnvPeriod})
+		result.push_back ({chipParamId (chip, field), enabled, enabled ? 1.0f : 0.4f});
+	return result;
+}
+
+TEST (Editor, RoutingSwitchesEnableTheEnvelopeAndNoiseControlsOfTheirChip)
+{
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	for (int32 c = 0; c < 4; ++c)
+	{
+		expectEnabling (*editor, envelopeControls (c, false), "defaults");
+		expectEnabling (*editor, {{chipParamId (c, kNoisePeriod), false, 0.4f}, {chipParamId (c, kVolume), true, 1.f}},
+		                "defaults");
+	}
+	// Through the controller, as from host automation.
+	direct.controller->setParamNormalized (chipParamId (0, kEnvToB), 1.0);
+	expectEnabling (*editor, envelopeControls (0, true), "chip 1 Env>B on");
+	expectEnabling (*editor, {{chipParamId (0, kNoisePeriod), false, 0.4f}}, "chip 1 Env>B on");
+	expectEnabling (*editor, envelopeControls (1, false), "chip 1 Env>B on");
+
+	direct.controller->setParamNormalized (chipParamId (1, kNoiseToA), 1.0);
+	expectEnabling (*editor, {{chipParamId (1, kNoisePeriod), true, 1.f}}, "chip 2 Nse>A on");
+	expectEnabling (*editor, envelopeControls (1, false), "chip 2 Nse>A on");
+
+	direct.controller->setParamNormalized (chipParamId (0, kEnvToB), 0.0);
+	expectEnabling (*editor, envelopeControls (0, false), "chip 1 Env>B off again");
+}
+
+TEST (Editor, GateModeDecidesTitleAndWhichKnobsApply)
+{
+	const int32 fields[6] = {kGateAyVoice, kGateClockDiv, kGateNoteChannel, kGateNote, kGateLength, kGateMinVelocity};
+	struct Case
+	{
+		ParamValue mode;
+		const char* title;
+		bool enabled[6];
+	} cases[] = {
+	    {0.0, "Voice", {true, false, false, false, false, false}},
+	    {0.5, "Clock", {false, true, false, false, false, false}},
+	    {1.0, "Note", {false, false, true, true, true, true}},
+	};
+	auto expectStrip = [&] (ZorvaniEditor& editor, int32 g, const Case& c, const std::string& when) {
+		auto* button = dynamic_cast<UI::CTextButton*> (editor.getControl (gateParamId (g, kGateMode)));
+		ASSERT_NE (button, nullptr);
+		EXPECT_EQ (button->getTitle (), c.title) << when << ", gate " << g;
+		std::vector<Enabling> expected;
+		for (int i = 0; i < 6; ++i)
+			expected.push_back ({gateParamId (g, fields[i]), c.enabled[i], c.enabled[i] ? 1.f : 0.35f});
+		expectEnabling (editor, expected, when + ", gate " + std::to_string (g));
+	};
+
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	for (const Case& c : cases)
+	{
+		direct.controller->setParamNormalized (gateParamId (4, kGateMode), c.mode);
+		expectStrip (*editor, 4, c, "notified");
+		expectStrip (*editor, 5, cases[0], "its neighbour");
+	}
+
+	// A restored state sets every strip at once, and the page and zoom it carries.
+	DeviceState state;
+	for (int32 g = 0; g < 12; ++g)
+		state.setNormalized (gateParamId (g, kGateMode), cases[g % 3].mode);
+	state.editorPage = 1;
+	state.editorZoom = 1.25;
+	MemoryStream stream;
+	ASSERT_TRUE (state.writeTo (&stream));
+	stream.seek (0, IBStream::kIBSeekSet, nullptr);
+	ASSERT_EQ (direct.controller->setComponentState (&stream), kResultOk);
+	for (int32 g = 0; g < 12; ++g)
+		expectStrip (*editor, g, cases[g % 3], "restored");
+	EXPECT_EQ (editor->getPage (), 1);
+	EXPECT_EQ (editor->getZoom (), 1.25);
+	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.25);
+	EXPECT_EQ (sizeOf (*editor).getWidth (), 940);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 761);
+	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 2) << "the menu keeps the entry it shows";
+}
+
+//------------------------------------------------------------------------
+// SEND ALL status
+
+/** Counts how often the whole parameter list is read, which a status refresh does. */
+class CountingController : public ZorvaniController
+{
+public:
+	tresult PLUGIN_API getParameterInfo (int32 index, ParameterInfo& info) override
+	{
+		++infoReads;
+		return ZorvaniController::getParameterInfo (index, info);
+	}
+	int infoReads = 0;
+};
+
+TEST (Editor, SendAllStatusIsRecomputedForVoiceNoteChannelsOnly)
+{
+	DirectController<CountingController> direct;
+	auto editor = openEditor (direct.controller);
+	UI::CTextButton* sendAll = editor->getSendAllButton ();
+	ASSERT_NE (sendAll, nullptr);
+	const int parameterCount = direct.controller->getParameterCount ();
+	struct Case
+	{
+		const char* what;
+		ParamID id;
+		bool refreshes;
+	} cases[] = {
+	    {"voice 1A note channel", voiceParamId (0, kVoiceNoteChannel), true},
+	    {"voice 4C note channel", voiceParamId (11, kVoiceNoteChannel), true},
+	    {"gate 1A note channel", gateParamId (0, kGateNoteChannel), false},
+	    {"voice 1A transpose", voiceParamId (0, kTranspose), false},
+	    {"chip 1 volume", chipParamId (0, kVolume), false},
+	};
+	for (const Case& c : cases)
+	{
+		const int before = direct.controller->infoReads;
+		direct.controller->setParamNormalized (c.id, 0.75);
+		EXPECT_EQ (direct.controller->infoReads - before, c.refreshes ? parameterCount : 0) << c.what;
+		// The voice note channels are kept inside 1..12, so the status stays ready.
+		EXPECT_EQ (sendAll->getTitle (), "SEND ALL") << c.what;
+		EXPECT_EQ (sendAll->getFrameColor (), kBorder) << c.what;
+		EXPECT_EQ (sendAll->getTextColor (), kText) << c.what;
+		EXPECT_EQ (sendAll->getTooltipText (), kReadyTooltip) << c.what;
+	}
+	EXPECT_TRUE (sendAll->getMouseEnabled ());
+}
+
+//------------------------------------------------------------------------
+// Zoom, content scale, and a closed editor
+
+TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
+{
+	DirectController<> direct;
+	{
+		auto editor = openEditor (direct.controller);
+		EXPECT_EQ (sizeOf (*editor).getHeight (), 592);
+		EXPECT_EQ (editor->setContentScaleFactor (1.5f), kResultOk);
+		EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
+		EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
+		EXPECT_EQ (sizeOf (*editor).getHeight (), 888);
+		// Ignored: zero, negative, and the same factor again.
+		for (float ignored : {0.f, -2.f, 1.5f})
+		{
+			EXPECT_EQ (editor->setContentScaleFactor (ignored), kResultOk);
+			EXPECT_EQ (editor->getContentScale (), 1.5);
+			EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
+		}
+		EXPECT_EQ (editor->setContentScaleFactor (1.f), kResultOk);
+
+		// The 75 % entry, chosen as the pop-up list does.
+		editor->getZoomMenu ()->selectEntry (1);
+		EXPECT_EQ (direct.controller->editorZoom, 0.75);
+		EXPECT_EQ (sizeOf (*editor).getWidth (), 564);
+		EXPECT_EQ (sizeOf (*editor).getHeight (), 444);
+	}
+	{
+		auto editor = openEditor (direct.controller);
+		EXPECT_EQ (editor->getZoom (), 0.75);
+		EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 1);
+	}
+	// A zoom no entry has: kept as it is, the menu shows 100 %.
+	direct.controller->editorZoom = 1.1;
+	auto editor = openEditor (direct.controller);
+	EXPECT_EQ (editor->getZoom (), 1.1);
+	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.1);
+	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 2);
+}
+
+TEST (Editor, ClosedEditorIgnoresNotificationsAndIsNoLongerAnObserver)
+{
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	editor->close ();
+	EXPECT_EQ (editor->getFrame (), nullptr);
+	EXPECT_EQ (editor->getControl (chipParamId (0, kVolume)), nullptr);
+
+	const ViewRect before = sizeOf (*editor);
+	direct.controller->editorPage = 1;
+	direct.controller->editorZoom = 2.0;
+	editor->componentStateRestored ();
+	editor->parameterChanged (gateParamId (0, kGateMode), 1.0);
+	EXPECT_EQ (editor->getPage (), 0);
+	EXPECT_EQ (editor->getZoom (), 1.0);
+	EXPECT_EQ (sizeOf (*editor).getWidth (), before.getWidth ());
+	EXPECT_EQ (sizeOf (*editor).getHeight (), before.getHeight ());
+
+	// Gone entirely: a controller that still held it would call freed memory here.
+	editor = nullptr;
+	EXPECT_EQ (direct.controller->setParamNormalized (voiceParamId (0, kVoiceNoteChannel), 0.5), kResultOk);
+	DeviceState state;
+	MemoryStream stream;
+	ASSERT_TRUE (state.writeTo (&stream));
+	stream.seek (0, IBStream::kIBSeekSet, nullptr);
+	EXPECT_EQ (direct.controller->setComponentState (&stream), kResultOk);
+}
+
+//------------------------------------------------------------------------
+// Both pages drawn off screen
+
+TEST (Editor, PagesDrawTheirColoursAndDimming)
+{
+	DirectController<> direct;
+	direct.controller->setParamNormalized (chipParamId (0, kEnvToA), 1.0);
+	direct.controller->setParamNormalized (gateParamId (1, kGateMode), 0.5);
+	direct.controller->setParamNormalized (kSlotId, 3.0 / 7.0);
+	auto editor = openEditor (direct.controller);
+	UI::CFrame& frame = *editor->getFrame ();
+
+	UI::OffscreenImage synth = UI::renderFrameToImage (frame);
+	EXPECT_TRUE (UI::writeImageToPng (synth, ::testing::TempDir () + "zorvani_editor_synth_page.png"));
+	editor->setPage (1);
+	UI::OffscreenImage gates = UI::renderFrameToImage (frame);
+	EXPECT_TRUE (UI::writeImageToPng (gates, ::testing::TempDir () + "zorvani_editor_gates_page.png"));
+
+	auto near = [] (const CColor& a, const CColor& b) {
+		return std::abs (a.red - b.red) <= 1 && std::abs (a.green - b.green) <= 1 && std::abs (a.blue - b.blue) <= 1;
+	};
+	auto blend = [] (const CColor& over, const CColor& under, double alpha) {
+		auto mix = [alpha] (int a, int b) { return static_cast<uint8_t> (std::lround (b + alpha * (a - b))); };
+		return CColor (mix (over.red, under.red), mix (over.green, under.green), mix (over.blue, under.blue));
+	};
+	// Accent bars: strip i takes the colour of chip i / 3, on both pages.
+	for (int i = 0; i < 12; ++i)
+	{
+		EXPECT_EQ (synth.getPixel (46 + 60 * i, 330), kChipColors[i / 3]) << "voice strip " << i;
+		EXPECT_EQ (gates.getPixel (46 + 60 * i, 72), kChipColors[i / 3]) << "gate strip " << i;
+	}
+	struct Probe
+	{
+		const char* what;
+		const UI::OffscreenImage& image;
+		int x, y;
+		CColor color;
+	} probes[] = {
+	    {"background", synth, 4, 4, kBackground},
+	    {"chip 1 Hold face, envelope routed", synth, 24, 115, kControl},
+	    {"chip 2 Hold face, dimmed", synth, 392, 115, blend (kControl, kPanel, 0.4)},
+	    {"chip 1 Env>A face, on", synth, 24, 69, kChipColors[0]},
+	    {"chip 4 accent bar", synth, 560, 168, kChipColors[3]},
+	    {"gates tab face, selected", gates, 246, 16, kAccent},
+	    {"slot 4 face, selected", gates, 196, 579, kAccent},
+	    {"slot 1 face", gates, 112, 579, kControl},
+	    {"the synth page is hidden", gates, 76, 155, kBackground},
+	};
+	for (const Probe& p : probes)
+		EXPECT_PRED2 (near, p.image.getPixel (p.x, p.y), p.color) << p.what;
+
+	// Gate 1B in Clock mode: the knob track (shadow colour) shows in full only on Clk Div; the
+	// others are drawn at alpha 0.35. Gate 1A in Voice mode: only AY Vc.
+	auto trackPixels = [&] (int gate, int knob) {
+		int left = 17 + 60 * gate + 8, top = 34 + 37 + 50 + 72 * knob, count = 0;
+		for (int y = top; y < top + 42; ++y)
+			for (int x = left; x < left + 42; ++x)
+				count += gates.getPixel (x, y) == kControl ? 1 : 0;
+		return count;
+	};
+	for (int knob = 0; knob < 6; ++knob)
+	{
+		EXPECT_EQ (trackPixels (1, knob) > 0, knob == 1) << "gate 1B knob " << knob;
+		EXPECT_EQ (trackPixels (0, knob) > 0, knob == 0) << "gate 1A knob " << knob;
+	}
+}
+
+} // namespace
+} // namespace Zorvani

@@ -1,0 +1,697 @@
+// The editor as a host shows it: the built bundle loaded, its controller set up
+// with a recording component handler, the editor attached to a top-level X11
+// window on a private Xvfb server, and real pointer and keyboard input from
+// xdotool. Everything is checked where a user or a host would see it: pixels on
+// the screen, the sizes the view asks the host for, and the edits that reach
+// the host.
+#include "bundle.h"
+#include "componenthandler.h"
+#include "controllersession.h"
+#include "editorwindow.h"
+#include "hostsession.h"
+#include "paramids.h"
+#include "xserver.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Xlib defines macros (None, Bool, Status) that clash with names in other headers: last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace Zorvani {
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Host::RecordingComponentHandler;
+using Kind = RecordingComponentHandler::Kind;
+
+struct Rgb
+{
+	int red, green, blue;
+	bool operator== (const Rgb& other) const
+	{
+		return red == other.red && green == other.green && blue == other.blue;
+	}
+};
+
+void PrintTo (const Rgb& c, std::ostream* os) { *os << "rgb(" << c.red << "," << c.green << "," << c.blue << ")"; }
+
+Rgb rgbOf (unsigned long pixel)
+{
+	return {static_cast<int> ((pixel >> 16) & 0xFF), static_cast<int> ((pixel >> 8) & 0xFF),
+	        static_cast<int> (pixel & 0xFF)};
+}
+
+constexpr Rgb kBackground {28, 30, 34};
+constexpr Rgb kPanel {42, 45, 51};
+constexpr Rgb kAccent {232, 170, 60};
+constexpr Rgb kControl {58, 62, 70};
+constexpr Rgb kBorder {70, 74, 82};
+constexpr Rgb kChip1 {0, 255, 0};
+
+// Big enough for the largest editor window (2256 x 1827) and the pointer positions on it.
+constexpr int kScreenWidth = 2400;
+constexpr int kScreenHeight = 2000;
+constexpr int kWaitMs = 10000;
+
+struct Point
+{
+	int x, y;
+};
+
+// Centres of controls in the window at zoom 1 (frame pixels).
+constexpr Point kSynthTab {211, 23};
+constexpr Point kGatesTab {271, 23};
+constexpr Point kSendAll {620, 23};
+constexpr Point kZoomMenu {708, 23};
+
+int openDescriptorCount ()
+{
+	int count = 0;
+	if (DIR* dir = ::opendir ("/proc/self/fd"))
+	{
+		while (::readdir (dir))
+			++count;
+		::closedir (dir);
+	}
+	return count;
+}
+
+class EditorWindowTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (TestSupport::programExists ("Xvfb") && TestSupport::programExists ("xdotool"))
+		    << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
+		server = std::make_unique<TestSupport::PrivateXServer> (kScreenWidth, kScreenHeight);
+		ASSERT_TRUE (server->isRunning ());
+		// The plug-in's window, xdotool and this probe all find the private server through DISPLAY.
+		::setenv ("DISPLAY", server->getName ().c_str (), 1);
+		probe = XOpenDisplay (nullptr);
+		ASSERT_NE (probe, nullptr);
+
+		Host::Module& module = TestSupport::loadedModule ();
+		PClassInfo processorClass {};
+		ASSERT_TRUE (Host::findAudioModuleClass (module.getFactory (), processorClass));
+		processor = std::make_unique<Host::ProcessorSession> (module, processorClass.cid);
+		session = std::make_unique<Host::ControllerSession> (module, *processor);
+		ASSERT_TRUE (session->isValid ());
+		controller ()->setComponentHandler (&handler);
+	}
+
+	void TearDown () override
+	{
+		closeEditor ();
+		if (session && session->getController ())
+			controller ()->setComponentHandler (nullptr);
+		session.reset ();
+		processor.reset ();
+		if (probe)
+			XCloseDisplay (probe);
+		server.reset ();
+	}
+
+	IEditController* controller () const { return session->getController (); }
+
+	/** A new editor of the controller in a new host window, drawn. */
+	void openEditor (double contentScale = 0)
+	{
+		view = controller ()->createView (ViewType::kEditor);
+		ASSERT_NE (view, nullptr);
+		if (contentScale > 0)
+		{
+			FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+			ASSERT_TRUE (scaling);
+			scaling->setContentScaleFactor (static_cast<IPlugViewContentScaleSupport::ScaleFactor> (contentScale));
+		}
+		window = std::make_unique<Host::EditorWindow> (server->getName ());
+		ASSERT_TRUE (window->open (view, "Zorvani"));
+		ASSERT_TRUE (waitFor ([this] { return pixel (4, 4) == kBackground; })) << "the editor never drew";
+	}
+
+	void closeEditor ()
+	{
+		window.reset ();
+		if (view)
+			view->release ();
+		view = nullptr;
+	}
+
+	bool waitFor (const std::function<bool ()>& condition)
+	{
+		return window->getRunLoop ().runUntil (condition, kWaitMs);
+	}
+
+	/** What the screen shows at (x, y) of the host window. */
+	Rgb pixel (int x, int y)
+	{
+		XSync (probe, False);
+		XImage* image = XGetImage (probe, window->getWindowId (), x, y, 1, 1, AllPlanes, ZPixmap);
+		if (!image)
+			return {-1, -1, -1};
+		Rgb result = rgbOf (XGetPixel (image, 0, 0));
+		XDestroyImage (image);
+		return result;
+	}
+
+	/** Pixels of one colour in a rectangle of the host window. */
+	int countPixels (int left, int top, int right, int bottom, const Rgb& color)
+	{
+		XSync (probe, False);
+		XImage* image = XGetImage (probe, window->getWindowId (), left, top, static_cast<unsigned> (right - left),
+		                           static_cast<unsigned> (bottom - top), AllPlanes, ZPixmap);
+		if (!image)
+			return -1;
+		int count = 0;
+		for (int y = 0; y < bottom - top; ++y)
+			for (int x = 0; x < right - left; ++x)
+				count += rgbOf (XGetPixel (image, x, y)) == color ? 1 : 0;
+		XDestroyImage (image);
+		return count;
+	}
+
+	void xdotool (const std::string& arguments)
+	{
+		ASSERT_EQ (std::system (("xdotool " + arguments).c_str ()), 0) << arguments;
+	}
+
+	std::string at (Point p) const
+	{
+		return "mousemove --window " + std::to_string (window->getWindowId ()) + " " + std::to_string (p.x) + " " +
+		       std::to_string (p.y);
+	}
+
+	void click (Point p) { xdotool (at (p) + " click 1"); }
+
+	/** Waits until count values of id were performed and every gesture on id has ended. */
+	bool waitForEdits (ParamID id, size_t count)
+	{
+		return waitFor ([this, id, count] {
+			return handler.performedValues (id).size () >= count && handler.editsAreBracketed (id);
+		});
+	}
+
+	/** The edits on one identifier, as the host saw them. */
+	std::vector<std::string> editsOf (ParamID id) const
+	{
+		std::vector<std::string> result;
+		for (const auto& edit : handler.edits ())
+			if (edit.id == id && edit.kind != Kind::kRestart)
+				result.push_back (edit.kind == Kind::kBegin ? "begin"
+				                  : edit.kind == Kind::kEnd ? "end"
+				                                            : "perform " + std::to_string (edit.value));
+		return result;
+	}
+
+	bool resizeRequested (int width, int height) const
+	{
+		const auto& requests = window->getResizeRequests ();
+		return !requests.empty () && requests.back ().getWidth () == width && requests.back ().getHeight () == height;
+	}
+
+	void showGatesPage ()
+	{
+		click (kGatesTab);
+		ASSERT_TRUE (waitFor ([this] { return resizeRequested (752, 609) && pixel (246, 16) == kAccent; }));
+	}
+
+	/** The window's child: the plug-in's own X11 window. */
+	::Window pluginWindow ()
+	{
+		::Window root = 0, parent = 0, result = 0;
+		::Window* children = nullptr;
+		unsigned int count = 0;
+		if (XQueryTree (probe, window->getWindowId (), &root, &parent, &children, &count) && count == 1)
+			result = children[0];
+		if (children)
+			XFree (children);
+		return result;
+	}
+
+	/** Keys go to the window with the keyboard focus, which a field takes when editing starts. */
+	bool waitForKeyboardFocus ()
+	{
+		return waitFor ([this] {
+			::Window focus = 0;
+			int revert = 0;
+			XGetInputFocus (probe, &focus, &revert);
+			return focus != 0 && focus == pluginWindow ();
+		});
+	}
+
+	std::unique_ptr<TestSupport::PrivateXServer> server;
+	Display* probe = nullptr;
+	std::unique_ptr<Host::ProcessorSession> processor;
+	std::unique_ptr<Host::ControllerSession> session;
+	RecordingComponentHandler handler;
+	IPlugView* view = nullptr;
+	std::unique_ptr<Host::EditorWindow> window;
+};
+
+//------------------------------------------------------------------------
+// The window, the header, pages and zoom
+
+TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
+{
+	openEditor ();
+	const std::string path = ::testing::TempDir () + "zorvani_editor_window.png";
+	ASSERT_TRUE (window->saveScreenshot (path));
+	cairo_surface_t* shot = cairo_image_surface_create_from_png (path.c_str ());
+	ASSERT_EQ (cairo_surface_status (shot), CAIRO_STATUS_SUCCESS);
+	EXPECT_EQ (cairo_image_surface_get_width (shot), 752);
+	EXPECT_EQ (cairo_image_surface_get_height (shot), 592);
+	const unsigned char* data = cairo_image_surface_get_data (shot);
+	const int stride = cairo_image_surface_get_stride (shot);
+	auto shotPixel = [&] (int x, int y) {
+		return rgbOf (*reinterpret_cast<const uint32_t*> (data + y * stride + 4 * x));
+	};
+
+	struct Probe
+	{
+		const char* what;
+		Point where;
+		Rgb color;
+	} probes[] = {
+	    {"frame background", {4, 4}, kBackground},
+	    {"background between the tabs and SEND ALL", {400, 23}, kBackground},
+	    {"selected synth tab face", {186, 16}, kAccent},
+	    {"unselected gates tab face", {246, 16}, kPanel},
+	    {"SEND ALL face", {576, 16}, kPanel},
+	    {"zoom menu back", {680, 16}, kPanel},
+	    {"chip 1 accent bar", {200, 35}, kChip1},
+	    {"chip 2 accent bar", {560, 35}, {0, 255, 255}},
+	    {"chip 1 panel", {200, 155}, kPanel},
+	    {"voice 1A strip accent bar", {40, 330}, kChip1},
+	};
+	for (const Probe& probe : probes)
+		EXPECT_EQ (shotPixel (probe.where.x, probe.where.y), probe.color) << probe.what;
+
+	// ZORVANI in block letters: letter i fills cells of 2 x 2 pixels in an 18 x 22 box starting at
+	// x 14 + 22 i, in cyan, magenta, yellow, white, cyan, magenta, yellow, with no blended
+	// (antialiased) pixel, and a 2-pixel gap of background on either side.
+	const Rgb letterColors[7] = {{0, 255, 255}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
+	                             {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+	for (int i = 0; i < 7; ++i)
+	{
+		const int origin = 12 + 22 * i;
+		int lit = 0, stray = 0, gap = 0;
+		for (int y = 12; y < 34; ++y)
+		{
+			for (int x = origin + 2; x < origin + 20; ++x)
+			{
+				Rgb c = shotPixel (x, y);
+				lit += c == letterColors[i] ? 1 : 0;
+				stray += c == letterColors[i] || c == kBackground ? 0 : 1;
+			}
+			for (int x : {origin, origin + 1, origin + 20, origin + 21})
+				gap += shotPixel (x, y) == kBackground ? 0 : 1;
+		}
+		EXPECT_GE (lit, 25 * 4) << "letter " << i;
+		EXPECT_EQ (lit % 4, 0) << "letter " << i << " is drawn in whole 2 x 2 cells";
+		EXPECT_EQ (stray, 0) << "letter " << i;
+		EXPECT_EQ (gap, 0) << "letter " << i;
+	}
+	cairo_surface_destroy (shot);
+}
+
+TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
+{
+	openEditor ();
+	ASSERT_TRUE (resizeRequested (752, 592));
+
+	showGatesPage ();
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 609);
+	EXPECT_TRUE (waitFor ([this] { return pixel (186, 16) == kPanel; })) << "synth tab unselected";
+	EXPECT_TRUE (waitFor ([this] { return pixel (40, 72) == kChip1; })) << "gate strip 1A accent bar";
+
+	click (kSynthTab);
+	EXPECT_TRUE (waitFor ([this] { return resizeRequested (752, 592) && pixel (186, 16) == kAccent; }));
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 592);
+	EXPECT_TRUE (waitFor ([this] { return pixel (200, 35) == kChip1; })) << "chip 1 accent bar";
+
+	// The controller remembers the page for the next editor, which asks for its height at once.
+	showGatesPage ();
+	closeEditor ();
+	view = controller ()->createView (ViewType::kEditor);
+	ASSERT_NE (view, nullptr);
+	ViewRect initial {};
+	ASSERT_EQ (view->getSize (&initial), kResultOk);
+	EXPECT_EQ (initial.getWidth (), 752);
+	EXPECT_EQ (initial.getHeight (), 609);
+	// Tab clicks are no parameter edits.
+	for (const auto& edit : handler.edits ())
+		EXPECT_NE (edit.kind, Kind::kPerform) << "perform on " << edit.id;
+}
+
+TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
+{
+	openEditor (2.0);
+	ASSERT_TRUE (resizeRequested (1504, 1184));
+	click ({2 * kGatesTab.x, 2 * kGatesTab.y});
+	ASSERT_TRUE (waitFor ([this] { return resizeRequested (1504, 1218); }));
+
+	// The pop-up list opens under the menu: its left border runs down x 676 (1352 pixels).
+	click ({2 * kZoomMenu.x, 2 * kZoomMenu.y});
+	ASSERT_TRUE (waitFor ([this] { return pixel (1352, 200) == kBorder; })) << "pop-up list not drawn";
+	const std::string popupShot = ::testing::TempDir () + "zorvani_editor_zoom_popup.png";
+	EXPECT_TRUE (window->saveScreenshot (popupShot));
+	// Rows of 20 units from y 35: the fifth, 150 %, is centred at y 125 (250 pixels).
+	click ({2 * kZoomMenu.x, 250});
+	ASSERT_TRUE (waitFor ([this] { return resizeRequested (2256, 1827); }));
+	EXPECT_EQ (window->getWindowSize ().getWidth (), 2256);
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 1827);
+	EXPECT_TRUE (waitFor ([this] { return pixel (2250, 1820) == kBackground && pixel (3 * 186, 3 * 16) == kPanel; }))
+	    << "the frame fills the zoomed window; the synth tab is unselected";
+	EXPECT_TRUE (waitFor ([this] { return pixel (3 * 246, 3 * 16) == kAccent; })) << "gates tab selected, zoomed";
+
+	// Zoom and page stay with the controller: a new editor without content scale asks for
+	// 752 x 609 times 1.5.
+	closeEditor ();
+	openEditor ();
+	EXPECT_TRUE (resizeRequested (1128, 913));
+}
+
+TEST_F (EditorWindowTest, HitTestReportsEveryHeaderControlClickable)
+{
+	::setenv ("ZORVANI_HIT_TEST", "1", 1);
+	::testing::internal::CaptureStderr ();
+	openEditor ();
+	std::string report = ::testing::internal::GetCapturedStderr ();
+	EXPECT_EQ (report, "hit-test SYNTH     at 211,23 -> itself (clickable)\n"
+	                   "hit-test GATES     at 271,23 -> itself (clickable)\n"
+	                   "hit-test SEND ALL  at 620,23 -> itself (clickable)\n"
+	                   "hit-test zoom      at 708,23 -> itself (clickable)\n");
+	closeEditor ();
+
+	::setenv ("ZORVANI_HIT_TEST", "0", 1);
+	::testing::internal::CaptureStderr ();
+	openEditor ();
+	EXPECT_EQ (::testing::internal::GetCapturedStderr (), "");
+	::unsetenv ("ZORVANI_HIT_TEST");
+}
+
+TEST_F (EditorWindowTest, OpeningAndClosingAHundredTimesLeavesNothingBehind)
+{
+	Host::EditorWindow host (server->getName ());
+	ASSERT_TRUE (host.hasDisplay ());
+	int descriptors = -1; // counted after the first round, which may load fonts for good
+	IPlugView* editor = nullptr;
+	for (int round = 0; round < 100; ++round)
+	{
+		// Every editor is opened twice: a closed one builds everything anew when opened again.
+		if (round % 2 == 0)
+			editor = controller ()->createView (ViewType::kEditor);
+		ASSERT_NE (editor, nullptr);
+		ASSERT_TRUE (host.open (editor, "Zorvani")) << "round " << round;
+		ASSERT_TRUE (host.getRunLoop ().runUntil (
+		    [&] {
+			    XSync (probe, False);
+			    XImage* image = XGetImage (probe, host.getWindowId (), 4, 4, 1, 1, AllPlanes, ZPixmap);
+			    bool drawn = image && rgbOf (XGetPixel (image, 0, 0)) == kBackground;
+			    if (image)
+				    XDestroyImage (image);
+			    return drawn;
+		    },
+		    kWaitMs))
+		    << "round " << round;
+		host.close ();
+		if (round % 2 == 1)
+		{
+			ASSERT_EQ (editor->release (), 0u) << "the host held the last reference";
+		}
+		// The editor's X connection, its event handler and its redraw timer are gone with it.
+		ASSERT_EQ (host.getRunLoop ().eventHandlerCount (), 0u);
+		ASSERT_EQ (host.getRunLoop ().timerCount (), 0u);
+		if (round == 0)
+			descriptors = openDescriptorCount ();
+		ASSERT_EQ (openDescriptorCount (), descriptors) << "round " << round;
+	}
+}
+
+TEST_F (EditorWindowTest, NotificationsAfterCloseReachNoEditor)
+{
+	openEditor ();
+	// Removed but not yet released: the editor no longer listens.
+	window.reset ();
+	EXPECT_EQ (controller ()->setParamNormalized (chipParamId (0, kEnvToB), 1.0), kResultOk);
+	EXPECT_EQ (session->setComponentState (processor->saveState ()), kResultOk);
+	// Released: a controller that still called it would touch freed memory.
+	ASSERT_EQ (view->release (), 0u);
+	view = nullptr;
+	EXPECT_EQ (session->setComponentState (processor->saveState ()), kResultOk);
+	EXPECT_EQ (controller ()->setParamNormalized (chipParamId (0, kEnvToB), 1.0), kResultOk);
+	// A new editor shows the values the controller holds now.
+	openEditor ();
+	EXPECT_TRUE (waitFor ([this] { return pixel (24, 115) == kControl; })) << "Hold enabled: envelope routed";
+}
+
+TEST_F (EditorWindowTest, SendAllTooltipAppearsOnceThePointerHasRestedASecond)
+{
+	openEditor ();
+	static constexpr Rgb kTooltipBack {255, 255, 225};
+	auto tooltipPixels = [this] { return countPixels (0, 34, 752, 100, kTooltipBack); };
+	ASSERT_EQ (tooltipPixels (), 0);
+	const auto start = std::chrono::steady_clock::now ();
+	xdotool (at (kSendAll));
+	ASSERT_TRUE (waitFor ([&] { return tooltipPixels () > 1000; })) << "no tooltip under SEND ALL";
+	EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (950));
+	EXPECT_TRUE (window->saveScreenshot (::testing::TempDir () + "zorvani_editor_tooltip.png"));
+	// It goes with the next movement.
+	xdotool (at ({400, 23}));
+	EXPECT_TRUE (waitFor ([&] { return tooltipPixels () == 0; }));
+}
+
+//------------------------------------------------------------------------
+// Pages: switches, gate modes, slots, value fields, knobs
+
+// Chip 1's Hold switch (frame 20..73 x 111..128) and Env Per knob (frame 203..245 x 65..107).
+constexpr Point kHoldFace {24, 115};
+constexpr Point kHold {46, 119};
+constexpr Point kEnvToBSwitch {102, 73};
+
+TEST_F (EditorWindowTest, EnvelopeRoutingSwitchEnablesTheEnvelopeControls)
+{
+	openEditor ();
+	// Dimmed: the control face at alpha 0.4 over the panel, the knob's track likewise.
+	const Rgb dimmed = pixel (kHoldFace.x, kHoldFace.y);
+	EXPECT_NEAR (dimmed.red, 42 + 0.4 * (58 - 42), 1.5);
+	EXPECT_NEAR (dimmed.green, 45 + 0.4 * (62 - 45), 1.5);
+	EXPECT_NEAR (dimmed.blue, 51 + 0.4 * (70 - 51), 1.5);
+	EXPECT_EQ (countPixels (203, 65, 245, 107, kControl), 0) << "Env Per knob dimmed";
+
+	// A dimmed switch ignores the click.
+	click (kHold);
+	click (kEnvToBSwitch);
+	ASSERT_TRUE (waitForEdits (chipParamId (0, kEnvToB), 1));
+	EXPECT_EQ (handler.performedValues (chipParamId (0, kEnvToB)), (std::vector<ParamValue> {1.0}));
+	EXPECT_TRUE (handler.performedValues (chipParamId (0, kEnvHold)).empty ());
+
+	EXPECT_TRUE (waitFor ([this] { return pixel (kHoldFace.x, kHoldFace.y) == kControl; })) << "Hold enabled";
+	EXPECT_GT (countPixels (203, 65, 245, 107, kControl), 50) << "Env Per knob enabled";
+	EXPECT_EQ (countPixels (259, 65, 301, 107, kControl), 0) << "Nse Per knob stays dimmed";
+	click (kHold);
+	ASSERT_TRUE (waitForEdits (chipParamId (0, kEnvHold), 1));
+	EXPECT_EQ (handler.performedValues (chipParamId (0, kEnvHold)), (std::vector<ParamValue> {1.0}));
+}
+
+TEST_F (EditorWindowTest, GateModeButtonStepsOnceForEachClick)
+{
+	openEditor ();
+	showGatesPage ();
+	const ParamID mode = gateParamId (0, kGateMode);
+	static constexpr Point kModeButton {46, 96};
+	static constexpr Point kModeFace {24, 93};
+	const Rgb faces[3] = {kControl, kChip1, kControl}; // the on face while the mode is Note (1.0)
+	const ParamValue expected[3] = {0.5, 1.0, 0.0};    // Clock, Note, Voice
+	for (size_t i = 0; i < 3; ++i)
+	{
+		click (kModeButton);
+		ASSERT_TRUE (waitForEdits (mode, i + 1)) << "click " << i + 1;
+		EXPECT_EQ (handler.performedValues (mode).size (), i + 1) << "click " << i + 1;
+		EXPECT_EQ (handler.performedValues (mode).back (), expected[i]);
+		EXPECT_EQ (controller ()->getParamNormalized (mode), expected[i]);
+		EXPECT_TRUE (waitFor ([&] { return pixel (kModeFace.x, kModeFace.y) == faces[i]; })) << "click " << i + 1;
+	}
+}
+
+TEST_F (EditorWindowTest, SendAllClickSendsExactlyOneTriggerPulse)
+{
+	openEditor ();
+	click (kSendAll);
+	ASSERT_TRUE (waitForEdits (kSendConfigId, 1));
+	// The button's own gesture around one pulse: 1.0 then 0.0, each a complete edit.
+	EXPECT_EQ (editsOf (kSendConfigId),
+	           (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin", "perform 0.000000",
+	                                      "end", "end"}));
+	EXPECT_EQ (controller ()->getParamNormalized (kSendConfigId), 0.0);
+}
+
+TEST_F (EditorWindowTest, SlotEightThenLoadSendsTheSlotAndOnePulse)
+{
+	openEditor ();
+	showGatesPage ();
+	static constexpr Point kSlot8 {317, 585};
+	static constexpr Point kSlot8Face {308, 579};
+	static constexpr Point kSlot1Face {112, 579};
+	static constexpr Point kLoad {371, 585};
+	EXPECT_EQ (pixel (kSlot1Face.x, kSlot1Face.y), kAccent) << "slot 1 selected at first";
+
+	click (kSlot8);
+	ASSERT_TRUE (waitForEdits (kSlotId, 1));
+	EXPECT_EQ (handler.performedValues (kSlotId), (std::vector<ParamValue> {1.0}));
+	EXPECT_TRUE (waitFor ([this] { return pixel (kSlot8Face.x, kSlot8Face.y) == kAccent; }));
+	EXPECT_EQ (pixel (kSlot1Face.x, kSlot1Face.y), kControl);
+
+	click (kLoad);
+	ASSERT_TRUE (waitForEdits (kLoadSlotId, 1));
+	EXPECT_EQ (handler.performedValues (kLoadSlotId), (std::vector<ParamValue> {1.0, 0.0}));
+	EXPECT_EQ (handler.performedValues (kSlotId).size (), 1u) << "LOAD does not touch the slot";
+	EXPECT_EQ (controller ()->getParamNormalized (kSlotId), 1.0);
+	EXPECT_EQ (pixel (kSlot8Face.x, kSlot8Face.y), kAccent);
+}
+
+// Chip 1's Volume cell: knob frame 315..357 x 65..107, value field 308..364 x 120..133.
+constexpr Point kVolumeField {336, 126};
+constexpr Point kVolumeKnob {336, 86};
+
+TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	const int greenAtFull = countPixels (315, 65, 357, 107, kChip1);
+	ASSERT_GT (greenAtFull, 0);
+
+	click (kVolumeField);
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	xdotool ("key BackSpace BackSpace BackSpace");
+	xdotool ("type 50");
+	xdotool ("key Return");
+	ASSERT_TRUE (waitForEdits (volume, 1));
+	EXPECT_EQ (handler.performedValues (volume).back (), 0.5);
+	EXPECT_EQ (controller ()->getParamNormalized (volume), 0.5);
+	EXPECT_EQ (Host::valueText (controller (), volume, controller ()->getParamNormalized (volume)), "50");
+	// The corona now ends half way: about half the green of a full one.
+	EXPECT_TRUE (waitFor ([&] {
+		int green = countPixels (315, 65, 357, 107, kChip1);
+		return green < greenAtFull * 3 / 4 && green > greenAtFull / 4;
+	})) << "the knob did not follow";
+
+	// A text the parameter refuses changes neither the value nor the knob.
+	const int greenAtHalf = countPixels (315, 65, 357, 107, kChip1);
+	click (kVolumeField);
+	ASSERT_TRUE (waitFor ([this] { return !handler.editsAreBracketed (chipParamId (0, kVolume)); }));
+	xdotool ("key BackSpace BackSpace");
+	xdotool ("type loud");
+	xdotool ("key Return");
+	ASSERT_TRUE (waitFor ([this] { return handler.editsAreBracketed (chipParamId (0, kVolume)); }));
+	EXPECT_EQ (controller ()->getParamNormalized (volume), 0.5);
+	for (ParamValue value : handler.performedValues (volume))
+		EXPECT_EQ (value, 0.5);
+	EXPECT_EQ (countPixels (315, 65, 357, 107, kChip1), greenAtHalf);
+}
+
+TEST_F (EditorWindowTest, ClosingTheWindowWhileTypingEndsTheEditGesture)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	click (kVolumeField);
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	// The field's ink (pixels that are not the panel) shrinks once erased and grows once typed into.
+	auto ink = [this] { return 13 * 56 - countPixels (308, 120, 364, 133, kPanel); };
+	const int full = ink ();
+	xdotool ("key BackSpace BackSpace BackSpace");
+	ASSERT_TRUE (waitFor ([&] { return ink () < full - 20; }));
+	const int erased = ink ();
+	xdotool ("type 42");
+	ASSERT_TRUE (waitFor ([&] { return ink () > erased + 20; }));
+
+	// The host closes the editor before Return: what was typed counts, as on a click elsewhere,
+	// and the field's gesture ends.
+	ASSERT_FALSE (handler.editsAreBracketed (volume)) << "the field is editing";
+	closeEditor ();
+	EXPECT_TRUE (handler.editsAreBracketed (volume)) << "the host was left inside a gesture";
+	ASSERT_EQ (handler.performedValues (volume).size (), 1u);
+	EXPECT_EQ (Host::valueText (controller (), volume, handler.performedValues (volume).back ()), "42");
+}
+
+TEST_F (EditorWindowTest, ClosingTheWindowDuringAKnobDragEndsTheEditGesture)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	const std::string id = std::to_string (window->getWindowId ());
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 106");
+	ASSERT_TRUE (waitFor ([&] { return !handler.performedValues (volume).empty (); }));
+	ASSERT_FALSE (handler.editsAreBracketed (volume)) << "the drag goes on";
+	closeEditor ();
+	xdotool ("mouseup 1");
+	EXPECT_TRUE (handler.editsAreBracketed (volume)) << "the host was left inside a gesture";
+}
+
+TEST_F (EditorWindowTest, DraggingAKnobSendsAnEditForEachPosition)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	const std::string id = std::to_string (window->getWindowId ());
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 106 mousemove --window " + id +
+	         " 336 126 mousemove --window " + id + " 336 146 mouseup 1");
+	ASSERT_TRUE (waitForEdits (volume, 3));
+	std::vector<ParamValue> values = handler.performedValues (volume);
+	ASSERT_EQ (values.size (), 3u);
+	// 200 pixels of drag span the whole range: 20 pixels down are 0.1 each.
+	EXPECT_NEAR (values[0], 0.9, 1e-6);
+	EXPECT_NEAR (values[1], 0.8, 1e-6);
+	EXPECT_NEAR (values[2], 0.7, 1e-6);
+	EXPECT_EQ (controller ()->getParamNormalized (volume), values.back ());
+	// One outer gesture from the knob around a complete edit per position.
+	std::vector<std::string> edits = editsOf (volume);
+	ASSERT_EQ (edits.size (), 2u + 3u * 3u);
+	EXPECT_EQ (edits.front (), "begin");
+	EXPECT_EQ (edits.back (), "end");
+}
+
+TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)
+{
+	openEditor ();
+	showGatesPage ();
+	struct Case
+	{
+		int gate;
+		int knobCentreX;
+		int dragTo; // the knob is first moved away from its default
+		ParamValue defaultValue;
+		const char* shown;
+	} cases[] = {{0, 46, 102, 0.0, "1"}, {11, 706, 182, 1.0, "12"}};
+	const std::string id = std::to_string (window->getWindowId ());
+	for (const Case& c : cases)
+	{
+		const ParamID ayVoice = gateParamId (c.gate, kGateAyVoice);
+		const Point knob {c.knobCentreX, 142};
+		xdotool (at (knob) + " mousedown 1 mousemove --window " + id + " " + std::to_string (knob.x) + " " +
+		         std::to_string (c.dragTo) + " mouseup 1");
+		ASSERT_TRUE (waitForEdits (ayVoice, 1)) << "gate " << c.gate;
+		ASSERT_NE (controller ()->getParamNormalized (ayVoice), c.defaultValue) << "gate " << c.gate;
+
+		const size_t before = handler.performedValues (ayVoice).size ();
+		// The toolkit's reset gesture: a click with Control held.
+		xdotool (at (knob) + " keydown ctrl click 1 keyup ctrl");
+		ASSERT_TRUE (waitForEdits (ayVoice, before + 1)) << "gate " << c.gate;
+		EXPECT_EQ (handler.performedValues (ayVoice).back (), c.defaultValue) << "gate " << c.gate;
+		EXPECT_EQ (Host::valueText (controller (), ayVoice, controller ()->getParamNormalized (ayVoice)), c.shown);
+	}
+}
+
+} // namespace
+} // namespace Zorvani
