@@ -1,13 +1,11 @@
 #include "editor.h"
 
-#include "configvalidation.h"
 #include "controller.h"
 #include "devicestate.h"
 #include "editorlook.h"
 
 #include "ui/frame.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
