@@ -101,26 +101,19 @@ int runEditorCommand (int argc, char** argv)
 		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
 		return 1;
 	}
-	PClassInfo processorClass {};
-	if (!findAudioModuleClass (module->getFactory (), processorClass))
+	auto processor = openProcessor (*module, options.stateIn, error);
+	if (!processor)
 	{
-		std::fprintf (stderr, "zorvani-host: the factory offers no audio module class\n");
+		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
 		return 1;
 	}
-	ProcessorSession processor (*module, processorClass.cid);
-	std::vector<uint8> state;
-	if (!options.stateIn.empty () && (!readFile (options.stateIn, state) || !processor.restoreState (state)))
-	{
-		std::fprintf (stderr, "zorvani-host: cannot restore the state in %s\n", options.stateIn.c_str ());
-		return 1;
-	}
-	ControllerSession controller (*module, processor);
-	if (!processor.isValid () || !controller.isValid ())
+	ControllerSession controller (*module, *processor);
+	if (!controller.isValid ())
 	{
 		std::fprintf (stderr, "zorvani-host: cannot set up the processor and the controller\n");
 		return 1;
 	}
-	ProcessHarness harness (processor.getComponent (), processor.getProcessor ());
+	ProcessHarness harness (processor->getComponent (), processor->getProcessor ());
 	RecordingComponentHandler handler;
 	handler.onPerform = [&harness] (ParamID id, ParamValue value) { harness.inputChanges.add (id, value); };
 	controller.getController ()->setComponentHandler (&handler);

@@ -81,6 +81,30 @@ ProcessorSession::~ProcessorSession ()
 	}
 }
 
+std::unique_ptr<ProcessorSession> openProcessor (const Module& module, const std::string& stateFile,
+                                                 std::string& error)
+{
+	PClassInfo processorClass {};
+	if (!findAudioModuleClass (module.getFactory (), processorClass))
+	{
+		error = "the factory offers no audio module class";
+		return nullptr;
+	}
+	auto session = std::make_unique<ProcessorSession> (module, processorClass.cid);
+	if (!session->isValid ())
+	{
+		error = "cannot create and initialise the processor";
+		return nullptr;
+	}
+	std::vector<uint8> bytes;
+	if (!stateFile.empty () && (!readFile (stateFile, bytes) || !session->restoreState (bytes)))
+	{
+		error = "cannot restore the state in " + stateFile;
+		return nullptr;
+	}
+	return session;
+}
+
 std::vector<uint8> ProcessorSession::saveState () const
 {
 	MemoryStream stream;

@@ -8,6 +8,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ private:
 	Steinberg::Vst::IAudioProcessor* processor = nullptr;
 	bool initialized = false;
 };
+
+/** The module's processor, created and initialised as a host does and, when stateFile
+    is not empty, restored from it; null with the reason in error when a step fails. */
+std::unique_ptr<ProcessorSession> openProcessor (const Module& module, const std::string& stateFile,
+                                                 std::string& error);
 
 /** The host application object handed to initialize, shared by every session. */
 Steinberg::FUnknown* hostContext ();

@@ -118,36 +118,20 @@ int runInfo (const Options& options)
 	std::printf ("module: %s\n", module->getLibraryPath ().c_str ());
 	printFactory (module->getFactory ());
 
-	PClassInfo processorClass {};
-	if (!findAudioModuleClass (module->getFactory (), processorClass))
+	auto session = openProcessor (*module, options.stateIn, error);
+	if (!session)
 	{
-		std::fprintf (stderr, "zorvani-host: the factory offers no audio module class\n");
-		return 1;
-	}
-	ProcessorSession session (*module, processorClass.cid);
-	if (!session.isValid ())
-	{
-		std::fprintf (stderr, "zorvani-host: cannot create and initialise the processor\n");
+		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
 		return 1;
 	}
 	TUID controllerId {};
-	session.getComponent ()->getControllerClassId (controllerId);
-	std::printf ("processor: %s, controller class %s\n", uidToString (processorClass.cid).c_str (),
-	             uidToString (controllerId).c_str ());
+	session->getComponent ()->getControllerClassId (controllerId);
+	std::printf ("controller class: %s\n", uidToString (controllerId).c_str ());
 	std::printf ("buses:\n");
-	printBuses (session.getComponent ());
-
+	printBuses (session->getComponent ());
 	if (!options.stateIn.empty ())
-	{
-		std::vector<uint8> bytes;
-		if (!readFile (options.stateIn, bytes) || !session.restoreState (bytes))
-		{
-			std::fprintf (stderr, "zorvani-host: cannot restore the state in %s\n", options.stateIn.c_str ());
-			return 1;
-		}
-		std::printf ("restored state: %zu bytes from %s\n", bytes.size (), options.stateIn.c_str ());
-	}
-	std::vector<uint8> state = session.saveState ();
+		std::printf ("restored state from %s\n", options.stateIn.c_str ());
+	std::vector<uint8> state = session->saveState ();
 	std::printf ("saved state: %zu bytes\n", state.size ());
 	printHex (state, 48);
 	if (!options.stateOut.empty () && !writeFile (options.stateOut, state))

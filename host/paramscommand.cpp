@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,15 +43,6 @@ bool parseArguments (int argc, char** argv, Arguments& args)
 	}
 	size_t operands = args.command == "params" ? 1 : 3;
 	return args.positional.size () == operands;
-}
-
-bool readStateFile (const std::string& path, std::vector<uint8>& bytes)
-{
-	std::ifstream in (path, std::ios::binary);
-	if (!in)
-		return false;
-	bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
-	return true;
 }
 
 bool parseParamId (const std::string& text, ParamID& id)
@@ -153,22 +142,15 @@ int runParamsCommand (int argc, char** argv)
 	}
 	std::string error;
 	auto module = Module::load (args.positional[0], error);
-	PClassInfo processorClass {};
-	if (!module || !findAudioModuleClass (module->getFactory (), processorClass))
-	{
-		std::fprintf (stderr, "zorvani-host: %s\n", module ? "the factory offers no audio module class" : error.c_str ());
-		return 1;
-	}
 	// As a host does: the processor first, restored when a state is given, then
 	// the controller it names, which follows the processor's saved state.
-	ProcessorSession processor (*module, processorClass.cid);
-	std::vector<uint8> state;
-	if (!args.stateFile.empty () && (!readStateFile (args.stateFile, state) || !processor.restoreState (state)))
+	auto processor = module ? openProcessor (*module, args.stateFile, error) : nullptr;
+	if (!processor)
 	{
-		std::fprintf (stderr, "zorvani-host: cannot restore the state in %s\n", args.stateFile.c_str ());
+		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
 		return 1;
 	}
-	ControllerSession controller (*module, processor);
+	ControllerSession controller (*module, *processor);
 	if (!controller.isValid ())
 	{
 		std::fprintf (stderr, "zorvani-host: cannot create the controller or hand it the processor's state\n");

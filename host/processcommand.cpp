@@ -182,28 +182,13 @@ int runProcessCommand (int argc, char** argv)
 	}
 	std::string error;
 	auto module = Module::load (options.bundle, error);
-	PClassInfo processorClass {};
-	if (!module || !findAudioModuleClass (module->getFactory (), processorClass))
+	auto session = module ? openProcessor (*module, options.stateIn, error) : nullptr;
+	if (!session)
 	{
-		std::fprintf (stderr, "zorvani-host: %s\n", module ? "the factory offers no audio module class" : error.c_str ());
+		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
 		return 1;
 	}
-	ProcessorSession session (*module, processorClass.cid);
-	if (!session.isValid ())
-	{
-		std::fprintf (stderr, "zorvani-host: cannot create and initialise the processor\n");
-		return 1;
-	}
-	if (!options.stateIn.empty ())
-	{
-		std::vector<uint8> bytes;
-		if (!readFile (options.stateIn, bytes) || !session.restoreState (bytes))
-		{
-			std::fprintf (stderr, "zorvani-host: cannot restore the state in %s\n", options.stateIn.c_str ());
-			return 1;
-		}
-	}
-	ProcessHarness harness (session.getComponent (), session.getProcessor ());
+	ProcessHarness harness (session->getComponent (), session->getProcessor ());
 	if (!harness.isActive ())
 	{
 		std::fprintf (stderr, "zorvani-host: the processor refuses 32-bit processing\n");

@@ -13,32 +13,36 @@ AudioEffect::AudioEffect ()
 	processSetup.sampleRate = 44100.0;
 }
 
+namespace {
+
+/** Appends a bus to its list, which then owns it. */
+template <typename AnyBus>
+AnyBus* appendBus (BusList& buses, AnyBus* bus)
+{
+	buses.push_back (IPtr<Bus> (bus, false));
+	return bus;
+}
+
+} // namespace
+
 AudioBus* AudioEffect::addAudioInput (const TChar* name, SpeakerArrangement arr, BusType busType, int32 flags)
 {
-	auto* bus = new AudioBus (name, busType, flags, arr);
-	audioInputs.push_back (IPtr<Bus> (bus, false));
-	return bus;
+	return appendBus (audioInputs, new AudioBus (name, busType, flags, arr));
 }
 
 AudioBus* AudioEffect::addAudioOutput (const TChar* name, SpeakerArrangement arr, BusType busType, int32 flags)
 {
-	auto* bus = new AudioBus (name, busType, flags, arr);
-	audioOutputs.push_back (IPtr<Bus> (bus, false));
-	return bus;
+	return appendBus (audioOutputs, new AudioBus (name, busType, flags, arr));
 }
 
 EventBus* AudioEffect::addEventInput (const TChar* name, int32 channels, BusType busType, int32 flags)
 {
-	auto* bus = new EventBus (name, busType, flags, channels);
-	eventInputs.push_back (IPtr<Bus> (bus, false));
-	return bus;
+	return appendBus (eventInputs, new EventBus (name, busType, flags, channels));
 }
 
 EventBus* AudioEffect::addEventOutput (const TChar* name, int32 channels, BusType busType, int32 flags)
 {
-	auto* bus = new EventBus (name, busType, flags, channels);
-	eventOutputs.push_back (IPtr<Bus> (bus, false));
-	return bus;
+	return appendBus (eventOutputs, new EventBus (name, busType, flags, channels));
 }
 
 static bool applyArrangements (BusList& buses, SpeakerArrangement* arrangements, int32 count)
