@@ -1,10 +1,10 @@
 // process on the loaded bundle: an idle block, a block that starts a full
 // send, a block with 192 parameter changes, a block with 64 incoming notes;
 // and, for scale, zeroing the two output buffers of a block.
-#include "cids.h"
+#include "plugin/cids.h"
 #include "hostsession.h"
 #include "module.h"
-#include "paramids.h"
+#include "device/paramids.h"
 #include "processlists.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 #include "bundle.h"
 #include "controllersession.h"
 
-#include "cids.h"
-#include "controller.h"
-#include "devicestate.h"
+#include "plugin/cids.h"
+#include "plugin/controller.h"
+#include "device/devicestate.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/base/smartpointer.h"

@@ -1,6 +1,6 @@
 // The device values, their conversions to and from host values, the direct-value
 // order and the state stream.
-#include "devicestate.h"
+#include "device/devicestate.h"
 
 #include "bundle.h"
 #include "streambuilder.h"

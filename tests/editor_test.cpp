@@ -2,11 +2,11 @@
 // layout tables, the enabling and dimming rules, the SEND ALL status refresh,
 // zoom, page and content scale, what a closed editor does with notifications,
 // and both pages drawn off screen.
-#include "controller.h"
-#include "devicestate.h"
-#include "editor.h"
+#include "plugin/controller.h"
+#include "device/devicestate.h"
+#include "editor/editor.h"
 #include "hostsession.h"
-#include "paramids.h"
+#include "device/paramids.h"
 
 #include "ui/cairo/offscreen.h"
 #include "ui/paramdisplay.h"

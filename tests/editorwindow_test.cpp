@@ -9,7 +9,7 @@
 #include "controllersession.h"
 #include "editorwindow.h"
 #include "hostsession.h"
-#include "paramids.h"
+#include "device/paramids.h"
 #include "xserver.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"

@@ -1,8 +1,8 @@
 // The device messages and the configuration check, byte for byte, decoded as
 // the device decodes them.
-#include "configvalidation.h"
+#include "device/configvalidation.h"
 #include "devicedecoder.h"
-#include "devicemessages.h"
+#include "device/devicemessages.h"
 #include "processlists.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // buses, bus arrangements and saved state.
 #include "bundle.h"
 
-#include "cids.h"
-#include "devicestate.h"
+#include "plugin/cids.h"
+#include "device/devicestate.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

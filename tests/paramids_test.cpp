@@ -1,6 +1,6 @@
 // Identifier composition, decoding, classification, labels and the device
 // controller mapping.
-#include "paramids.h"
+#include "device/paramids.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // parameter-change lists; what leaves "MIDI Out" is decoded as the device
 // decodes it and compared with the state it came from.
 #include "devicedecoder.h"
-#include "devicemessages.h"
+#include "device/devicemessages.h"
 #include "loadedprocessor.h"
-#include "processor.h"
+#include "plugin/processor.h"
 
 #include <gtest/gtest.h>
 

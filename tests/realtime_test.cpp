@@ -3,7 +3,7 @@
 // included) is seen through the sanitizer's allocator hooks and counted while
 // the test thread is inside a process call.
 #include "loadedprocessor.h"
-#include "paramids.h"
+#include "device/paramids.h"
 
 #include <gtest/gtest.h>
 

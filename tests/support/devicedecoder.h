@@ -5,7 +5,7 @@
 // messages came from.
 #pragma once
 
-#include "devicestate.h"
+#include "device/devicestate.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 

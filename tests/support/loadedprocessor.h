@@ -3,10 +3,10 @@
 #pragma once
 
 #include "bundle.h"
-#include "devicestate.h"
+#include "device/devicestate.h"
 #include "processharness.h"
 
-#include "cids.h"
+#include "plugin/cids.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace Zorvani {

@@ -1,4 +1,4 @@
-#include "paramtable.h"
+#include "plugin/paramtable.h"
 
 #include "pluginterfaces/base/ustring.h"
 

@@ -1,12 +1,12 @@
 // The editor's pages and the routing of every edit: knob cells, chip panels,
 // unison switches, voice and gate strips, the device slot row and the SEND ALL
 // status.
-#include "editor.h"
+#include "editor/editor.h"
 
-#include "configvalidation.h"
-#include "controller.h"
-#include "devicestate.h"
-#include "editorlook.h"
+#include "device/configvalidation.h"
+#include "plugin/controller.h"
+#include "device/devicestate.h"
+#include "editor/editorlook.h"
 
 #include "sdk/textconversion.h"
 

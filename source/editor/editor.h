@@ -5,8 +5,8 @@
 // controller's notifications.
 #pragma once
 
-#include "iparameterobserver.h"
-#include "paramids.h"
+#include "plugin/iparameterobserver.h"
+#include "device/paramids.h"
 
 #include "sdk/editorview.h"
 #include "ui/control.h"
@@ -137,5 +137,8 @@ private:
 	std::array<std::array<UI::CKnob*, 6>, kNumGates> gateKnobs {};
 	bool registeredAsObserver = false;
 };
+
+/** The controller's editor factory: a new editor with one reference, or null when out of memory. */
+Steinberg::IPlugView* createEditor (class ZorvaniController& controller);
 
 } // namespace Zorvani

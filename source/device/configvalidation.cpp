@@ -1,4 +1,4 @@
-#include "configvalidation.h"
+#include "device/configvalidation.h"
 
 #include <array>
 

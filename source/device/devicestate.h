@@ -3,7 +3,7 @@
 // storage, no virtual functions.
 #pragma once
 
-#include "paramids.h"
+#include "device/paramids.h"
 
 #include "pluginterfaces/base/ibstream.h"
 

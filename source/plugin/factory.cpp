@@ -1,8 +1,9 @@
 // The module's factory: what the host reads before it creates anything.
-#include "cids.h"
-#include "controller.h"
-#include "processor.h"
-#include "version.h"
+#include "plugin/cids.h"
+#include "plugin/controller.h"
+#include "plugin/processor.h"
+#include "plugin/version.h"
+#include "editor/editor.h"
 
 #include "sdk/pluginfactory.h"
 
@@ -24,6 +25,11 @@ public:
 	using PluginFactory::PluginFactory;
 	~ZorvaniFactory () override { theFactory = nullptr; }
 };
+
+FUnknown* createControllerInstance (void*)
+{
+	return static_cast<Vst::IEditController*> (new ZorvaniController (&createEditor));
+}
 
 PluginFactory* createFactory ()
 {

@@ -1,4 +1,4 @@
-#include "devicestate.h"
+#include "device/devicestate.h"
 
 #include "base/source/fstreamer.h"
 

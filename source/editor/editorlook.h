@@ -1,7 +1,7 @@
 // The editor's palette and the small helpers its source files share.
 #pragma once
 
-#include "paramids.h"
+#include "device/paramids.h"
 
 #include "ui/geometry.h"
 #include "ui/gradient.h"

@@ -2,8 +2,8 @@
 // state, tells observers (the editor) of changes and maps host MIDI controllers.
 #pragma once
 
-#include "iparameterobserver.h"
-#include "paramids.h"
+#include "plugin/iparameterobserver.h"
+#include "device/paramids.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -12,11 +12,19 @@
 
 namespace Zorvani {
 
+class ZorvaniController;
+
+/** Makes the controller's editor; the controller knows no window of its own. */
+using EditorFactory = Steinberg::IPlugView* (*) (ZorvaniController& controller);
+
 class ZorvaniController : public Steinberg::Vst::EditControllerEx1, public Steinberg::Vst::IMidiMapping
 {
 public:
 	using ParamValue = Steinberg::Vst::ParamValue;
 	using TChar = Steinberg::Vst::TChar;
+
+	/** Without an editor factory, createView answers no view. */
+	explicit ZorvaniController (EditorFactory editorFactory = nullptr) : editorFactory (editorFactory) {}
 
 	//---IPluginBase---
 	Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) SMTG_OVERRIDE;
@@ -55,11 +63,10 @@ public:
 	REFCOUNT_METHODS (EditControllerEx1)
 
 private:
+	EditorFactory editorFactory;
 	std::vector<IParameterObserver*> observers;
 	bool notifyObservers = true;
 };
 
-/** The factory's create function: a new controller as its IEditController, one reference. */
-Steinberg::FUnknown* createControllerInstance (void* context);
 
 } // namespace Zorvani

@@ -3,7 +3,7 @@
 // number the device cannot take, would misconfigure the device.
 #pragma once
 
-#include "devicestate.h"
+#include "device/devicestate.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // and the MIDI buses, and turns the host's changes into device messages.
 #pragma once
 
-#include "devicemessages.h"
-#include "devicestate.h"
-#include "spinlock.h"
+#include "device/devicemessages.h"
+#include "device/devicestate.h"
+#include "plugin/spinlock.h"
 
 #include "sdk/audioeffect.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"

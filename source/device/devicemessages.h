@@ -8,7 +8,7 @@
 // conveniences for tools and tests and produce the same bytes.
 #pragma once
 
-#include "devicestate.h"
+#include "device/devicestate.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 

@@ -1,7 +1,7 @@
-#include "processor.h"
+#include "plugin/processor.h"
 
-#include "cids.h"
-#include "configvalidation.h"
+#include "plugin/cids.h"
+#include "device/configvalidation.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "devicemessages.h"
+#include "device/devicemessages.h"
 
 #include <algorithm>
 

@@ -1,13 +1,11 @@
-#include "controller.h"
+#include "plugin/controller.h"
 
-#include "devicestate.h"
-#include "editor.h"
-#include "paramtable.h"
+#include "device/devicestate.h"
+#include "plugin/paramtable.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <new>
 
 namespace Zorvani {
 
@@ -31,11 +29,6 @@ DeviceState stateOfParameters (const ParameterContainer& parameters)
 }
 
 } // namespace
-
-FUnknown* createControllerInstance (void*)
-{
-	return static_cast<IEditController*> (new ZorvaniController);
-}
 
 tresult PLUGIN_API ZorvaniController::initialize (FUnknown* context)
 {
@@ -134,10 +127,10 @@ ParamValue PLUGIN_API ZorvaniController::normalizedParamToPlain (ParamID id, Par
 
 IPlugView* PLUGIN_API ZorvaniController::createView (FIDString name)
 {
-	if (!name || std::strcmp (name, ViewType::kEditor) != 0)
+	if (!editorFactory || !name || std::strcmp (name, ViewType::kEditor) != 0)
 		return nullptr;
 	// The host takes over the one reference the new editor starts with.
-	return new (std::nothrow) ZorvaniEditor (this);
+	return editorFactory (*this);
 }
 
 tresult PLUGIN_API ZorvaniController::getMidiControllerAssignment (int32 busIndex, int16 channel,

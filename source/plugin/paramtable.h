@@ -3,7 +3,7 @@
 // built and inspected without a controller.
 #pragma once
 
-#include "paramids.h"
+#include "device/paramids.h"
 
 #include "public.sdk/source/vst/vstparameters.h"
 

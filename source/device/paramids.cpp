@@ -1,4 +1,4 @@
-#include "paramids.h"
+#include "device/paramids.h"
 
 namespace Zorvani {
 

@@ -1,13 +1,14 @@
-#include "editor.h"
+#include "editor/editor.h"
 
-#include "controller.h"
-#include "devicestate.h"
-#include "editorlook.h"
+#include "plugin/controller.h"
+#include "device/devicestate.h"
+#include "editor/editorlook.h"
 
 #include "ui/frame.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace Zorvani {
 
@@ -87,6 +88,11 @@ bool hitTestSwitchedOn ()
 } // namespace
 
 //------------------------------------------------------------------------
+IPlugView* createEditor (ZorvaniController& controller)
+{
+	return new (std::nothrow) ZorvaniEditor (&controller);
+}
+
 ZorvaniEditor::ZorvaniEditor (EditController* controller) : EditorView (controller)
 {
 	if (ZorvaniController* owner = zorvaniController ())
