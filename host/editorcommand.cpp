@@ -34,11 +34,10 @@ struct EditorOptions
 
 void printUsage ()
 {
-	std::fprintf (stderr,
-	              "usage: zorvani-host editor [--state FILE] [--display NAME] [--seconds S] [--scale F]\n"
-	              "                           [--screenshot PNG] BUNDLE.vst3\n"
-	              "  opens the editor in a window, runs the processor behind it and prints every\n"
-	              "  edit and every MIDI event that leaves \"MIDI Out\"\n");
+	std::fprintf (stderr, "usage: zorvani-host editor [--state FILE] [--display NAME] [--seconds S] [--scale F]\n"
+	                      "                           [--screenshot PNG] BUNDLE.vst3\n"
+	                      "  opens the editor in a window, runs the processor behind it and prints every\n"
+	                      "  edit and every MIDI event that leaves \"MIDI Out\"\n");
 }
 
 bool parseOptions (int argc, char** argv, EditorOptions& options)
@@ -128,7 +127,8 @@ int runEditorCommand (int argc, char** argv)
 	{
 		FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
 		if (scaling)
-			scaling->setContentScaleFactor (static_cast<IPlugViewContentScaleSupport::ScaleFactor> (options.contentScale));
+			scaling->setContentScaleFactor (
+			    static_cast<IPlugViewContentScaleSupport::ScaleFactor> (options.contentScale));
 	}
 	int result = 0;
 	{

@@ -81,8 +81,7 @@ ProcessorSession::~ProcessorSession ()
 	}
 }
 
-std::unique_ptr<ProcessorSession> openProcessor (const Module& module, const std::string& stateFile,
-                                                 std::string& error)
+std::unique_ptr<ProcessorSession> openProcessor (const Module& module, const std::string& stateFile, std::string& error)
 {
 	PClassInfo processorClass {};
 	if (!findAudioModuleClass (module.getFactory (), processorClass))

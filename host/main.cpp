@@ -26,11 +26,10 @@ struct Options
 
 void printUsage ()
 {
-	std::fprintf (stderr,
-	              "usage: zorvani-host [info] [--state FILE] [--save-state FILE] BUNDLE.vst3\n"
-	              "  info             factory, classes, the processor's buses and its saved state\n"
-	              "  --state FILE     restore the processor from a saved state file first\n"
-	              "  --save-state F   write the processor's saved state to F\n");
+	std::fprintf (stderr, "usage: zorvani-host [info] [--state FILE] [--save-state FILE] BUNDLE.vst3\n"
+	                      "  info             factory, classes, the processor's buses and its saved state\n"
+	                      "  --state FILE     restore the processor from a saved state file first\n"
+	                      "  --save-state F   write the processor's saved state to F\n");
 	std::fprintf (stderr, "%s", paramsCommandUsage ());
 }
 
@@ -73,8 +72,8 @@ void printFactory (IPluginFactory* factory)
 	{
 		PClassInfo2 info2 {};
 		if (factory2 && factory2->getClassInfo2 (i, &info2) == kResultOk)
-			std::printf ("  [%d] %s \"%s\" category \"%s\" sub-categories \"%s\" version \"%s\" sdk \"%s\" flags %u\n", i,
-			             uidToString (info2.cid).c_str (), info2.name, info2.category, info2.subCategories,
+			std::printf ("  [%d] %s \"%s\" category \"%s\" sub-categories \"%s\" version \"%s\" sdk \"%s\" flags %u\n",
+			             i, uidToString (info2.cid).c_str (), info2.name, info2.category, info2.subCategories,
 			             info2.version, info2.sdkVersion, info2.classFlags);
 	}
 	if (factory2)

@@ -73,12 +73,14 @@ bool appendRawMidi (const Event& event, std::vector<uint8>& bytes)
 	switch (event.type)
 	{
 		case Event::kNoteOnEvent:
-			bytes.insert (bytes.end (), {statusByte (kNoteOn, event.noteOn.channel),
-			                             static_cast<uint8> (event.noteOn.pitch & 0x7F), midiVelocity (event.noteOn.velocity)});
+			bytes.insert (bytes.end (),
+			              {statusByte (kNoteOn, event.noteOn.channel), static_cast<uint8> (event.noteOn.pitch & 0x7F),
+			               midiVelocity (event.noteOn.velocity)});
 			return true;
 		case Event::kNoteOffEvent:
-			bytes.insert (bytes.end (), {statusByte (kNoteOff, event.noteOff.channel),
-			                             static_cast<uint8> (event.noteOff.pitch & 0x7F), midiVelocity (event.noteOff.velocity)});
+			bytes.insert (bytes.end (),
+			              {statusByte (kNoteOff, event.noteOff.channel),
+			               static_cast<uint8> (event.noteOff.pitch & 0x7F), midiVelocity (event.noteOff.velocity)});
 			return true;
 		case Event::kLegacyMIDICCOutEvent:
 			bytes.insert (bytes.end (), {statusByte (kControlChange, event.midiCCOut.channel),

@@ -10,11 +10,12 @@ namespace {
 
 using ModuleEntryFunction = bool (*) (void*);
 using ModuleExitFunction = bool (*) ();
-using GetFactoryFunction = Steinberg::IPluginFactory* (*) ();
+using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
 
 bool isDirectory (const std::string& path)
 {
-	struct stat info {};
+	struct stat info
+	{};
 	return stat (path.c_str (), &info) == 0 && S_ISDIR (info.st_mode);
 }
 

@@ -41,7 +41,8 @@ public:
 	ParameterChanges inputChanges;
 	ParameterChanges outputChanges;
 
-	void addNoteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity, Steinberg::int32 sampleOffset = 0);
+	void addNoteOn (Steinberg::int16 channel, Steinberg::int16 pitch, float velocity,
+	                Steinberg::int32 sampleOffset = 0);
 	void addNoteOff (Steinberg::int16 channel, Steinberg::int16 pitch, Steinberg::int32 sampleOffset = 0);
 
 	const std::vector<float>& channel (size_t index) const { return buffers[index]; }

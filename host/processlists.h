@@ -43,7 +43,10 @@ class EventList : public HostOwned<Steinberg::Vst::IEventList>
 public:
 	explicit EventList (size_t capacity = 4096) { events.reserve (capacity); }
 
-	Steinberg::int32 PLUGIN_API getEventCount () SMTG_OVERRIDE { return static_cast<Steinberg::int32> (events.size ()); }
+	Steinberg::int32 PLUGIN_API getEventCount () SMTG_OVERRIDE
+	{
+		return static_cast<Steinberg::int32> (events.size ());
+	}
 	Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API addEvent (Steinberg::Vst::Event& e) SMTG_OVERRIDE;
 
@@ -60,7 +63,10 @@ public:
 	explicit ParamValueQueue (size_t capacity = 64) { points.reserve (capacity); }
 
 	Steinberg::Vst::ParamID PLUGIN_API getParameterId () SMTG_OVERRIDE { return id; }
-	Steinberg::int32 PLUGIN_API getPointCount () SMTG_OVERRIDE { return static_cast<Steinberg::int32> (points.size ()); }
+	Steinberg::int32 PLUGIN_API getPointCount () SMTG_OVERRIDE
+	{
+		return static_cast<Steinberg::int32> (points.size ());
+	}
 	Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& sampleOffset,
 	                                        Steinberg::Vst::ParamValue& value) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 sampleOffset, Steinberg::Vst::ParamValue value,

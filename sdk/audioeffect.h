@@ -17,12 +17,10 @@ class AudioEffect : public Steinberg::Vst::Component,
 public:
 	AudioEffect ();
 
-	Steinberg::Vst::AudioBus* addAudioInput (const Steinberg::Vst::TChar* name,
-	                                         Steinberg::Vst::SpeakerArrangement arr,
+	Steinberg::Vst::AudioBus* addAudioInput (const Steinberg::Vst::TChar* name, Steinberg::Vst::SpeakerArrangement arr,
 	                                         Steinberg::Vst::BusType busType = Steinberg::Vst::kMain,
 	                                         Steinberg::int32 flags = Steinberg::Vst::BusInfo::kDefaultActive);
-	Steinberg::Vst::AudioBus* addAudioOutput (const Steinberg::Vst::TChar* name,
-	                                          Steinberg::Vst::SpeakerArrangement arr,
+	Steinberg::Vst::AudioBus* addAudioOutput (const Steinberg::Vst::TChar* name, Steinberg::Vst::SpeakerArrangement arr,
 	                                          Steinberg::Vst::BusType busType = Steinberg::Vst::kMain,
 	                                          Steinberg::int32 flags = Steinberg::Vst::BusInfo::kDefaultActive);
 	Steinberg::Vst::EventBus* addEventInput (const Steinberg::Vst::TChar* name, Steinberg::int32 channels = 16,
@@ -45,7 +43,10 @@ public:
 	Steinberg::uint32 PLUGIN_API getLatencySamples () SMTG_OVERRIDE { return 0; }
 	Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool) SMTG_OVERRIDE { return Steinberg::kNotImplemented; }
-	Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData&) SMTG_OVERRIDE { return Steinberg::kNotImplemented; }
+	Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData&) SMTG_OVERRIDE
+	{
+		return Steinberg::kNotImplemented;
+	}
 	Steinberg::uint32 PLUGIN_API getTailSamples () SMTG_OVERRIDE { return Steinberg::Vst::kNoTail; }
 
 	//---IProcessContextRequirements---
@@ -53,8 +54,8 @@ public:
 
 	OBJ_METHODS (AudioEffect, Steinberg::Vst::Component)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Steinberg::Vst::IAudioProcessor)
-		DEF_INTERFACE (Steinberg::Vst::IProcessContextRequirements)
+	DEF_INTERFACE (Steinberg::Vst::IAudioProcessor)
+	DEF_INTERFACE (Steinberg::Vst::IProcessContextRequirements)
 	END_DEFINE_INTERFACES (Steinberg::Vst::Component)
 	REFCOUNT_METHODS (Steinberg::Vst::Component)
 

@@ -10,8 +10,7 @@ using namespace Steinberg;
 
 EditorView::EditorView (Vst::EditController* editController, ViewRect* size)
 : CPluginView (size), controller (editController)
-{
-}
+{}
 
 EditorView::~EditorView () = default;
 

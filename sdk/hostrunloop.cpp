@@ -24,7 +24,7 @@ public:
 
 	OBJ_METHODS (EventHandler, FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Linux::IEventHandler)
+	DEF_INTERFACE (Linux::IEventHandler)
 	END_DEFINE_INTERFACES (FObject)
 	REFCOUNT_METHODS (FObject)
 
@@ -48,7 +48,7 @@ public:
 
 	OBJ_METHODS (TimerHandler, FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Linux::ITimerHandler)
+	DEF_INTERFACE (Linux::ITimerHandler)
 	END_DEFINE_INTERFACES (FObject)
 	REFCOUNT_METHODS (FObject)
 
@@ -115,8 +115,8 @@ Linux::IRunLoop* HostRunLoop::findRunLoop (FUnknown* plugFrame, FUnknown* hostCo
 	for (FUnknown* candidate : {plugFrame, hostContext})
 	{
 		Linux::IRunLoop* loop = nullptr;
-		if (candidate && candidate->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&loop)) == kResultOk &&
-		    loop)
+		if (candidate &&
+		    candidate->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&loop)) == kResultOk && loop)
 		{
 			loop->release (); // the host keeps it alive while the view is attached
 			return loop;

@@ -24,7 +24,7 @@ struct HookList
 	void runAll () const
 	{
 		for (int i = 0; i < count; ++i)
-			hooks[static_cast<size_t> (i)] ();
+			hooks[static_cast<size_t> (i)]();
 	}
 };
 

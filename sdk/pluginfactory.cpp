@@ -91,8 +91,9 @@ tresult PLUGIN_API PluginFactory::queryInterface (const TUID iid, void** obj)
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid) ||
-	    FUnknownPrivate::iidEqual (iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+	if (FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid) ||
+	    FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid) ||
+	    FUnknownPrivate::iidEqual (iid, FUnknown::iid))
 	{
 		addRef ();
 		*obj = static_cast<IPluginFactory3*> (this);

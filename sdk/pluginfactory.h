@@ -10,7 +10,7 @@
 
 namespace Zorvani {
 
-using CreateInstanceFunction = Steinberg::FUnknown* (*) (void* context);
+using CreateInstanceFunction = Steinberg::FUnknown* (*)(void* context);
 
 class PluginFactory : public Steinberg::IPluginFactory3
 {

@@ -145,8 +145,8 @@ std::vector<ExpectedParameter> expectedTable ()
 	list (33, "Save Slot", {"Idle", "Save"});
 	for (int i = 0; i < 16; ++i)
 		list (10 + i, "Channel " + std::to_string (i + 1) + " Mode", {"Poly", "Unison"});
-	const char* switches[] = {"Env to A",     "Env to B",   "Env to C",   "Env Hold",   "Env Alternate",
-	                          "Env Attack",   "Env Continue", "Noise to A", "Noise to B", "Noise to C"};
+	const char* switches[] = {"Env to A",   "Env to B",     "Env to C",   "Env Hold",   "Env Alternate",
+	                          "Env Attack", "Env Continue", "Noise to A", "Noise to B", "Noise to C"};
 	for (ParamID chip = 1; chip <= 4; ++chip)
 	{
 		std::string prefix = "Chip " + std::to_string (chip) + " ";
@@ -186,7 +186,7 @@ std::vector<ExpectedParameter> expectedTable ()
 struct GridKind
 {
 	const char* name;
-	int32 count;                                     // chips, voices, gates or channels
+	int32 count; // chips, voices, gates or channels
 	std::function<ParamID (int32 index)> id;
 	int32 gridSize;
 	std::function<double (int32 k)> plain;
@@ -202,9 +202,15 @@ std::vector<GridKind> gridKinds ()
 	auto entry = [] (std::vector<std::string> entries) {
 		return [entries] (int32 k) { return entries[static_cast<size_t> (k)]; };
 	};
-	auto chipId = [] (ParamID field) { return [field] (int32 c) { return 100 * static_cast<ParamID> (c + 1) + field; }; };
-	auto voiceId = [] (ParamID field) { return [field] (int32 v) { return 1000 + 50 * static_cast<ParamID> (v) + field; }; };
-	auto gateId = [] (ParamID field) { return [field] (int32 g) { return 2000 + 50 * static_cast<ParamID> (g) + field; }; };
+	auto chipId = [] (ParamID field) {
+		return [field] (int32 c) { return 100 * static_cast<ParamID> (c + 1) + field; };
+	};
+	auto voiceId = [] (ParamID field) {
+		return [field] (int32 v) { return 1000 + 50 * static_cast<ParamID> (v) + field; };
+	};
+	auto gateId = [] (ParamID field) {
+		return [field] (int32 g) { return 2000 + 50 * static_cast<ParamID> (g) + field; };
+	};
 	auto from = [] (int32 minimum) {
 		return std::make_pair ([minimum] (int32 k) { return double (minimum + k); },
 		                       [minimum] (int32 k) { return number (minimum + k); });
@@ -335,8 +341,8 @@ TEST (Parameters, HostSeesTheTableInOrder)
 		EXPECT_EQ (info.stepCount, expected.stepCount);
 		EXPECT_EQ (info.unitId, kRootUnitId);
 		bool isList = !expected.entries.empty ();
-		EXPECT_EQ (info.flags, isList ? ParameterInfo::kCanAutomate | ParameterInfo::kIsList
-		                              : ParameterInfo::kCanAutomate);
+		EXPECT_EQ (info.flags,
+		           isList ? ParameterInfo::kCanAutomate | ParameterInfo::kIsList : ParameterInfo::kCanAutomate);
 		if (isList)
 		{
 			EXPECT_EQ (info.defaultNormalizedValue, 0.0);
@@ -347,8 +353,8 @@ TEST (Parameters, HostSeesTheTableInOrder)
 		{
 			EXPECT_DOUBLE_EQ (controller->normalizedParamToPlain (info.id, 0.), expected.minimum);
 			EXPECT_DOUBLE_EQ (controller->normalizedParamToPlain (info.id, 1.), expected.maximum);
-			EXPECT_NEAR (controller->normalizedParamToPlain (info.id, info.defaultNormalizedValue), expected.defaultPlain,
-			             1e-9);
+			EXPECT_NEAR (controller->normalizedParamToPlain (info.id, info.defaultNormalizedValue),
+			             expected.defaultPlain, 1e-9);
 			EXPECT_EQ (text (controller, info.id, info.defaultNormalizedValue),
 			           std::to_string (static_cast<int> (expected.defaultPlain)));
 		}
@@ -380,15 +386,35 @@ TEST (Parameters, ValueTextsAHostShows)
 		ParamValue value;
 		const char* shown;
 	} cases[] = {
-	    {113, 0.5, "50"},          {113, 1.0, "100"},        {1001, 0.0, "-12"},       {1001, 1.0, "12"},
-	    {1001, 0.5, "0"},          {1002, 63.0 / 127, "0"},  {1002, 0.0, "-63"},       {1002, 1.0, "64"},
-	    {2001, 0.0, "Voice"},      {2001, 0.5, "Clock"},     {2001, 1.0, "Note"},      {31, 1.0, "8"},
-	    {111, 1.0, "13005"},       {111, 0.0, "0"},       {2003, 1.0, "32"},        {2006, 0.5, "125"},
-	    {2007, 1.0, "127"},        {1004, 1.0, "12"},        {2004, 0.6, "10"},        {10, 1.0, "Unison"},
-	    {101, 1.0, "On"},          {30, 1.0, "Send"},        {33, 1.0, "Save"},
+	    {113, 0.5, "50"},
+	    {113, 1.0, "100"},
+	    {1001, 0.0, "-12"},
+	    {1001, 1.0, "12"},
+	    {1001, 0.5, "0"},
+	    {1002, 63.0 / 127, "0"},
+	    {1002, 0.0, "-63"},
+	    {1002, 1.0, "64"},
+	    {2001, 0.0, "Voice"},
+	    {2001, 0.5, "Clock"},
+	    {2001, 1.0, "Note"},
+	    {31, 1.0, "8"},
+	    {111, 1.0, "13005"},
+	    {111, 0.0, "0"},
+	    {2003, 1.0, "32"},
+	    {2006, 0.5, "125"},
+	    {2007, 1.0, "127"},
+	    {1004, 1.0, "12"},
+	    {2004, 0.6, "10"},
+	    {10, 1.0, "Unison"},
+	    {101, 1.0, "On"},
+	    {30, 1.0, "Send"},
+	    {33, 1.0, "Save"},
 	    // Values beyond 0..1 (observers hear values as the host sent them) show
 	    // the nearest end instead of reaching the SDK's list index or integer cast.
-	    {2001, -0.5, "Voice"},     {2001, 1.5, "Note"},      {113, -0.5, "0"},         {1001, nan, "-12"},
+	    {2001, -0.5, "Voice"},
+	    {2001, 1.5, "Note"},
+	    {113, -0.5, "0"},
+	    {1001, nan, "-12"},
 	    {10, -1.0, "Poly"},
 	};
 	for (const Case& c : cases)
@@ -410,14 +436,26 @@ TEST (Parameters, TypedTextConvertsBack)
 		bool accepted;
 		ParamValue value;
 	} cases[] = {
-	    {113, "50", true, 0.5},         {1001, "-12", true, 0.0},      {1001, "12", true, 1.0},
-	    {1002, "0", true, 63.0 / 127},  {2001, "Clock", true, 0.5},    {2001, "Note", true, 1.0},
-	    {10, "Unison", true, 1.0},      {31, "8", true, 1.0},          {2005, "36", true, 36.0 / 127},
-	    {111, "6502.5", true, 0.5},     {2006, "300", true, 1.0},      {2003, "0", true, 0.0},
+	    {113, "50", true, 0.5},
+	    {1001, "-12", true, 0.0},
+	    {1001, "12", true, 1.0},
+	    {1002, "0", true, 63.0 / 127},
+	    {2001, "Clock", true, 0.5},
+	    {2001, "Note", true, 1.0},
+	    {10, "Unison", true, 1.0},
+	    {31, "8", true, 1.0},
+	    {2005, "36", true, 36.0 / 127},
+	    {111, "6502.5", true, 0.5},
+	    {2006, "300", true, 1.0},
+	    {2003, "0", true, 0.0},
 	    // A stepped range does not clamp typed values in the SDK: the controller
 	    // still answers a normalised value.
-	    {113, "200", true, 1.0},        {1001, "-20", true, 0.0},      {2005, "999", true, 1.0},
-	    {113, "loud", false, 0},        {2001, "Drum", false, 0},      {34, "1", false, 0},
+	    {113, "200", true, 1.0},
+	    {1001, "-20", true, 0.0},
+	    {2005, "999", true, 1.0},
+	    {113, "loud", false, 0},
+	    {2001, "Drum", false, 0},
+	    {34, "1", false, 0},
 	};
 	for (const Case& c : cases)
 	{
@@ -478,7 +516,8 @@ TEST (HostRoundTrip, ControllerFollowsTheProcessorOnEveryGridValue)
 				DeviceState derived;
 				derived.setNormalized (id, controller->plainParamToNormalized (id, kind.plain (k)));
 				if (std::fabs (kind.storedPlain (derived, index) - kind.plain (k)) > 1e-9)
-					mismatches.add (where + ": processor derives " + std::to_string (kind.storedPlain (derived, index)));
+					mismatches.add (where + ": processor derives " +
+					                std::to_string (kind.storedPlain (derived, index)));
 			}
 	}
 	EXPECT_EQ (mismatches.total, 0) << mismatches.report ();
@@ -536,8 +575,8 @@ TEST (ControllerState, RestoreNotifiesOnceAndTakesTheEditorValues)
 	EXPECT_EQ (observer.restored, 1);
 	EXPECT_EQ (controller.editorZoom, 1.5);
 	EXPECT_EQ (controller.editorPage, 1);
-	EXPECT_EQ (controller.getParamNormalized (15), 1.0);     // channel 6 Unison
-	EXPECT_EQ (controller.getParamNormalized (303), 1.0);    // chip 3 Env to C
+	EXPECT_EQ (controller.getParamNormalized (15), 1.0);  // channel 6 Unison
+	EXPECT_EQ (controller.getParamNormalized (303), 1.0); // chip 3 Env to C
 	EXPECT_EQ (controller.getParamNormalized (113), 0.25);
 	EXPECT_EQ (controller.getParamNormalized (1054), 6.0 / 11);
 	EXPECT_EQ (controller.getParamNormalized (2151), 1.0);

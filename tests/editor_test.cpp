@@ -99,8 +99,8 @@ struct Row
 	Kind kind;
 	std::string text = {}; // button title, label text
 	int32 tag = -1;
-	CColor color = {};     // container background, label or field font, button face, knob corona
-	CColor onColor = {};   // button: face while on or pressed
+	CColor color = {};      // container background, label or field font, button face, knob corona
+	CColor onColor = {};    // button: face while on or pressed
 	CColor titleColor = {}; // button: title colour
 	bool onOff = false;     // button style
 	UI::CHoriTxtAlign align = UI::kCenterText;
@@ -220,14 +220,25 @@ void checkRow (const Row& row, EditControllerEx1& controller)
 }
 
 /** The rows of a knob cell at (x, y), width w, and its parent's row count grows by three. */
-void addKnobCell (std::vector<Row>& rows, const UI::CViewContainer* parent, ParamID id, const std::string& label,
-                  int x, int y, int w, const CColor& accent)
+void addKnobCell (std::vector<Row>& rows, const UI::CViewContainer* parent, ParamID id, const std::string& label, int x,
+                  int y, int w, const CColor& accent)
 {
 	int knobLeft = x + (w - 42) / 2;
 	int32 tag = static_cast<int32> (id);
-	rows.push_back ({label + " knob", parent, CRect (knobLeft, y, knobLeft + 42, y + 42), Kind::kKnob, {}, tag, accent});
-	rows.push_back ({label + " caption", parent, CRect (x, y + 42, x + w, y + 55), Kind::kLabel, label, -1, kDimText,
-	                 {}, {}, false, UI::kCenterText, 10});
+	rows.push_back (
+	    {label + " knob", parent, CRect (knobLeft, y, knobLeft + 42, y + 42), Kind::kKnob, {}, tag, accent});
+	rows.push_back ({label + " caption",
+	                 parent,
+	                 CRect (x, y + 42, x + w, y + 55),
+	                 Kind::kLabel,
+	                 label,
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kCenterText,
+	                 10});
 	rows.push_back ({label + " value", parent, CRect (x, y + 55, x + w, y + 68), Kind::kValueField, {}, tag});
 }
 
@@ -244,7 +255,8 @@ const UI::CViewContainer* addPanel (std::vector<Row>& rows, const UI::CViewConta
 	rows.push_back ({what, parent, rect, Kind::kContainer, {}, -1, kPanel});
 	const UI::CViewContainer* panel = containerAt (parent, rect);
 	if (panel)
-		rows.push_back ({what + " accent bar", panel, CRect (0, 0, rect.getWidth (), 3), Kind::kContainer, {}, -1, accent});
+		rows.push_back (
+		    {what + " accent bar", panel, CRect (0, 0, rect.getWidth (), 3), Kind::kContainer, {}, -1, accent});
 	return panel;
 }
 
@@ -255,10 +267,10 @@ struct SwitchPlace
 	CRect rect;
 };
 const SwitchPlace kChipSwitchTable[10] = {
-    {"Env>A", kEnvToA, {8, 31, 61, 48}},    {"Env>B", kEnvToB, {64, 31, 117, 48}},
-    {"Env>C", kEnvToC, {120, 31, 173, 48}}, {"Nse>A", kNoiseToA, {8, 51, 61, 68}},
-    {"Nse>B", kNoiseToB, {64, 51, 117, 68}}, {"Nse>C", kNoiseToC, {120, 51, 173, 68}},
-    {"Hold", kEnvHold, {8, 77, 61, 94}},    {"Alt", kEnvAlternate, {64, 77, 117, 94}},
+    {"Env>A", kEnvToA, {8, 31, 61, 48}},        {"Env>B", kEnvToB, {64, 31, 117, 48}},
+    {"Env>C", kEnvToC, {120, 31, 173, 48}},     {"Nse>A", kNoiseToA, {8, 51, 61, 68}},
+    {"Nse>B", kNoiseToB, {64, 51, 117, 68}},    {"Nse>C", kNoiseToC, {120, 51, 173, 68}},
+    {"Hold", kEnvHold, {8, 77, 61, 94}},        {"Alt", kEnvAlternate, {64, 77, 117, 94}},
     {"Attack", kEnvAttack, {120, 77, 173, 94}}, {"Cont", kEnvContinue, {8, 97, 61, 114}},
 };
 
@@ -271,8 +283,8 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	                 kToolkitDefault, kDarkText});
 	rows.push_back ({"gates tab", frame, CRect (242, 12, 300, 34), Kind::kTextButton, "GATES", 92, kPanel,
 	                 kToolkitDefault, kDimText});
-	rows.push_back ({"SEND ALL", frame, CRect (572, 12, 668, 34), Kind::kTextButton, "SEND ALL", 30, kPanel, kAccent,
-	                 kText});
+	rows.push_back (
+	    {"SEND ALL", frame, CRect (572, 12, 668, 34), Kind::kTextButton, "SEND ALL", 30, kPanel, kAccent, kText});
 	rows.push_back ({"zoom menu", frame, CRect (676, 12, 740, 34), Kind::kOptionMenu, {}, 90});
 
 	// Synth page
@@ -280,12 +292,23 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	{
 		const CColor& chip = kChipColors[c];
 		const std::string name = "chip " + std::to_string (c + 1);
-		auto* panel = addPanel (rows, synth, name,
-		                        CRect (12 + 368 * (c % 2), 133 * (c / 2), 372 + 368 * (c % 2), 125 + 133 * (c / 2)), chip);
+		auto* panel =
+		    addPanel (rows, synth, name,
+		              CRect (12 + 368 * (c % 2), 133 * (c / 2), 372 + 368 * (c % 2), 125 + 133 * (c / 2)), chip);
 		if (!panel)
 			continue;
-		rows.push_back ({name + " title", panel, CRect (0, 5, 360, 23), Kind::kLabel, "CHIP " + std::to_string (c + 1),
-		                 -1, chip, {}, {}, false, UI::kCenterText, 12});
+		rows.push_back ({name + " title",
+		                 panel,
+		                 CRect (0, 5, 360, 23),
+		                 Kind::kLabel,
+		                 "CHIP " + std::to_string (c + 1),
+		                 -1,
+		                 chip,
+		                 {},
+		                 {},
+		                 false,
+		                 UI::kCenterText,
+		                 12});
 		for (const SwitchPlace& place : kChipSwitchTable)
 			rows.push_back ({name + " " + place.title, panel, place.rect, Kind::kTextButton, place.title,
 			                 static_cast<int32> (chipParamId (c, place.field)), kControl, chip, kDimText, true});
@@ -293,10 +316,30 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 		addKnobCell (rows, panel, chipParamId (c, kNoisePeriod), "Nse Per", 240, 31, 56, chip);
 		addKnobCell (rows, panel, chipParamId (c, kVolume), "Volume", 296, 31, 56, chip);
 	}
-	rows.push_back ({"VOICES", synth, CRect (12, 265, 740, 288), Kind::kLabel, "VOICES", -1, kDimText, {}, {}, false,
-	                 UI::kLeftText, 11});
-	rows.push_back ({"UNISON", synth, CRect (182, 265, 326, 288), Kind::kLabel, "UNISON (per channel)", -1, kDimText, {},
-	                 {}, false, UI::kRightText, 10});
+	rows.push_back ({"VOICES",
+	                 synth,
+	                 CRect (12, 265, 740, 288),
+	                 Kind::kLabel,
+	                 "VOICES",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 11});
+	rows.push_back ({"UNISON",
+	                 synth,
+	                 CRect (182, 265, 326, 288),
+	                 Kind::kLabel,
+	                 "UNISON (per channel)",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kRightText,
+	                 10});
 	for (int i = 0; i < 12; ++i)
 		rows.push_back ({"unison " + std::to_string (i + 1), synth, CRect (332 + 34 * i, 265, 363 + 34 * i, 281),
 		                 Kind::kTextButton, std::to_string (i + 1), 10 + i, kControl, kAccent, kDimText, true});
@@ -307,21 +350,51 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 		auto* strip = addPanel (rows, synth, "voice " + label, CRect (17 + 60 * v, 295, 75 + 60 * v, 546), chip);
 		if (!strip)
 			continue;
-		rows.push_back ({"voice title " + label, strip, CRect (0, 5, 58, 19), Kind::kLabel, label, -1, chip, {}, {},
-		                 false, UI::kCenterText, 12});
+		rows.push_back ({"voice title " + label,
+		                 strip,
+		                 CRect (0, 5, 58, 19),
+		                 Kind::kLabel,
+		                 label,
+		                 -1,
+		                 chip,
+		                 {},
+		                 {},
+		                 false,
+		                 UI::kCenterText,
+		                 12});
 		addKnobCell (rows, strip, voiceParamId (v, kVoiceNoteChannel), "Channel", 0, 27, 58, chip);
 		addKnobCell (rows, strip, voiceParamId (v, kTranspose), "Transp", 0, 99, 58, chip);
 		addKnobCell (rows, strip, voiceParamId (v, kDetune), "Detune", 0, 171, 58, chip);
 	}
 
 	// Gates page
-	rows.push_back ({"GATE OUTPUTS", gates, CRect (12, 7, 250, 30), Kind::kLabel, "GATE OUTPUTS", -1, kDimText, {}, {},
-	                 false, UI::kLeftText, 11});
-	rows.push_back ({"legend", gates, CRect (376, 7, 740, 30), Kind::kLabel,
-	                 "Voice = an AY voice    Clock = MIDI clock/div    Note = one MIDI note", -1, kDimText, {}, {}, false,
-	                 UI::kRightText, 10});
+	rows.push_back ({"GATE OUTPUTS",
+	                 gates,
+	                 CRect (12, 7, 250, 30),
+	                 Kind::kLabel,
+	                 "GATE OUTPUTS",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 11});
+	rows.push_back ({"legend",
+	                 gates,
+	                 CRect (376, 7, 740, 30),
+	                 Kind::kLabel,
+	                 "Voice = an AY voice    Clock = MIDI clock/div    Note = one MIDI note",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kRightText,
+	                 10});
 	const char* const gateCaptions[6] = {"AY Vc", "Clk Div", "Note Ch", "Note", "Len ms", "Min Vel"};
-	const int32 gateFields[6] = {kGateAyVoice, kGateClockDiv, kGateNoteChannel, kGateNote, kGateLength, kGateMinVelocity};
+	const int32 gateFields[6] = {kGateAyVoice, kGateClockDiv, kGateNoteChannel,
+	                             kGateNote,    kGateLength,   kGateMinVelocity};
 	for (int32 g = 0; g < 12; ++g)
 	{
 		const CColor& chip = kChipColors[g / 3];
@@ -329,15 +402,35 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 		auto* strip = addPanel (rows, gates, "gate " + label, CRect (17 + 60 * g, 37, 75 + 60 * g, 527), chip);
 		if (!strip)
 			continue;
-		rows.push_back ({"gate title " + label, strip, CRect (0, 5, 58, 19), Kind::kLabel, label, -1, chip, {}, {},
-		                 false, UI::kCenterText, 12});
+		rows.push_back ({"gate title " + label,
+		                 strip,
+		                 CRect (0, 5, 58, 19),
+		                 Kind::kLabel,
+		                 label,
+		                 -1,
+		                 chip,
+		                 {},
+		                 {},
+		                 false,
+		                 UI::kCenterText,
+		                 12});
 		rows.push_back ({"gate mode " + label, strip, CRect (4, 19, 54, 32), Kind::kTextButton, "Voice",
 		                 static_cast<int32> (gateParamId (g, kGateMode)), kControl, chip, chip});
 		for (int i = 0; i < 6; ++i)
 			addKnobCell (rows, strip, gateParamId (g, gateFields[i]), gateCaptions[i], 0, 50 + 72 * i, 58, chip);
 	}
-	rows.push_back ({"DEVICE SLOTS", gates, CRect (12, 541, 102, 563), Kind::kLabel, "DEVICE SLOTS", -1, kDimText, {},
-	                 {}, false, UI::kLeftText, 11});
+	rows.push_back ({"DEVICE SLOTS",
+	                 gates,
+	                 CRect (12, 541, 102, 563),
+	                 Kind::kLabel,
+	                 "DEVICE SLOTS",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 11});
 	for (int i = 0; i < 8; ++i)
 	{
 		bool selected = i == 0; // kSlotId starts at slot 1
@@ -345,12 +438,22 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 		                 Kind::kTextButton, std::to_string (i + 1), 1031 + i, selected ? kAccent : kControl,
 		                 kToolkitDefault, selected ? kDarkText : kDimText});
 	}
-	rows.push_back ({"LOAD", gates, CRect (344, 541, 398, 561), Kind::kTextButton, "LOAD", 32, kControl, kToolkitDefault,
-	                 kDimText});
-	rows.push_back ({"SAVE", gates, CRect (402, 541, 456, 561), Kind::kTextButton, "SAVE", 33, kControl, kToolkitDefault,
-	                 kDimText});
-	rows.push_back ({"hint", gates, CRect (464, 541, 740, 563), Kind::kLabel, "SAVE stores what this panel shows", -1,
-	                 kDimText, {}, {}, false, UI::kRightText, 10});
+	rows.push_back ({"LOAD", gates, CRect (344, 541, 398, 561), Kind::kTextButton, "LOAD", 32, kControl,
+	                 kToolkitDefault, kDimText});
+	rows.push_back ({"SAVE", gates, CRect (402, 541, 456, 561), Kind::kTextButton, "SAVE", 33, kControl,
+	                 kToolkitDefault, kDimText});
+	rows.push_back ({"hint",
+	                 gates,
+	                 CRect (464, 541, 740, 563),
+	                 Kind::kLabel,
+	                 "SAVE stores what this panel shows",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kRightText,
+	                 10});
 	return rows;
 }
 
@@ -384,7 +487,8 @@ TEST (Editor, ViewTreeMatchesTheLayoutTables)
 	}
 	// Nothing is there that the tables do not list.
 	for (const auto& [parent, count] : rowsPerParent)
-		EXPECT_EQ (parent->getNbViews (), count) << "views in the container of " << ::testing::PrintToString (parent->getViewSize ());
+		EXPECT_EQ (parent->getNbViews (), count)
+		    << "views in the container of " << ::testing::PrintToString (parent->getViewSize ());
 
 	// The registry: every parameter but the channel modes of channels 13..16 and the actions has
 	// its control, found under its identifier.

@@ -40,10 +40,7 @@ using Kind = RecordingComponentHandler::Kind;
 struct Rgb
 {
 	int red, green, blue;
-	bool operator== (const Rgb& other) const
-	{
-		return red == other.red && green == other.green && blue == other.blue;
-	}
+	bool operator== (const Rgb& other) const { return red == other.red && green == other.green && blue == other.blue; }
 };
 
 void PrintTo (const Rgb& c, std::ostream* os) { *os << "rgb(" << c.red << "," << c.green << "," << c.blue << ")"; }
@@ -533,9 +530,8 @@ TEST_F (EditorWindowTest, SendAllClickSendsExactlyOneTriggerPulse)
 	click (kSendAll);
 	ASSERT_TRUE (waitForEdits (kSendConfigId, 1));
 	// The button's own gesture around one pulse: 1.0 then 0.0, each a complete edit.
-	EXPECT_EQ (editsOf (kSendConfigId),
-	           (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin", "perform 0.000000",
-	                                      "end", "end"}));
+	EXPECT_EQ (editsOf (kSendConfigId), (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin",
+	                                                               "perform 0.000000", "end", "end"}));
 	EXPECT_EQ (controller ()->getParamNormalized (kSendConfigId), 0.0);
 }
 

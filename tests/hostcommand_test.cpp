@@ -92,11 +92,13 @@ TEST (HostCommand, WritesTheFullSendOfASavedStateAsRawMidi)
 		MemoryStream stream;
 		ASSERT_TRUE (state.writeTo (&stream));
 		Bytes bytes = readAll (stream);
-		std::ofstream (statePath, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data ()), long (bytes.size ()));
+		std::ofstream (statePath, std::ios::binary)
+		    .write (reinterpret_cast<const char*> (bytes.data ()), long (bytes.size ()));
 	}
 	std::string output = runHost ("--state " + statePath + " --syx " + syxPath + " '" + bundlePath () + "'");
 	EXPECT_NE (output.find ("1570 events"), std::string::npos) << output.substr (0, 2000);
-	EXPECT_NE (output.find ("call 0 @0  sysex    1446 bytes: F0 08 6B 77 74 14 00 00 06 18 0A 00 10"), std::string::npos);
+	EXPECT_NE (output.find ("call 0 @0  sysex    1446 bytes: F0 08 6B 77 74 14 00 00 06 18 0A 00 10"),
+	           std::string::npos);
 	EXPECT_NE (output.find ("call 45 @0  cc       ch 13 controller 3 value 1"), std::string::npos);
 	EXPECT_NE (output.find ("call 4 @0  note-on  ch 15 pitch 7 velocity 100"), std::string::npos);
 
@@ -126,7 +128,8 @@ TEST (HostCommand, WritesTheFullSendOfASavedStateAsRawMidi)
 
 TEST (HostCommand, RefusesWhatItCannotUse)
 {
-	EXPECT_NE (runHost ("--state /nonexistent/state.bin '" + bundlePath () + "'").find ("cannot restore"), std::string::npos);
+	EXPECT_NE (runHost ("--state /nonexistent/state.bin '" + bundlePath () + "'").find ("cannot restore"),
+	           std::string::npos);
 	EXPECT_NE (runHost ("--param 1001 '" + bundlePath () + "'").find ("usage:"), std::string::npos);
 	EXPECT_NE (runHost ("--note 17:1:1 '" + bundlePath () + "'").find ("usage:"), std::string::npos);
 }

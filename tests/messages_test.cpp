@@ -97,7 +97,7 @@ TEST (DirectMessages, EventsForEachKindOfDirectValue)
 	{
 		uint16 type;
 		int channel;
-		int number; // pitch or controller
+		int number;   // pitch or controller
 		double value; // velocity or controller value
 	};
 	const float on = 0.787401556968689f, off = 0.25196850299835205f;
@@ -128,7 +128,12 @@ TEST (DirectMessages, EventsForEachKindOfDirectValue)
 	    {1551, 0.5, {{Event::kLegacyMIDICCOutEvent, 12, 53, 63}}},
 	    {1002, 63.0 / 127.0, {{Event::kLegacyMIDICCOutEvent, 12, 21, 63}}},
 	    {1002, 2.0, {{Event::kLegacyMIDICCOutEvent, 12, 21, 127}}},
-	    {1003, 0.5, {}}, {1004, 0.5, {}}, {2005, 0.5, {}}, {30, 1.0, {}}, {99, 1.0, {}}, {114, 1.0, {}},
+	    {1003, 0.5, {}},
+	    {1004, 0.5, {}},
+	    {2005, 0.5, {}},
+	    {30, 1.0, {}},
+	    {99, 1.0, {}},
+	    {114, 1.0, {}},
 	    {1603, 1.0, {}},
 	};
 	DeviceState state;
@@ -272,7 +277,8 @@ TEST (DeviceMessages, ConfigurationDecodesToTheStateItCameFrom)
 			Bytes payload;
 			DecodedConfiguration config;
 			std::string why;
-			ASSERT_TRUE (decodeSysex (buildSysexMessage (buildConfigurationPayload (state, selector)), payload, why)) << why;
+			ASSERT_TRUE (decodeSysex (buildSysexMessage (buildConfigurationPayload (state, selector)), payload, why))
+			    << why;
 			ASSERT_TRUE (decodeConfiguration (payload, config, why)) << why;
 			EXPECT_EQ (config.selector, selector);
 			EXPECT_EQ (config.recordCount, kNumConfigRecords);

@@ -92,7 +92,7 @@ TEST (Module, ProcessorIsClassZero)
 
 TEST (Module, GetPluginFactoryReturnsTheSameObjectWithOneMoreReference)
 {
-	using GetFactory = IPluginFactory* (*) ();
+	using GetFactory = IPluginFactory* (*)();
 	IPluginFactory* first = TestSupport::loadedModule ().getFactory ();
 	void* library = dlopen (Host::libraryPathInBundle (TestSupport::bundlePath ()).c_str (), RTLD_LAZY | RTLD_NOLOAD);
 	ASSERT_NE (library, nullptr);
@@ -112,7 +112,8 @@ TEST (Module, UnknownClassIsRefused)
 {
 	void* object = reinterpret_cast<void*> (1);
 	TUID unknown = {};
-	EXPECT_NE (TestSupport::loadedModule ().getFactory ()->createInstance (unknown, IComponent::iid, &object), kResultOk);
+	EXPECT_NE (TestSupport::loadedModule ().getFactory ()->createInstance (unknown, IComponent::iid, &object),
+	           kResultOk);
 	EXPECT_EQ (object, nullptr);
 }
 
@@ -134,7 +135,8 @@ TEST (Processor, NamesTheControllerAndDeclaresItsBuses)
 		BusDirection direction;
 		const char* name;
 		int32 channels;
-	} buses[] = {{kAudio, kOutput, "Stereo Out", 2}, {kEvent, kInput, "MIDI In", 16}, {kEvent, kOutput, "MIDI Out", 16}};
+	} buses[] = {
+	    {kAudio, kOutput, "Stereo Out", 2}, {kEvent, kInput, "MIDI In", 16}, {kEvent, kOutput, "MIDI Out", 16}};
 	for (const Expected& expected : buses)
 	{
 		BusInfo info {};
@@ -177,8 +179,8 @@ TEST (Processor, AcceptsOnlyOneStereoOutputAndNoInput)
 		int32 numOuts;
 		tresult expected;
 	} cases[] = {
-	    {nullptr, 0, &stereo, 1, kResultOk},  {nullptr, 0, &mono, 1, kResultFalse},
-	    {nullptr, 0, two, 2, kResultFalse},   {&stereo, 1, &stereo, 1, kResultFalse},
+	    {nullptr, 0, &stereo, 1, kResultOk},    {nullptr, 0, &mono, 1, kResultFalse},
+	    {nullptr, 0, two, 2, kResultFalse},     {&stereo, 1, &stereo, 1, kResultFalse},
 	    {nullptr, 0, nullptr, 0, kResultFalse}, {nullptr, 0, nullptr, 1, kResultFalse},
 	};
 	for (const Case& c : cases)
@@ -253,7 +255,8 @@ TEST (ProcessorState, RefusedStreamsChangeNothing)
 	// Cut anywhere, the stream fails as a whole: nothing of it reaches the processor.
 	for (size_t size = 0; size < valid.size (); ++size)
 	{
-		ASSERT_FALSE (p.session.restoreState (std::vector<uint8> (valid.begin (), valid.begin () + static_cast<long> (size))))
+		ASSERT_FALSE (
+		    p.session.restoreState (std::vector<uint8> (valid.begin (), valid.begin () + static_cast<long> (size))))
 		    << size;
 		ASSERT_EQ (p.session.saveState (), before) << "a stream cut at " << size << " bytes changed the processor";
 	}

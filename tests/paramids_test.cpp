@@ -54,12 +54,14 @@ TEST (ParamIds, Classification)
 		ParamID id;
 		ParamClass expected;
 	} cases[] = {
-	    {9, ParamClass::kNone},     {10, ParamClass::kConfig},  {25, ParamClass::kConfig},  {26, ParamClass::kNone},
-	    {30, ParamClass::kAction},  {31, ParamClass::kAction},  {33, ParamClass::kAction},  {34, ParamClass::kNone},
-	    {100, ParamClass::kNone},   {101, ParamClass::kDirect}, {113, ParamClass::kDirect}, {114, ParamClass::kNone},
-	    {413, ParamClass::kDirect}, {499, ParamClass::kNone},   {1000, ParamClass::kNone},  {1001, ParamClass::kDirect},
-	    {1003, ParamClass::kDirect}, {1004, ParamClass::kConfig}, {1005, ParamClass::kNone}, {1554, ParamClass::kConfig},
-	    {1600, ParamClass::kNone},  {2000, ParamClass::kNone},  {2001, ParamClass::kConfig}, {2008, ParamClass::kNone},
+	    {9, ParamClass::kNone},      {10, ParamClass::kConfig},   {25, ParamClass::kConfig},
+	    {26, ParamClass::kNone},     {30, ParamClass::kAction},   {31, ParamClass::kAction},
+	    {33, ParamClass::kAction},   {34, ParamClass::kNone},     {100, ParamClass::kNone},
+	    {101, ParamClass::kDirect},  {113, ParamClass::kDirect},  {114, ParamClass::kNone},
+	    {413, ParamClass::kDirect},  {499, ParamClass::kNone},    {1000, ParamClass::kNone},
+	    {1001, ParamClass::kDirect}, {1003, ParamClass::kDirect}, {1004, ParamClass::kConfig},
+	    {1005, ParamClass::kNone},   {1554, ParamClass::kConfig}, {1600, ParamClass::kNone},
+	    {2000, ParamClass::kNone},   {2001, ParamClass::kConfig}, {2008, ParamClass::kNone},
 	    {2557, ParamClass::kConfig}, {2600, ParamClass::kNone},
 	};
 	for (const Case& c : cases)
@@ -93,10 +95,10 @@ TEST (ParamIds, ControllerMapping)
 		bool maps;
 		ParamID id;
 	} cases[] = {
-	    {12, 7, true, 113},   {12, 15, true, 111},  {12, 16, true, 112},  {15, 7, true, 413},  {13, 16, true, 212},
-	    {11, 7, false, 0},    {12, 20, true, 1001}, {12, 21, true, 1002}, {12, 22, false, 0},  {12, 53, true, 1551},
-	    {12, 54, true, 1552}, {12, 55, false, 0},   {12, 56, false, 0},   {12, 19, false, 0},  {13, 20, false, 0},
-	    {12, 8, false, 0},
+	    {12, 7, true, 113},  {12, 15, true, 111},  {12, 16, true, 112},  {15, 7, true, 413},
+	    {13, 16, true, 212}, {11, 7, false, 0},    {12, 20, true, 1001}, {12, 21, true, 1002},
+	    {12, 22, false, 0},  {12, 53, true, 1551}, {12, 54, true, 1552}, {12, 55, false, 0},
+	    {12, 56, false, 0},  {12, 19, false, 0},   {13, 20, false, 0},   {12, 8, false, 0},
 	};
 	for (const Case& c : cases)
 	{

@@ -256,8 +256,10 @@ TEST_F (ProcessLoop, NotesPassThroughAndSwitchNotesOnControlChannelsBecomeParame
 		EXPECT_EQ (out[i].flags, sent[i].flags);
 		if (sent[i].type == Event::kNoteOnEvent)
 		{
-			EXPECT_EQ (std::tie (out[i].noteOn.channel, out[i].noteOn.pitch, out[i].noteOn.velocity, out[i].noteOn.noteId),
-			           std::tie (sent[i].noteOn.channel, sent[i].noteOn.pitch, sent[i].noteOn.velocity, sent[i].noteOn.noteId));
+			EXPECT_EQ (
+			    std::tie (out[i].noteOn.channel, out[i].noteOn.pitch, out[i].noteOn.velocity, out[i].noteOn.noteId),
+			    std::tie (sent[i].noteOn.channel, sent[i].noteOn.pitch, sent[i].noteOn.velocity,
+			              sent[i].noteOn.noteId));
 		}
 		else
 		{
@@ -333,9 +335,12 @@ TEST_F (ProcessLoop, TriggersActOnceAtTheirFirstPointOfOneHalf)
 		std::vector<double> points;
 		size_t loads, saves, configurations;
 	} cases[] = {
-	    {kLoadSlotId, {0.0, 0.7, 1.0}, 1, 0, 0}, {kLoadSlotId, {kNaN, 0.49}, 0, 0, 0},
-	    {kSaveSlotId, {0.3}, 0, 0, 0},           {kSaveSlotId, {0.2, 0.5, 0.0}, 0, 1, 0},
-	    {kSendConfigId, {0.1, 0.6, 0.9}, 0, 0, 2}, {kSendConfigId, {0.49}, 0, 0, 0},
+	    {kLoadSlotId, {0.0, 0.7, 1.0}, 1, 0, 0},
+	    {kLoadSlotId, {kNaN, 0.49}, 0, 0, 0},
+	    {kSaveSlotId, {0.3}, 0, 0, 0},
+	    {kSaveSlotId, {0.2, 0.5, 0.0}, 0, 1, 0},
+	    {kSendConfigId, {0.1, 0.6, 0.9}, 0, 0, 2},
+	    {kSendConfigId, {0.49}, 0, 0, 0},
 	};
 	runUntilQuiet ();
 	for (const Case& c : cases)

@@ -16,7 +16,7 @@
 #define ZORVANI_HAVE_ALLOCATOR_HOOKS 1
 // From the sanitizer runtime's allocator interface (GCC does not install its header).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
-                                                         void (*onFree) (const volatile void*));
+                                                          void (*onFree) (const volatile void*));
 #endif
 
 using namespace Steinberg;
@@ -134,7 +134,8 @@ TEST_F (RealTime, ProcessNeverTouchesTheHeap)
 		     p.harness.inputChanges.add (kLoadSlotId, 1.0);
 		     p.harness.inputChanges.add (kSaveSlotId, 1.0);
 	     }},
-	    {"a restored state", [&] {
+	    {"a restored state",
+	     [&] {
 		     DeviceState state;
 		     state.voices[5].noteChannel = 9;
 		     ASSERT_TRUE (p.restore (state));

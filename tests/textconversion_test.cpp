@@ -16,9 +16,9 @@ TEST (TextConversion, Utf16ToUtf8)
 	} cases[] = {
 	    {u"Volume", "Volume"},
 	    {u"\u00B5s \u2192 ms", "\xC2\xB5s \xE2\x86\x92 ms"},
-	    {u"\U0001F3B9", "\xF0\x9F\x8E\xB9"},         // a surrogate pair
+	    {u"\U0001F3B9", "\xF0\x9F\x8E\xB9"},                             // a surrogate pair
 	    {std::u16string (1, char16_t (0xD800)) + u"x", "\xEF\xBF\xBDx"}, // a lone high surrogate
-	    {std::u16string (1, char16_t (0xDC00)), "\xEF\xBF\xBD"},          // a lone low surrogate
+	    {std::u16string (1, char16_t (0xDC00)), "\xEF\xBF\xBD"},         // a lone low surrogate
 	    {u"", ""},
 	};
 	for (const Case& c : cases)
@@ -36,8 +36,10 @@ TEST (TextConversion, Utf8ToUtf16)
 	    {"50", u"50"},
 	    {"\xC2\xB5s", u"\u00B5s"},
 	    {"\xF0\x9F\x8E\xB9", u"\U0001F3B9"},
-	    {"a\xFF" "b", u"a\uFFFDb"},     // not a lead byte
-	    {"\xE2\x86", u"\uFFFD\uFFFD"},  // cut short: no continuation is taken past the end
+	    {"a\xFF"
+	     "b",
+	     u"a\uFFFDb"},                 // not a lead byte
+	    {"\xE2\x86", u"\uFFFD\uFFFD"}, // cut short: no continuation is taken past the end
 	    {nullptr, u""},
 	};
 	for (const Case& c : cases)
@@ -48,7 +50,9 @@ TEST (TextConversion, Utf8ToUtf16)
 	}
 	char16 small[3] = {1, 1, 1};
 	utf8ToUtf16 ("abcdef", small, 3);
-	EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (small)), u"ab") << "always terminated within capacity";
+	EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (small)), u"ab")
+	    << "always terminated within capacity";
 	utf8ToUtf16 ("x\xF0\x9F\x8E\xB9", small, 3);
-	EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (small)), u"x") << "a pair that does not fit is left out";
+	EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (small)), u"x")
+	    << "a pair that does not fit is left out";
 }

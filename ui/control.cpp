@@ -8,8 +8,7 @@ namespace Zorvani::UI {
 
 CControl::CControl (const CRect& size, IControlListener* listener, int32_t tag)
 : CView (size), valueListener (listener), controlTag (tag)
-{
-}
+{}
 
 void CControl::setValue (float newValue)
 {

@@ -69,15 +69,13 @@ public:
 	virtual void drawRoundRect (const CRect& rect, CCoord radius, CDrawStyle style = kDrawStroked) = 0;
 	virtual void drawEllipse (const CRect& rect, CDrawStyle style = kDrawStroked) = 0;
 	// Stroked: the arc of the ellipse in rect. Filled: the pie slice from the centre.
-	virtual void drawArc (const CRect& rect, double startAngle, double endAngle,
-	                      CDrawStyle style = kDrawStroked) = 0;
+	virtual void drawArc (const CRect& rect, double startAngle, double endAngle, CDrawStyle style = kDrawStroked) = 0;
 	// Fills a rounded rectangle with gradient running from startPoint to endPoint.
 	virtual void fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient,
 	                                    const CPoint& startPoint, const CPoint& endPoint) = 0;
 
 	// Text (UTF-8), one line per '\n', vertically centred in rect, in the font and font colour.
-	virtual void drawString (const std::string& text, const CRect& rect,
-	                         CHoriTxtAlign align = kCenterText) = 0;
+	virtual void drawString (const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText) = 0;
 	virtual CCoord getStringWidth (const std::string& text) = 0;
 	// Distance between two text lines in the current font.
 	virtual CCoord getLineHeight () = 0;
@@ -87,10 +85,7 @@ public:
 class DrawContextStateGuard
 {
 public:
-	explicit DrawContextStateGuard (CDrawContext& guarded) : context (guarded)
-	{
-		context.saveGlobalState ();
-	}
+	explicit DrawContextStateGuard (CDrawContext& guarded) : context (guarded) { context.saveGlobalState (); }
 	~DrawContextStateGuard () { context.restoreGlobalState (); }
 	DrawContextStateGuard (const DrawContextStateGuard&) = delete;
 	DrawContextStateGuard& operator= (const DrawContextStateGuard&) = delete;

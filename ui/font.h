@@ -17,11 +17,9 @@ enum CTxtFace
 class CFontDesc : public CBaseObject
 {
 public:
-	CFontDesc (const std::string& fontName = "Arial", double fontSize = 12.,
-	           int32_t fontStyle = kNormalFace)
+	CFontDesc (const std::string& fontName = "Arial", double fontSize = 12., int32_t fontStyle = kNormalFace)
 	: name (fontName), size (fontSize), style (fontStyle)
-	{
-	}
+	{}
 	CFontDesc (const CFontDesc& other) = default;
 
 	const std::string& getName () const { return name; }
@@ -31,10 +29,7 @@ public:
 	void setSize (double newSize) { size = newSize; }
 	void setStyle (int32_t newStyle) { style = newStyle; }
 
-	bool operator== (const CFontDesc& o) const
-	{
-		return name == o.name && size == o.size && style == o.style;
-	}
+	bool operator== (const CFontDesc& o) const { return name == o.name && size == o.size && style == o.style; }
 
 private:
 	std::string name;

@@ -18,8 +18,7 @@ constexpr CCoord kTooltipOffsetY = 18.; // below the pointer, clear of the curso
 
 CFrame::CFrame (const CRect& size, IEditorInterface* editorInterface)
 : CViewContainer (size), editor (editorInterface), contentSize (0., 0., size.getWidth (), size.getHeight ())
-{
-}
+{}
 
 CFrame::~CFrame ()
 {
@@ -95,8 +94,7 @@ void CFrame::resizeTo (const CRect& rect, bool invalidate)
 {
 	CViewContainer::setViewSize (rect, invalidate);
 	if (platformWindow)
-		platformWindow->setSize (static_cast<int> (rect.getWidth ()),
-		                         static_cast<int> (rect.getHeight ()));
+		platformWindow->setSize (static_cast<int> (rect.getWidth ()), static_cast<int> (rect.getHeight ()));
 }
 
 void CFrame::enableTooltips (bool state, uint32_t delayMs)
@@ -185,10 +183,7 @@ void CFrame::addDirtyRect (const CRect& rect)
 	}
 }
 
-std::vector<CRect> CFrame::takeDirtyRegion ()
-{
-	return std::exchange (dirtyRegion, {});
-}
+std::vector<CRect> CFrame::takeDirtyRegion () { return std::exchange (dirtyRegion, {}); }
 
 void CFrame::drawRect (CDrawContext& context, const CRect& updateRect)
 {

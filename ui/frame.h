@@ -33,8 +33,7 @@ public:
 	// Creates the platform window inside parent, driven by runLoop, or by the run loop set
 	// before with setRunLoop when runLoop is null. The run loop must outlive the open frame.
 	// Without a run loop a frame can still be drawn off screen, never on screen.
-	bool open (void* parent, PlatformType type = PlatformType::kX11EmbedWindowID,
-	           IPlatformRunLoop* runLoop = nullptr);
+	bool open (void* parent, PlatformType type = PlatformType::kX11EmbedWindowID, IPlatformRunLoop* runLoop = nullptr);
 	// Closes the window and lets go of the run loop (set it again before opening again).
 	void close ();
 	bool isOpen () const { return platformWindow != nullptr; }

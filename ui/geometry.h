@@ -36,9 +36,7 @@ struct CRect
 	CCoord bottom = 0.;
 
 	constexpr CRect () = default;
-	constexpr CRect (CCoord l, CCoord t, CCoord r, CCoord b) : left (l), top (t), right (r), bottom (b)
-	{
-	}
+	constexpr CRect (CCoord l, CCoord t, CCoord r, CCoord b) : left (l), top (t), right (r), bottom (b) {}
 
 	CCoord getWidth () const { return right - left; }
 	CCoord getHeight () const { return bottom - top; }
@@ -84,14 +82,11 @@ struct CRect
 		return *this;
 	}
 
-	bool pointInside (const CPoint& p) const
-	{
-		return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
-	}
+	bool pointInside (const CPoint& p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
 	bool rectOverlap (const CRect& other) const
 	{
-		return !isEmpty () && !other.isEmpty () && left < other.right && other.left < right &&
-		       top < other.bottom && other.top < bottom;
+		return !isEmpty () && !other.isEmpty () && left < other.right && other.left < right && top < other.bottom &&
+		       other.top < bottom;
 	}
 	// Keeps the part that lies inside other; an empty result has zero width or height.
 	CRect& bound (const CRect& other)
@@ -130,10 +125,7 @@ struct CColor
 	uint8_t alpha = 255;
 
 	constexpr CColor () = default;
-	constexpr CColor (uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255)
-	: red (r), green (g), blue (b), alpha (a)
-	{
-	}
+	constexpr CColor (uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) : red (r), green (g), blue (b), alpha (a) {}
 
 	bool operator== (const CColor& o) const
 	{

@@ -5,8 +5,7 @@
 
 namespace Zorvani::UI {
 
-CGradient* CGradient::create (double color1Start, double color2Start, const CColor& color1,
-                              const CColor& color2)
+CGradient* CGradient::create (double color1Start, double color2Start, const CColor& color1, const CColor& color2)
 {
 	auto gradient = new CGradient;
 	gradient->addColorStop (color1Start, color1);
@@ -35,11 +34,9 @@ CColor CGradient::colorAt (double position) const
 			continue;
 		double span = b.start - a.start;
 		double t = span > 0. ? (position - a.start) / span : 1.;
-		auto mix = [t] (uint8_t x, uint8_t y) {
-			return static_cast<uint8_t> (std::lround (x + (y - x) * t));
-		};
-		return {mix (a.color.red, b.color.red), mix (a.color.green, b.color.green),
-		        mix (a.color.blue, b.color.blue), mix (a.color.alpha, b.color.alpha)};
+		auto mix = [t] (uint8_t x, uint8_t y) { return static_cast<uint8_t> (std::lround (x + (y - x) * t)); };
+		return {mix (a.color.red, b.color.red), mix (a.color.green, b.color.green), mix (a.color.blue, b.color.blue),
+		        mix (a.color.alpha, b.color.alpha)};
 	}
 	return stops.back ().color;
 }

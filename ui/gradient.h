@@ -18,8 +18,7 @@ public:
 	};
 
 	// The caller owns the returned reference and must forget() it (or adopt it with owned()).
-	static CGradient* create (double color1Start, double color2Start, const CColor& color1,
-	                          const CColor& color2);
+	static CGradient* create (double color1Start, double color2Start, const CColor& color1, const CColor& color2);
 
 	void addColorStop (double start, const CColor& color);
 	const std::vector<ColorStop>& getColorStops () const { return stops; }

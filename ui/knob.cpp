@@ -21,11 +21,10 @@ CRect circleRect (const CPoint& centre, double radius)
 
 } // namespace
 
-CKnob::CKnob (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*, CBitmap*,
-              const CPoint&, int32_t style)
+CKnob::CKnob (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*, CBitmap*, const CPoint&,
+              int32_t style)
 : CControl (size, listener, tag), drawStyle (style)
-{
-}
+{}
 
 void CKnob::setDrawStyle (int32_t style)
 {
@@ -75,10 +74,7 @@ void CKnob::setHandleLineWidth (CCoord width)
 	invalid ();
 }
 
-double CKnob::valueToAngle (float normalized) const
-{
-	return kStartAngle + kRangeAngle * normalized;
-}
+double CKnob::valueToAngle (float normalized) const { return kStartAngle + kRangeAngle * normalized; }
 
 // The circle on which the corona's centre line runs: the view's square, inset so that the
 // widest stroke (the outline track) stays inside the view.
@@ -202,8 +198,7 @@ CMouseEventResult CKnob::onMouseUp (CPoint&, const CButtonState&)
 	return kMouseEventHandled;
 }
 
-bool CKnob::onWheel (const CPoint&, const CMouseWheelAxis& axis, const float& distance,
-                     const CButtonState& buttons)
+bool CKnob::onWheel (const CPoint&, const CMouseWheelAxis& axis, const float& distance, const CButtonState& buttons)
 {
 	if (axis != kMouseWheelAxisY || distance == 0.f)
 		return false;

@@ -26,9 +26,9 @@ public:
 		kSkipHandleDrawing = 1 << 7
 	};
 
-	CKnob (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	       CBitmap* background = nullptr, CBitmap* handle = nullptr,
-	       const CPoint& offset = CPoint (0, 0), int32_t drawStyle = kLegacyHandleLineDrawing);
+	CKnob (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1, CBitmap* background = nullptr,
+	       CBitmap* handle = nullptr, const CPoint& offset = CPoint (0, 0),
+	       int32_t drawStyle = kLegacyHandleLineDrawing);
 
 	void setDrawStyle (int32_t style);
 	int32_t getDrawStyle () const { return drawStyle; }

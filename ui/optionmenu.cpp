@@ -19,8 +19,7 @@ class OptionMenuPopup : public CView
 public:
 	OptionMenuPopup (const CRect& size, COptionMenu* owner, CCoord height)
 	: CView (size), menu (owner), rowHeight (height), hovered (owner->getCurrentIndex (true))
-	{
-	}
+	{}
 
 	void draw (CDrawContext* context) override
 	{
@@ -147,8 +146,7 @@ private:
 
 } // namespace
 
-COptionMenu::COptionMenu (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*,
-                          CBitmap*, int32_t style)
+COptionMenu::COptionMenu (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*, CBitmap*, int32_t style)
 : CParamDisplay (size, nullptr, style)
 {
 	setListener (listener);
@@ -167,10 +165,7 @@ CMenuItem* COptionMenu::addEntry (const UTF8Text& title, int32_t index)
 	return item.get ();
 }
 
-CMenuItem* COptionMenu::addSeparator ()
-{
-	return addEntry ("-");
-}
+CMenuItem* COptionMenu::addSeparator () { return addEntry ("-"); }
 
 CMenuItem* COptionMenu::getEntry (int32_t index) const
 {
@@ -230,10 +225,7 @@ int32_t COptionMenu::getCurrentIndex (bool countSeparator) const
 	return position - separatorsBefore;
 }
 
-CMenuItem* COptionMenu::getCurrent () const
-{
-	return getEntry (getCurrentIndex (true));
-}
+CMenuItem* COptionMenu::getCurrent () const { return getEntry (getCurrentIndex (true)); }
 
 std::string COptionMenu::getDisplayString () const
 {

@@ -13,8 +13,7 @@ class CMenuItem : public CBaseObject
 public:
 	explicit CMenuItem (const std::string& itemTitle, bool isSeparatorItem = false)
 	: title (itemTitle), separator (isSeparatorItem)
-	{
-	}
+	{}
 	const std::string& getTitle () const { return title; }
 	void setTitle (const std::string& newTitle) { title = newTitle; }
 	bool isSeparator () const { return separator; }
@@ -28,8 +27,7 @@ class COptionMenu : public CParamDisplay
 {
 public:
 	COptionMenu (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	             CBitmap* background = nullptr, CBitmap* backgroundWhenClicked = nullptr,
-	             int32_t style = 0);
+	             CBitmap* background = nullptr, CBitmap* backgroundWhenClicked = nullptr, int32_t style = 0);
 
 	// Appends an entry, or inserts it before index when index is 0 or more.
 	CMenuItem* addEntry (const UTF8Text& title, int32_t index = -1);

@@ -6,8 +6,7 @@ namespace Zorvani::UI {
 
 CParamDisplay::CParamDisplay (const CRect& size, CBitmap*, int32_t style)
 : CControl (size), font (kNormalFontSmall), displayStyle (style)
-{
-}
+{}
 
 void CParamDisplay::setFont (CFontDesc* newFont)
 {
@@ -72,17 +71,13 @@ void CParamDisplay::setValueToStringFunction (ValueToStringFunction function)
 std::string CParamDisplay::valueToString (float value) const
 {
 	char text[256] = {};
-	if (valueToStringFunction &&
-	    valueToStringFunction (value, text, const_cast<CParamDisplay*> (this)))
+	if (valueToStringFunction && valueToStringFunction (value, text, const_cast<CParamDisplay*> (this)))
 		return text;
 	std::snprintf (text, sizeof (text), "%.2f", static_cast<double> (value));
 	return text;
 }
 
-std::string CParamDisplay::getDisplayString () const
-{
-	return valueToString (getValue ());
-}
+std::string CParamDisplay::getDisplayString () const { return valueToString (getValue ()); }
 
 CRect CParamDisplay::textRect () const
 {
@@ -128,11 +123,9 @@ void CParamDisplay::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CTextLabel::CTextLabel (const CRect& size, const UTF8Text& text, CBitmap* background,
-                        int32_t style)
+CTextLabel::CTextLabel (const CRect& size, const UTF8Text& text, CBitmap* background, int32_t style)
 : CParamDisplay (size, background, style), labelText (text)
-{
-}
+{}
 
 void CTextLabel::setText (const UTF8Text& newText)
 {
@@ -142,9 +135,6 @@ void CTextLabel::setText (const UTF8Text& newText)
 	invalid ();
 }
 
-std::string CTextLabel::getDisplayString () const
-{
-	return labelText;
-}
+std::string CTextLabel::getDisplayString () const { return labelText; }
 
 } // namespace Zorvani::UI

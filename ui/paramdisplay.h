@@ -25,8 +25,7 @@ class CParamDisplay : public CControl
 {
 public:
 	// Fills utf8String (256 bytes) with the text for value; false falls back to a number.
-	using ValueToStringFunction =
-	    std::function<bool (float value, char utf8String[256], CParamDisplay* display)>;
+	using ValueToStringFunction = std::function<bool (float value, char utf8String[256], CParamDisplay* display)>;
 
 	CParamDisplay (const CRect& size, CBitmap* background = nullptr, int32_t style = 0);
 
@@ -78,8 +77,7 @@ private:
 class CTextLabel : public CParamDisplay
 {
 public:
-	CTextLabel (const CRect& size, const UTF8Text& text = nullptr, CBitmap* background = nullptr,
-	            int32_t style = 0);
+	CTextLabel (const CRect& size, const UTF8Text& text = nullptr, CBitmap* background = nullptr, int32_t style = 0);
 
 	void setText (const UTF8Text& newText);
 	const std::string& getText () const { return labelText; }

@@ -28,7 +28,7 @@ public:
 };
 
 // Creates the window of frame inside parent, or returns null when that is not possible.
-std::unique_ptr<IPlatformWindow> createPlatformWindow (CFrame& frame, void* parent,
-                                                       PlatformType type, IPlatformRunLoop& runLoop);
+std::unique_ptr<IPlatformWindow> createPlatformWindow (CFrame& frame, void* parent, PlatformType type,
+                                                       IPlatformRunLoop& runLoop);
 
 } // namespace Zorvani::UI

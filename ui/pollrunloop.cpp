@@ -14,10 +14,7 @@ IPlatformRunLoop::Handle PollRunLoop::registerFileDescriptor (int fd, Callback c
 	return handle;
 }
 
-void PollRunLoop::unregisterFileDescriptor (Handle handle)
-{
-	watches.erase (handle);
-}
+void PollRunLoop::unregisterFileDescriptor (Handle handle) { watches.erase (handle); }
 
 IPlatformRunLoop::Handle PollRunLoop::registerTimer (uint32_t intervalMs, Callback callback)
 {
@@ -27,10 +24,7 @@ IPlatformRunLoop::Handle PollRunLoop::registerTimer (uint32_t intervalMs, Callba
 	return handle;
 }
 
-void PollRunLoop::unregisterTimer (Handle handle)
-{
-	timers.erase (handle);
-}
+void PollRunLoop::unregisterTimer (Handle handle) { timers.erase (handle); }
 
 int PollRunLoop::millisecondsToNextTimer (int maxWaitMs) const
 {

@@ -43,8 +43,7 @@ public:
 	SharedPointer (SharedPointer&& other) noexcept : object (std::exchange (other.object, nullptr)) {}
 	template <typename U>
 	SharedPointer (const SharedPointer<U>& other) : SharedPointer (other.get ())
-	{
-	}
+	{}
 	~SharedPointer () { reset (); }
 
 	SharedPointer& operator= (const SharedPointer& other)
@@ -66,7 +65,7 @@ public:
 			old->forget ();
 	}
 	T* get () const { return object; }
-	T* operator-> () const { return object; }
+	T* operator->() const { return object; }
 	T& operator* () const { return *object; }
 	explicit operator bool () const { return object != nullptr; }
 	operator T* () const { return object; }

@@ -17,16 +17,11 @@ SharedPointer<CGradient> defaultHighlightedFace ()
 
 } // namespace
 
-CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t tag,
-                          const UTF8Text& buttonTitle, Style buttonStyle)
-: CControl (size, listener, tag)
-, title (buttonTitle)
-, style (buttonStyle)
-, font (kNormalFontSmall)
-, gradient (defaultFace ())
-, gradientHighlighted (defaultHighlightedFace ())
-{
-}
+CTextButton::CTextButton (const CRect& size, IControlListener* listener, int32_t tag, const UTF8Text& buttonTitle,
+                          Style buttonStyle)
+: CControl (size, listener, tag), title (buttonTitle), style (buttonStyle), font (kNormalFontSmall),
+  gradient (defaultFace ()), gradientHighlighted (defaultHighlightedFace ())
+{}
 
 void CTextButton::setTitle (const UTF8Text& newTitle)
 {
@@ -100,8 +95,7 @@ void CTextButton::draw (CDrawContext* context)
 	const auto& face = highlighted ? gradientHighlighted : gradient;
 	context->setDrawMode (kAntiAliasing);
 	if (face)
-		context->fillRoundRectGradient (viewSize, roundRadius, *face,
-		                                CPoint (viewSize.left, viewSize.top),
+		context->fillRoundRectGradient (viewSize, roundRadius, *face, CPoint (viewSize.left, viewSize.top),
 		                                CPoint (viewSize.left, viewSize.bottom));
 	if (frameWidth > 0.)
 	{
@@ -176,4 +170,3 @@ CMouseEventResult CTextButton::onMouseUp (CPoint& where, const CButtonState&)
 }
 
 } // namespace Zorvani::UI
-

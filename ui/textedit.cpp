@@ -5,10 +5,7 @@
 namespace Zorvani::UI {
 namespace {
 
-bool isContinuationByte (char c)
-{
-	return (static_cast<unsigned char> (c) & 0xC0) == 0x80;
-}
+bool isContinuationByte (char c) { return (static_cast<unsigned char> (c) & 0xC0) == 0x80; }
 
 std::string toUtf8 (char32_t c)
 {
@@ -40,8 +37,8 @@ constexpr CCoord kCursorWidth = 1.;
 
 } // namespace
 
-CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag,
-                      const UTF8Text& text, CBitmap* background, int32_t style)
+CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, const UTF8Text& text,
+                      CBitmap* background, int32_t style)
 : CTextLabel (size, text, background, style)
 {
 	setListener (listener);
@@ -60,10 +57,7 @@ std::string CTextEdit::shownWhenIdle () const
 	return getText ();
 }
 
-std::string CTextEdit::getDisplayString () const
-{
-	return inEditMode ? editText : shownWhenIdle ();
-}
+std::string CTextEdit::getDisplayString () const { return inEditMode ? editText : shownWhenIdle (); }
 
 CMouseEventResult CTextEdit::onMouseDown (CPoint&, const CButtonState& buttons)
 {
@@ -79,20 +73,11 @@ CMouseEventResult CTextEdit::onMouseDown (CPoint&, const CButtonState& buttons)
 	return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
-void CTextEdit::takeFocus ()
-{
-	startEditing ();
-}
+void CTextEdit::takeFocus () { startEditing (); }
 
-void CTextEdit::looseFocus ()
-{
-	finishEditing (!cancelRequested);
-}
+void CTextEdit::looseFocus () { finishEditing (!cancelRequested); }
 
-void CTextEdit::dropFocus ()
-{
-	finishEditing (false);
-}
+void CTextEdit::dropFocus () { finishEditing (false); }
 
 void CTextEdit::startEditing ()
 {
@@ -153,13 +138,18 @@ int32_t CTextEdit::onKeyDown (VstKeyCode& keyCode)
 		case kVirtualKeyDelete: deleteAfterCursor (); return 1;
 		case kVirtualKeyLeft: moveCursor (-1); return 1;
 		case kVirtualKeyRight: moveCursor (1); return 1;
-		case kVirtualKeyHome: cursor = 0; invalid (); return 1;
-		case kVirtualKeyEnd: cursor = editText.size (); invalid (); return 1;
+		case kVirtualKeyHome:
+			cursor = 0;
+			invalid ();
+			return 1;
+		case kVirtualKeyEnd:
+			cursor = editText.size ();
+			invalid ();
+			return 1;
 		case kVirtualKeySpace: insertCharacter (U' '); return 1;
 		default: break;
 	}
-	if (keyCode.character >= 0x20 && keyCode.character != 0x7F &&
-	    !(keyCode.modifier & kModifierControl))
+	if (keyCode.character >= 0x20 && keyCode.character != 0x7F && !(keyCode.modifier & kModifierControl))
 	{
 		insertCharacter (keyCode.character);
 		return 1;

@@ -10,8 +10,7 @@ class CTextEdit : public CTextLabel
 {
 public:
 	// Turns typed text into a value; false rejects the text and leaves the value alone.
-	using StringToValueFunction =
-	    std::function<bool (const char* text, float& result, CTextEdit* textEdit)>;
+	using StringToValueFunction = std::function<bool (const char* text, float& result, CTextEdit* textEdit)>;
 
 	CTextEdit (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
 	           const UTF8Text& text = nullptr, CBitmap* background = nullptr, int32_t style = 0);

@@ -84,10 +84,7 @@ CPoint& CView::frameToLocal (CPoint& point) const
 	return point;
 }
 
-void CView::draw (CDrawContext*)
-{
-	setDirty (false);
-}
+void CView::draw (CDrawContext*) { setDirty (false); }
 
 void CView::invalidRect (const CRect& rect)
 {
@@ -104,29 +101,14 @@ void CView::setDirty (bool state)
 		invalid ();
 }
 
-CMouseEventResult CView::onMouseDown (CPoint&, const CButtonState&)
-{
-	return kMouseEventNotImplemented;
-}
+CMouseEventResult CView::onMouseDown (CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
 
-CMouseEventResult CView::onMouseMoved (CPoint&, const CButtonState&)
-{
-	return kMouseEventNotImplemented;
-}
+CMouseEventResult CView::onMouseMoved (CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
 
-CMouseEventResult CView::onMouseUp (CPoint&, const CButtonState&)
-{
-	return kMouseEventNotImplemented;
-}
+CMouseEventResult CView::onMouseUp (CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }
 
-bool CView::onWheel (const CPoint&, const CMouseWheelAxis&, const float&, const CButtonState&)
-{
-	return false;
-}
+bool CView::onWheel (const CPoint&, const CMouseWheelAxis&, const float&, const CButtonState&) { return false; }
 
-int32_t CView::onKeyDown (VstKeyCode&)
-{
-	return -1;
-}
+int32_t CView::onKeyDown (VstKeyCode&) { return -1; }
 
 } // namespace Zorvani::UI

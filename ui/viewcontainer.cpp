@@ -6,10 +6,7 @@ namespace Zorvani::UI {
 
 CViewContainer::CViewContainer (const CRect& size) : CView (size) {}
 
-CViewContainer::~CViewContainer ()
-{
-	removeAll ();
-}
+CViewContainer::~CViewContainer () { removeAll (); }
 
 bool CViewContainer::addView (CView* view)
 {
@@ -42,10 +39,7 @@ void CViewContainer::removeAll (bool withForget)
 		removeView (children.back (), withForget);
 }
 
-CView* CViewContainer::getView (size_t index) const
-{
-	return index < children.size () ? children[index] : nullptr;
-}
+CView* CViewContainer::getView (size_t index) const { return index < children.size () ? children[index] : nullptr; }
 
 bool CViewContainer::isChild (const CView* view) const
 {
@@ -189,8 +183,8 @@ CMouseEventResult CViewContainer::onMouseUp (CPoint& where, const CButtonState& 
 	return view->onMouseUp (point, buttons);
 }
 
-bool CViewContainer::onWheel (const CPoint& where, const CMouseWheelAxis& axis,
-                              const float& distance, const CButtonState& buttons)
+bool CViewContainer::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                              const CButtonState& buttons)
 {
 	auto local = parentToContent (where);
 	for (auto it = children.rbegin (); it != children.rend (); ++it)

@@ -18,10 +18,7 @@ uint8_t voiceController (int32 voice, int32 which)
 	return static_cast<uint8_t> (kFirstVoiceController + kControllersPerVoice * voice + which);
 }
 
-bool isAssignable (uint8_t number)
-{
-	return number >= kAssignableControllerMin && number <= kAssignableControllerMax;
-}
+bool isAssignable (uint8_t number) { return number >= kAssignableControllerMin && number <= kAssignableControllerMax; }
 
 /** The chip whose control channel a note channel (counted from 1) is, or -1. */
 int32 chipOfControlChannel (int32 channel)
@@ -72,7 +69,8 @@ ProblemList validateConfiguration (const DeviceState& state)
 	std::vector<uint8_t> usedNumbers;
 	for (int32 v = 0; v < kNumVoices; ++v)
 		for (int32 which = 0; which < kControllersPerVoice; ++which)
-			checkControllerNumber (problems, usedNumbers, "Voice " + std::to_string (v + 1) + kControllerSuffixes[which],
+			checkControllerNumber (problems, usedNumbers,
+			                       "Voice " + std::to_string (v + 1) + kControllerSuffixes[which],
 			                       voiceController (v, which));
 	return problems;
 }

@@ -30,8 +30,9 @@ public:
 
 	void add (int32 unit, int32 element, uint8 group, uint8 key, int32 value)
 	{
-		const uint8 record[kRecordSize] = {lead,  static_cast<uint8> (unit), static_cast<uint8> (element), group, key,
-		                                   static_cast<uint8> (value), kRecordEnd};
+		const uint8 record[kRecordSize] = {
+		    lead,      static_cast<uint8> (unit), static_cast<uint8> (element), group, key, static_cast<uint8> (value),
+		    kRecordEnd};
 		out = std::copy (record, record + kRecordSize, out);
 	}
 	uint8* end () const { return out; }
@@ -94,8 +95,8 @@ void writeGates (RecordWriter& w, const DeviceState& state)
 
 uint8* writeSlotRecord (uint8* out, uint8 slotByte, uint8 command)
 {
-	const uint8 record[kRecordSize] = {kSlotRecordLead, slotByte, kChipUnitElement, kSlotGroup, command, 0x00,
-	                                   kRecordEnd};
+	const uint8 record[kRecordSize] = {kSlotRecordLead, slotByte, kChipUnitElement, kSlotGroup,
+	                                   command,         0x00,     kRecordEnd};
 	return std::copy (record, record + kRecordSize, out);
 }
 
@@ -144,7 +145,8 @@ int32 sendChipMessage (IEventList* events, int32 chip, int32 field, double x, in
 	if (field >= 1 && field <= kNumChipSwitches)
 	{
 		Event on = makeEvent (Event::kNoteOnEvent, sampleOffset);
-		on.noteOn = {channel, static_cast<int16> (field), 0.0f, x >= 0.5 ? kSwitchOnVelocity : kSwitchOffVelocity, 0, -1};
+		on.noteOn = {channel, static_cast<int16> (field), 0.0f, x >= 0.5 ? kSwitchOnVelocity : kSwitchOffVelocity, 0,
+		             -1};
 		Event off = makeEvent (Event::kNoteOffEvent, sampleOffset);
 		off.noteOff = {channel, static_cast<int16> (field), 0.0f, -1, 0.0f};
 		events->addEvent (on);

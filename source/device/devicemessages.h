@@ -23,7 +23,7 @@ using Steinberg::uint8;
 
 constexpr size_t kRecordSize = 7;
 constexpr size_t kNumConfigRecords = 180;
-constexpr size_t kPayloadTagSize = 3; // "kwt"
+constexpr size_t kPayloadTagSize = 3;                                                    // "kwt"
 constexpr size_t kConfigPayloadSize = kPayloadTagSize + kRecordSize * kNumConfigRecords; // 1263
 constexpr size_t kLoadPayloadSize = kPayloadTagSize + kRecordSize;                       // 10
 constexpr size_t kSavePayloadSize = kConfigPayloadSize + kRecordSize;                    // 1270

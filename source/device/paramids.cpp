@@ -5,9 +5,9 @@ namespace Zorvani {
 namespace {
 
 constexpr ParamID kChannelModeIdLast = kChannelModeIdBase + kNumChannelModes - 1;
-constexpr ParamID kChipIdLast = kChipIdBase * (kNumChips + 1) - 1;                        // 499
-constexpr ParamID kVoiceIdLast = kVoiceIdBase + kVoiceIdStride * kNumVoices - 1;          // 1599
-constexpr ParamID kGateIdLast = kGateIdBase + kGateIdStride * kNumGates - 1;              // 2599
+constexpr ParamID kChipIdLast = kChipIdBase * (kNumChips + 1) - 1;               // 499
+constexpr ParamID kVoiceIdLast = kVoiceIdBase + kVoiceIdStride * kNumVoices - 1; // 1599
+constexpr ParamID kGateIdLast = kGateIdBase + kGateIdStride * kNumGates - 1;     // 2599
 
 bool decodeBlock (ParamID id, ParamID first, ParamID last, ParamID stride, int32& index, int32& field)
 {

@@ -78,16 +78,28 @@ enum GateField : int32
 /** What a change of a parameter does in the processor. */
 enum class ParamClass
 {
-	kNone,     ///< not a parameter
-	kAction,   ///< 30..33: triggers and the slot selection
-	kDirect,   ///< chip fields and voice fields 1..3: sent at once as their own message
-	kConfig    ///< channel modes, voice note channels, gate fields: sent in the configuration
+	kNone,   ///< not a parameter
+	kAction, ///< 30..33: triggers and the slot selection
+	kDirect, ///< chip fields and voice fields 1..3: sent at once as their own message
+	kConfig  ///< channel modes, voice note channels, gate fields: sent in the configuration
 };
 
-constexpr ParamID chipParamId (int32 chip, int32 field) { return kChipIdBase * static_cast<ParamID> (chip + 1) + static_cast<ParamID> (field); }
-constexpr ParamID voiceParamId (int32 voice, int32 field) { return kVoiceIdBase + kVoiceIdStride * static_cast<ParamID> (voice) + static_cast<ParamID> (field); }
-constexpr ParamID gateParamId (int32 gate, int32 field) { return kGateIdBase + kGateIdStride * static_cast<ParamID> (gate) + static_cast<ParamID> (field); }
-constexpr ParamID channelModeParamId (int32 channelIndex) { return kChannelModeIdBase + static_cast<ParamID> (channelIndex); }
+constexpr ParamID chipParamId (int32 chip, int32 field)
+{
+	return kChipIdBase * static_cast<ParamID> (chip + 1) + static_cast<ParamID> (field);
+}
+constexpr ParamID voiceParamId (int32 voice, int32 field)
+{
+	return kVoiceIdBase + kVoiceIdStride * static_cast<ParamID> (voice) + static_cast<ParamID> (field);
+}
+constexpr ParamID gateParamId (int32 gate, int32 field)
+{
+	return kGateIdBase + kGateIdStride * static_cast<ParamID> (gate) + static_cast<ParamID> (field);
+}
+constexpr ParamID channelModeParamId (int32 channelIndex)
+{
+	return kChannelModeIdBase + static_cast<ParamID> (channelIndex);
+}
 
 /** Channel index 0..15 when id is a channel mode. */
 bool decodeChannelModeParamId (ParamID id, int32& channelIndex);

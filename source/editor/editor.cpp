@@ -47,7 +47,8 @@ constexpr WordmarkGlyph kWordmarkGlyphs[7] = {
     {9, 11, 11, 1, -11, kGlyphV}, {9, 11, 11, 1, -11, kGlyphA}, {9, 11, 11, 1, -11, kGlyphN},
     {9, 11, 11, 1, -11, kGlyphI},
 };
-constexpr CColor kWordmarkColors[4] = {{0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 0, 255}, {255, 255, 255, 255}};
+constexpr CColor kWordmarkColors[4] = {
+    {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 0, 255}, {255, 255, 255, 255}};
 
 class WordmarkView : public UI::CView
 {
@@ -88,10 +89,7 @@ bool hitTestSwitchedOn ()
 } // namespace
 
 //------------------------------------------------------------------------
-IPlugView* createEditor (ZorvaniController& controller)
-{
-	return new (std::nothrow) ZorvaniEditor (&controller);
-}
+IPlugView* createEditor (ZorvaniController& controller) { return new (std::nothrow) ZorvaniEditor (&controller); }
 
 ZorvaniEditor::ZorvaniEditor (EditController* controller) : EditorView (controller)
 {
@@ -437,8 +435,8 @@ void ZorvaniEditor::runHitTest () const
 			const CRect& r = hit->getViewSize ();
 			std::fprintf (stderr, "hit-test %-9s at %d,%d -> BLOCKED by %s rect %d,%d %dx%d mouse=%d\n", probe.name, x,
 			              y, hit->asViewContainer () ? "container" : "view", static_cast<int> (r.left),
-			              static_cast<int> (r.top), static_cast<int> (r.getWidth ()),
-			              static_cast<int> (r.getHeight ()), hit->getMouseEnabled () ? 1 : 0);
+			              static_cast<int> (r.top), static_cast<int> (r.getWidth ()), static_cast<int> (r.getHeight ()),
+			              hit->getMouseEnabled () ? 1 : 0);
 		}
 	}
 	std::fflush (stderr);

@@ -77,8 +77,8 @@ public:
 
 	OBJ_METHODS (ZorvaniEditor, EditorView)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Steinberg::IPlugViewContentScaleSupport)
-		DEF_INTERFACE (Steinberg::IPlugView)
+	DEF_INTERFACE (Steinberg::IPlugViewContentScaleSupport)
+	DEF_INTERFACE (Steinberg::IPlugView)
 	END_DEFINE_INTERFACES (EditorView)
 	REFCOUNT_METHODS (EditorView)
 
@@ -89,15 +89,15 @@ private:
 	void setTabSelected (UI::CTextButton* tab, bool selected);
 	UI::CTextButton* makeTextButton (const UI::CRect& rect, int32 tag, const std::string& title,
 	                                 UI::CTextButton::Style style);
-	UI::CTextLabel* makeLabel (const UI::CRect& rect, const std::string& text, const UI::CColor& color,
-	                           int32 alignment, double size);
+	UI::CTextLabel* makeLabel (const UI::CRect& rect, const std::string& text, const UI::CColor& color, int32 alignment,
+	                           double size);
 	UI::CViewContainer* makePanel (UI::CViewContainer* page, const UI::CRect& rect, const UI::CColor& accent);
 	void runHitTest () const;
 	void requestSize (double z);
 
 	// Knob cells and edit routing
-	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label,
-	                        int x, int y, int w, const UI::CColor& accent);
+	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label, int x,
+	                        int y, int w, const UI::CColor& accent);
 	void updateControlValue (Steinberg::Vst::ParamID id, double value);
 	void setControlEnabled (UI::CControl* control, bool enabled, float dimmedAlpha);
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);

@@ -23,8 +23,8 @@ constexpr CColor kColorControl {58, 62, 70, 255};
 constexpr CColor kColorAlert {226, 90, 80, 255};
 constexpr CColor kColorDarkText {20, 20, 24, 255};
 constexpr CColor kColorTransparent {255, 255, 255, 0};
-constexpr CColor kChipColors[kNumChips] = {{0, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {255, 192, 203, 255}};
-
+constexpr CColor kChipColors[kNumChips] = {
+    {0, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {255, 192, 203, 255}};
 
 inline UI::SharedPointer<UI::CGradient> flatFace (const CColor& color)
 {

@@ -42,17 +42,17 @@ struct SwitchPlace
 // Routing switches first, then the envelope shape, each table in a grid of three columns.
 constexpr SwitchPlace kRoutingSwitches[6] = {{"Env>A", kEnvToA},   {"Env>B", kEnvToB},   {"Env>C", kEnvToC},
                                              {"Nse>A", kNoiseToA}, {"Nse>B", kNoiseToB}, {"Nse>C", kNoiseToC}};
-constexpr SwitchPlace kShapeSwitches[4] = {{"Hold", kEnvHold}, {"Alt", kEnvAlternate}, {"Attack", kEnvAttack},
-                                           {"Cont", kEnvContinue}};
+constexpr SwitchPlace kShapeSwitches[4] = {
+    {"Hold", kEnvHold}, {"Alt", kEnvAlternate}, {"Attack", kEnvAttack}, {"Cont", kEnvContinue}};
 
 struct GateKnobPlace
 {
 	const char* caption;
 	int32 field;
 };
-constexpr GateKnobPlace kGateKnobs[kNumGateKnobs] = {{"AY Vc", kGateAyVoice},   {"Clk Div", kGateClockDiv},
+constexpr GateKnobPlace kGateKnobs[kNumGateKnobs] = {{"AY Vc", kGateAyVoice},       {"Clk Div", kGateClockDiv},
                                                      {"Note Ch", kGateNoteChannel}, {"Note", kGateNote},
-                                                     {"Len ms", kGateLength},    {"Min Vel", kGateMinVelocity}};
+                                                     {"Len ms", kGateLength},       {"Min Vel", kGateMinVelocity}};
 
 } // namespace
 
@@ -63,8 +63,8 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
                                        int y, int w, const CColor& accent)
 {
 	int knobLeft = x + (w - kKnobSize) / 2;
-	auto* knob = new UI::CKnob (CRect (knobLeft, y, knobLeft + kKnobSize, y + kKnobSize), this,
-	                            static_cast<int32> (id), nullptr, nullptr, UI::CPoint (0, 0), 0);
+	auto* knob = new UI::CKnob (CRect (knobLeft, y, knobLeft + kKnobSize, y + kKnobSize), this, static_cast<int32> (id),
+	                            nullptr, nullptr, UI::CPoint (0, 0), 0);
 	knob->setDrawStyle (UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing | UI::CKnob::kCoronaOutline |
 	                    UI::CKnob::kCoronaLineCapButt);
 	knob->setColorShadowHandle (kColorControl);
@@ -276,7 +276,8 @@ void ZorvaniEditor::buildChipPanel (int32 c)
 {
 	const CColor& accent = kChipColors[c];
 	const int column = c % 2, row = c / 2;
-	auto* panel = makePanel (synthPage, CRect (12 + 368 * column, 133 * row, 372 + 368 * column, 125 + 133 * row), accent);
+	auto* panel =
+	    makePanel (synthPage, CRect (12 + 368 * column, 133 * row, 372 + 368 * column, 125 + 133 * row), accent);
 	panel->addView (makeLabel (CRect (0, 5, 360, 23), "CHIP " + std::to_string (c + 1), accent, 1, 12));
 
 	auto addSwitches = [&] (const SwitchPlace* places, int count, int top) {
@@ -298,8 +299,10 @@ void ZorvaniEditor::buildChipPanel (int32 c)
 	addSwitches (kRoutingSwitches, 6, 31);
 	addSwitches (kShapeSwitches, 4, 77);
 
-	envPeriodKnobs[static_cast<size_t> (c)] = addKnobCell (panel, chipParamId (c, kEnvPeriod), "Env Per", 184, 31, 56, accent);
-	noisePeriodKnobs[static_cast<size_t> (c)] = addKnobCell (panel, chipParamId (c, kNoisePeriod), "Nse Per", 240, 31, 56, accent);
+	envPeriodKnobs[static_cast<size_t> (c)] =
+	    addKnobCell (panel, chipParamId (c, kEnvPeriod), "Env Per", 184, 31, 56, accent);
+	noisePeriodKnobs[static_cast<size_t> (c)] =
+	    addKnobCell (panel, chipParamId (c, kNoisePeriod), "Nse Per", 240, 31, 56, accent);
 	addKnobCell (panel, chipParamId (c, kVolume), "Volume", 296, 31, 56, accent);
 	refreshChipPanel (c);
 }
@@ -352,7 +355,8 @@ void ZorvaniEditor::buildGateStrip (int32 g)
 	strip->addView (makeLabel (CRect (0, 5, 58, 19), voiceLabel (g).text, accent, 1, 12));
 
 	ParamID modeId = gateParamId (g, kGateMode);
-	auto* mode = makeTextButton (CRect (4, 19, 54, 32), static_cast<int32> (modeId), "Voice", UI::CTextButton::kKickStyle);
+	auto* mode =
+	    makeTextButton (CRect (4, 19, 54, 32), static_cast<int32> (modeId), "Voice", UI::CTextButton::kKickStyle);
 	mode->setGradient (flatFace (kColorControl));
 	mode->setGradientHighlighted (flatFace (accent));
 	mode->setTextColor (accent);
@@ -362,8 +366,8 @@ void ZorvaniEditor::buildGateStrip (int32 g)
 	gateModeButtons[static_cast<size_t> (g)] = mode;
 
 	for (int32 i = 0; i < kNumGateKnobs; ++i)
-		gateKnobs[static_cast<size_t> (g)][static_cast<size_t> (i)] =
-		    addKnobCell (strip, gateParamId (g, kGateKnobs[i].field), kGateKnobs[i].caption, 0, 50 + 72 * i, 58, accent);
+		gateKnobs[static_cast<size_t> (g)][static_cast<size_t> (i)] = addKnobCell (
+		    strip, gateParamId (g, kGateKnobs[i].field), kGateKnobs[i].caption, 0, 50 + 72 * i, 58, accent);
 	refreshGateStrip (static_cast<uint32> (g));
 }
 
@@ -409,7 +413,8 @@ void ZorvaniEditor::buildDeviceSlotRow ()
 		setFace (button, kColorControl, kColorDimText);
 		gatesPage->addView (button);
 	}
-	gatesPage->addView (makeLabel (CRect (464, 541, 740, 563), "SAVE stores what this panel shows", kColorDimText, 2, 10));
+	gatesPage->addView (
+	    makeLabel (CRect (464, 541, 740, 563), "SAVE stores what this panel shows", kColorDimText, 2, 10));
 	refreshSlotButtons ();
 }
 

@@ -90,8 +90,7 @@ tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue
 	return kResultOk;
 }
 
-tresult PLUGIN_API ZorvaniController::getParamStringByValue (ParamID id, ParamValue valueNormalized,
-                                                             String128 string)
+tresult PLUGIN_API ZorvaniController::getParamStringByValue (ParamID id, ParamValue valueNormalized, String128 string)
 {
 	// The SDK's parameters index their entry lists and convert to integers
 	// without a range check: a value outside 0..1 must not reach them.

@@ -15,7 +15,7 @@ namespace Zorvani {
 class ZorvaniController;
 
 /** Makes the controller's editor; the controller knows no window of its own. */
-using EditorFactory = Steinberg::IPlugView* (*) (ZorvaniController& controller);
+using EditorFactory = Steinberg::IPlugView* (*)(ZorvaniController& controller);
 
 class ZorvaniController : public Steinberg::Vst::EditControllerEx1, public Steinberg::Vst::IMidiMapping
 {
@@ -58,7 +58,7 @@ public:
 
 	OBJ_METHODS (ZorvaniController, EditControllerEx1)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (IMidiMapping)
+	DEF_INTERFACE (IMidiMapping)
 	END_DEFINE_INTERFACES (EditControllerEx1)
 	REFCOUNT_METHODS (EditControllerEx1)
 
@@ -67,6 +67,5 @@ private:
 	std::vector<IParameterObserver*> observers;
 	bool notifyObservers = true;
 };
-
 
 } // namespace Zorvani

@@ -33,7 +33,8 @@ FUnknown* createControllerInstance (void*)
 
 PluginFactory* createFactory ()
 {
-	auto* factory = new ZorvaniFactory (PFactoryInfo (ZORVANI_VENDOR, ZORVANI_URL, ZORVANI_EMAIL, PFactoryInfo::kUnicode));
+	auto* factory =
+	    new ZorvaniFactory (PFactoryInfo (ZORVANI_VENDOR, ZORVANI_URL, ZORVANI_EMAIL, PFactoryInfo::kUnicode));
 	factory->registerClass (PClassInfo2 (kProcessorUID, PClassInfo::kManyInstances, kVstAudioEffectClass, "Zorvani",
 	                                     Vst::kDistributable, Vst::PlugType::kInstrumentExternal, nullptr,
 	                                     ZORVANI_VERSION_STR, kVstVersionString),

@@ -14,9 +14,9 @@ namespace {
 // Titles are composed as 8-bit text; the SDK stores them as the host's 16-bit strings.
 using Text16 = UString128;
 
-const char* const kChipSwitchSuffixes[kNumChipSwitches] = {
-    "Env to A", "Env to B",   "Env to C",   "Env Hold",   "Env Alternate",
-    "Env Attack", "Env Continue", "Noise to A", "Noise to B", "Noise to C"};
+const char* const kChipSwitchSuffixes[kNumChipSwitches] = {"Env to A",      "Env to B",   "Env to C",     "Env Hold",
+                                                           "Env Alternate", "Env Attack", "Env Continue", "Noise to A",
+                                                           "Noise to B",    "Noise to C"};
 
 constexpr int32 kListFlags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;
 
@@ -84,7 +84,8 @@ void registerGate (ParameterContainer& container, int32 gate)
 	mode->setNormalized (0.);
 	container.addParameter (mode);
 
-	addRange (container, gateParamId (gate, kGateAyVoice), prefix + "AY Voice", 1, kNumVoices, gate + 1, kNumVoices - 1);
+	addRange (container, gateParamId (gate, kGateAyVoice), prefix + "AY Voice", 1, kNumVoices, gate + 1,
+	          kNumVoices - 1);
 	addRange (container, gateParamId (gate, kGateClockDiv), prefix + "Clock Div", 1, 32, 1, 0);
 	addRange (container, gateParamId (gate, kGateNoteChannel), prefix + "Note Channel", 1, 16, 10, 15);
 	addRange (container, gateParamId (gate, kGateNote), prefix + "Note", 0, 127, 36, 127);
@@ -108,8 +109,8 @@ RangeParameter* addRangeParameter (ParameterContainer& container, ParamID id, co
 	return parameter;
 }
 
-StringListParameter* addListParameter (ParameterContainer& container, ParamID id, const char* title,
-                                       bool startOnSecond, const char* first, const char* second)
+StringListParameter* addListParameter (ParameterContainer& container, ParamID id, const char* title, bool startOnSecond,
+                                       const char* first, const char* second)
 {
 	StringListParameter* parameter = newListParameter (id, title);
 	appendEntry (*parameter, first);

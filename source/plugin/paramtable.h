@@ -9,8 +9,8 @@
 
 namespace Zorvani {
 
-using Steinberg::Vst::ParamValue;
 using Steinberg::Vst::ParameterContainer;
+using Steinberg::Vst::ParamValue;
 
 /** A range parameter (automatable, root unit, no short title) added to container.
     An empty units text means none. */

@@ -64,10 +64,7 @@ int32 slotFromNormalized (ParamValue value)
 
 ZorvaniProcessor::ZorvaniProcessor () { setControllerClass (kControllerUID); }
 
-FUnknown* ZorvaniProcessor::createInstance (void*)
-{
-	return static_cast<IAudioProcessor*> (new ZorvaniProcessor);
-}
+FUnknown* ZorvaniProcessor::createInstance (void*) { return static_cast<IAudioProcessor*> (new ZorvaniProcessor); }
 
 tresult PLUGIN_API ZorvaniProcessor::initialize (FUnknown* context)
 {
@@ -263,7 +260,8 @@ void ZorvaniProcessor::sendConfiguration (IEventList* events)
 	buildConfigurationPayload (deviceState, kConfigSelector, payloadScratch.data ());
 	buildSysexMessage (payloadScratch.data (), kConfigPayloadSize, configSysex[0].data ());
 	// The stream carries the first message's encoded bytes, between F0 and F7.
-	ccStreamSize = static_cast<int32> (buildControllerStream (configSysex[0].data () + 1, kEncodedSize, ccStream.data ()));
+	ccStreamSize =
+	    static_cast<int32> (buildControllerStream (configSysex[0].data () + 1, kEncodedSize, ccStream.data ()));
 	ccStreamIndex = 0;
 
 	buildConfigurationPayload (deviceState, kConfigSelectorSecond, payloadScratch.data ());

@@ -73,15 +73,18 @@ bool storeRecord (DecodedConfiguration& config, const RecordKey& key, int value)
 	if (group == 0x02)
 	{
 		VoiceLayout& v = config.voices[static_cast<size_t> (voice)];
-		std::map<int, int*> fields = {{1, &v.noteChannel},         {2, &v.controlChannel},  {4, &v.transposeController},
-		                              {5, &v.detuneController}, {3, &v.thirdController}};
+		std::map<int, int*> fields = {{1, &v.noteChannel},
+		                              {2, &v.controlChannel},
+		                              {4, &v.transposeController},
+		                              {5, &v.detuneController},
+		                              {3, &v.thirdController}};
 		auto found = fields.find (code);
 		return found != fields.end () && (*found->second = value, true);
 	}
 	if (group == 0x05)
 	{
 		GateState& g = config.gates[static_cast<size_t> (voice)];
-		std::map<int, int32*> fields = {{7, &g.mode},        {8, &g.ayVoice}, {9, &g.clockDiv},     {1, &g.noteChannel},
+		std::map<int, int32*> fields = {{7, &g.mode},    {8, &g.ayVoice},   {9, &g.clockDiv},      {1, &g.noteChannel},
 		                                {0x14, &g.note}, {0x15, &g.length}, {0x16, &g.minVelocity}};
 		auto found = fields.find (code);
 		return found != fields.end () && (*found->second = value, true);

@@ -47,7 +47,10 @@ inline Steinberg::IPtr<Steinberg::MemoryStream> streamOf (const std::vector<Stei
 	return Steinberg::owned (memory);
 }
 
-inline Steinberg::IPtr<Steinberg::MemoryStream> StreamBuilder::stream (long size) const { return streamOf (data, size); }
+inline Steinberg::IPtr<Steinberg::MemoryStream> StreamBuilder::stream (long size) const
+{
+	return streamOf (data, size);
+}
 
 } // namespace TestSupport
 } // namespace Zorvani

@@ -15,7 +15,8 @@ namespace {
 
 bool pathExists (const std::string& path)
 {
-	struct stat info {};
+	struct stat info
+	{};
 	return ::stat (path.c_str (), &info) == 0;
 }
 
@@ -61,8 +62,8 @@ bool PrivateXServer::start (int number, const std::string& screen)
 		::prctl (PR_SET_PDEATHSIG, SIGTERM);
 		// -noreset: without it the server resets whenever its last client leaves, and refuses
 		// clients meanwhile, which a test that opens and closes windows would run into.
-		::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", screen.c_str (), "-noreset", "-nolisten",
-		          "tcp", static_cast<char*> (nullptr));
+		::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", screen.c_str (), "-noreset", "-nolisten", "tcp",
+		          static_cast<char*> (nullptr));
 		::_exit (127);
 	}
 	if (child < 0)

@@ -49,8 +49,8 @@ TEST_F (ControlTest, KickButtonReportsOneThenZeroInsideOneEdit)
 	EXPECT_EQ (button->getValue (), 1.f) << "held down";
 	EXPECT_TRUE (button->isHighlighted ());
 	frame->onMouseUp (inside, kLButton);
-	EXPECT_EQ (listener.events, (Events {"begin 30", "editor-begin 30", "value 30 1.00",
-	                                     "value 30 0.00", "end 30", "editor-end 30"}));
+	EXPECT_EQ (listener.events,
+	           (Events {"begin 30", "editor-begin 30", "value 30 1.00", "value 30 0.00", "end 30", "editor-end 30"}));
 	EXPECT_EQ (button->getValue (), 0.f);
 }
 
@@ -107,8 +107,8 @@ TEST_F (KnobTest, DraggingUpRaisesTheValueInOneEdit)
 	frame->onMouseMoved (end, kLButton);
 	frame->onMouseUp (end, kLButton);
 	EXPECT_FLOAT_EQ (knob->getValue (), 0.75f);
-	EXPECT_EQ (listener.events, (Events {"begin 7", "editor-begin 7", "value 7 0.50",
-	                                     "value 7 0.75", "end 7", "editor-end 7"}));
+	EXPECT_EQ (listener.events,
+	           (Events {"begin 7", "editor-begin 7", "value 7 0.50", "value 7 0.75", "end 7", "editor-end 7"}));
 }
 
 TEST_F (KnobTest, DragStopsAtTheEndsOfTheRange)
@@ -133,8 +133,7 @@ TEST_F (KnobTest, ResetGesturesRestoreTheDefaultInOneEdit)
 		listener.events.clear ();
 		click (*frame, centre, gesture);
 		EXPECT_FLOAT_EQ (knob->getValue (), 0.6f) << "gesture " << gesture;
-		EXPECT_EQ (listener.events, (Events {"begin 7", "editor-begin 7", "value 7 0.60", "end 7",
-		                                     "editor-end 7"}));
+		EXPECT_EQ (listener.events, (Events {"begin 7", "editor-begin 7", "value 7 0.60", "end 7", "editor-end 7"}));
 	}
 }
 
@@ -197,8 +196,7 @@ TEST_F (TextEditTest, EnterCommitsThroughStringToValueThenNotifies)
 	EXPECT_EQ (typed, (std::vector<std::string> {"75"}));
 	EXPECT_FLOAT_EQ (field->getValue (), 0.75f);
 	EXPECT_EQ (field->getDisplayString (), "75 %");
-	EXPECT_EQ (listener.events, (Events {"begin 12", "editor-begin 12", "value 12 0.75", "end 12",
-	                                     "editor-end 12"}));
+	EXPECT_EQ (listener.events, (Events {"begin 12", "editor-begin 12", "value 12 0.75", "end 12", "editor-end 12"}));
 }
 
 TEST_F (TextEditTest, RejectedTextKeepsTheValueButStillReports)
@@ -325,8 +323,7 @@ TEST_F (OptionMenuTest, ClickOpensAListAndAChosenEntryIsReportedOnce)
 	click (*frame, popupRow (1).getCenter ());
 	EXPECT_EQ (frame->getModalView (), nullptr);
 	EXPECT_EQ (menu->getCurrentIndex (), 1);
-	EXPECT_EQ (listener.events, (Events {"begin 90", "editor-begin 90", "value 90 1.00", "end 90",
-	                                     "editor-end 90"}));
+	EXPECT_EQ (listener.events, (Events {"begin 90", "editor-begin 90", "value 90 1.00", "end 90", "editor-end 90"}));
 }
 
 TEST_F (OptionMenuTest, ClickOutsideOrEscapeClosesWithoutChange)

@@ -35,8 +35,8 @@ protected:
 		cairo_surface_flush (surface);
 		auto data = cairo_image_surface_get_data (surface);
 		auto word = reinterpret_cast<uint32_t*> (data + y * cairo_image_surface_get_stride (surface))[x];
-		return {static_cast<uint8_t> (word >> 16), static_cast<uint8_t> (word >> 8),
-		        static_cast<uint8_t> (word), static_cast<uint8_t> (word >> 24)};
+		return {static_cast<uint8_t> (word >> 16), static_cast<uint8_t> (word >> 8), static_cast<uint8_t> (word),
+		        static_cast<uint8_t> (word >> 24)};
 	}
 
 	int countBlends ()
@@ -73,7 +73,7 @@ TEST_F (DrawContextTest, FramesLieInsideTheirRectangle)
 	{
 		int x, y;
 		CColor expected;
-	} cases[] = {{9, 15, kBlackCColor}, {10, 15, kBlue}, {11, 15, kBlue}, {12, 15, kBlackCColor},
+	} cases[] = {{9, 15, kBlackCColor}, {10, 15, kBlue}, {11, 15, kBlue},        {12, 15, kBlackCColor},
 	             {18, 15, kBlue},       {19, 15, kBlue}, {20, 15, kBlackCColor}, {15, 19, kBlue}};
 	for (const auto& c : cases)
 		EXPECT_EQ (pixel (c.x, c.y), c.expected) << c.x << "," << c.y;

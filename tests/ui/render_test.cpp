@@ -39,8 +39,7 @@ TEST_F (RenderTest, BackgroundFillsTheImageOfTheFrameSize)
 	auto image = renderFrameToImage (*frame);
 	ASSERT_EQ (image.width, 200);
 	ASSERT_EQ (image.height, 120);
-	EXPECT_EQ (countPixels (image, CRect (0, 0, 200, 120),
-	                        [] (const CColor& c) { return c == kBackground; }),
+	EXPECT_EQ (countPixels (image, CRect (0, 0, 200, 120), [] (const CColor& c) { return c == kBackground; }),
 	           200 * 120);
 }
 
@@ -94,8 +93,7 @@ TEST_F (RenderTest, ButtonTitleUsesTheColourOfItsState)
 		return countPixels (renderFrameToImage (*frame), CRect (0, 0, 100, 30), [&] (const CColor& c) {
 			double strength = double (c.red + c.green + c.blue) / (colour.red + colour.green + colour.blue);
 			return strength > 0.5 && std::abs (c.red - strength * colour.red) < 20 &&
-			       std::abs (c.green - strength * colour.green) < 20 &&
-			       std::abs (c.blue - strength * colour.blue) < 20;
+			       std::abs (c.green - strength * colour.green) < 20 && std::abs (c.blue - strength * colour.blue) < 20;
 		});
 	};
 	EXPECT_GT (countColour (kGreen), 15);
@@ -112,14 +110,10 @@ struct TextCase
 	double maximumCentreX;
 };
 
-void PrintTo (const TextCase& c, std::ostream* os)
-{
-	*os << "alignment " << c.align;
-}
+void PrintTo (const TextCase& c, std::ostream* os) { *os << "alignment " << c.align; }
 
 class LabelTextTest : public RenderTest, public ::testing::WithParamInterface<TextCase>
-{
-};
+{};
 
 // The text is drawn in the font colour, only inside the label, on the side its alignment says.
 TEST_P (LabelTextTest, TextLiesInsideTheLabelOnItsAlignedSide)
@@ -150,8 +144,7 @@ TEST_P (LabelTextTest, TextLiesInsideTheLabelOnItsAlignedSide)
 }
 
 INSTANTIATE_TEST_SUITE_P (Alignments, LabelTextTest,
-                          ::testing::Values (TextCase {kLeftText, 10., 50.},
-                                             TextCase {kCenterText, 90., 110.},
+                          ::testing::Values (TextCase {kLeftText, 10., 50.}, TextCase {kCenterText, 90., 110.},
                                              TextCase {kRightText, 150., 190.}));
 
 struct CoronaCase
@@ -161,14 +154,10 @@ struct CoronaCase
 	CColor expected;
 };
 
-void PrintTo (const CoronaCase& c, std::ostream* os)
-{
-	*os << "value " << c.value << " at " << c.angle << " degrees";
-}
+void PrintTo (const CoronaCase& c, std::ostream* os) { *os << "value " << c.value << " at " << c.angle << " degrees"; }
 
 class KnobCoronaTest : public RenderTest, public ::testing::WithParamInterface<CoronaCase>
-{
-};
+{};
 
 constexpr CColor kCorona {255, 0, 0, 255};
 constexpr CColor kTrack {0, 0, 255, 255};
@@ -195,11 +184,10 @@ TEST_P (KnobCoronaTest, CoronaCoversTheArcUpToTheValue)
 	    << "at " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    ValuesAndAngles, KnobCoronaTest,
-    ::testing::Values (CoronaCase {0.f, 180., kTrack}, CoronaCase {1.f, 180., kCorona},
-                       CoronaCase {0.5f, 200., kCorona}, CoronaCase {0.5f, 340., kTrack},
-                       CoronaCase {1.f, 10., kCorona}, CoronaCase {1.f, 90., kBackground}));
+INSTANTIATE_TEST_SUITE_P (ValuesAndAngles, KnobCoronaTest,
+                          ::testing::Values (CoronaCase {0.f, 180., kTrack}, CoronaCase {1.f, 180., kCorona},
+                                             CoronaCase {0.5f, 200., kCorona}, CoronaCase {0.5f, 340., kTrack},
+                                             CoronaCase {1.f, 10., kCorona}, CoronaCase {1.f, 90., kBackground}));
 
 TEST_F (RenderTest, AlphaValueDimsAViewAndEverythingInIt)
 {

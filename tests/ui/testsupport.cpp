@@ -7,10 +7,7 @@
 namespace Zorvani::UI::Test {
 namespace {
 
-std::string format (const char* what, int32_t tag)
-{
-	return std::string (what) + " " + std::to_string (tag);
-}
+std::string format (const char* what, int32_t tag) { return std::string (what) + " " + std::to_string (tag); }
 
 // Releases cairo's and fontconfig's caches at exit so that the leak checker sees only leaks of
 // the code under test.
@@ -20,8 +17,7 @@ public:
 	void TearDown () override { releaseFontCaches (); }
 };
 
-[[maybe_unused]] auto* const releaseCaches =
-    ::testing::AddGlobalTestEnvironment (new ReleaseLibraryCaches);
+[[maybe_unused]] auto* const releaseCaches = ::testing::AddGlobalTestEnvironment (new ReleaseLibraryCaches);
 
 } // namespace
 
@@ -38,20 +34,11 @@ void RecordingListener::controlBeginEdit (CControl* control)
 	events.push_back (format ("begin", control->getTag ()));
 }
 
-void RecordingListener::controlEndEdit (CControl* control)
-{
-	events.push_back (format ("end", control->getTag ()));
-}
+void RecordingListener::controlEndEdit (CControl* control) { events.push_back (format ("end", control->getTag ())); }
 
-void RecordingListener::beginEdit (int32_t tag)
-{
-	events.push_back (format ("editor-begin", tag));
-}
+void RecordingListener::beginEdit (int32_t tag) { events.push_back (format ("editor-begin", tag)); }
 
-void RecordingListener::endEdit (int32_t tag)
-{
-	events.push_back (format ("editor-end", tag));
-}
+void RecordingListener::endEdit (int32_t tag) { events.push_back (format ("editor-end", tag)); }
 
 std::vector<std::string> RecordingListener::values () const
 {
@@ -62,10 +49,7 @@ std::vector<std::string> RecordingListener::values () const
 	return result;
 }
 
-SharedPointer<CGradient> flatFace (const CColor& color)
-{
-	return owned (CGradient::create (0., 1., color, color));
-}
+SharedPointer<CGradient> flatFace (const CColor& color) { return owned (CGradient::create (0., 1., color, color)); }
 
 void click (CFrame& frame, CPoint where, int32_t extraButtons)
 {
@@ -102,12 +86,10 @@ void pressKey (CFrame& frame, VirtualKey virt)
 bool sameColor (const CColor& a, const CColor& b, int tolerance)
 {
 	auto near = [tolerance] (int x, int y) { return std::abs (x - y) <= tolerance; };
-	return near (a.red, b.red) && near (a.green, b.green) && near (a.blue, b.blue) &&
-	       near (a.alpha, b.alpha);
+	return near (a.red, b.red) && near (a.green, b.green) && near (a.blue, b.blue) && near (a.alpha, b.alpha);
 }
 
-int countPixels (const OffscreenImage& image, const CRect& rect,
-                 const std::function<bool (const CColor&)>& predicate)
+int countPixels (const OffscreenImage& image, const CRect& rect, const std::function<bool (const CColor&)>& predicate)
 {
 	int count = 0;
 	for (int y = static_cast<int> (rect.top); y < static_cast<int> (rect.bottom); ++y)

@@ -15,8 +15,7 @@ namespace Zorvani::UI {
 // Readable colours in test failure messages.
 inline void PrintTo (const CColor& c, std::ostream* os)
 {
-	*os << "rgba(" << int (c.red) << "," << int (c.green) << "," << int (c.blue) << ","
-	    << int (c.alpha) << ")";
+	*os << "rgba(" << int (c.red) << "," << int (c.green) << "," << int (c.blue) << "," << int (c.alpha) << ")";
 }
 } // namespace Zorvani::UI
 
@@ -49,7 +48,6 @@ void pressKey (CFrame& frame, VirtualKey key);
 
 bool sameColor (const CColor& a, const CColor& b, int tolerance = 0);
 // Pixels inside rect (image pixels) that satisfy predicate.
-int countPixels (const OffscreenImage& image, const CRect& rect,
-                 const std::function<bool (const CColor&)>& predicate);
+int countPixels (const OffscreenImage& image, const CRect& rect, const std::function<bool (const CColor&)>& predicate);
 
 } // namespace Zorvani::UI::Test

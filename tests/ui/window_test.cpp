@@ -72,8 +72,8 @@ private:
 			int null = ::open ("/dev/null", O_WRONLY);
 			::dup2 (null, STDOUT_FILENO);
 			::dup2 (null, STDERR_FILENO);
-			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten",
-			          "tcp", static_cast<char*> (nullptr));
+			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten", "tcp",
+			          static_cast<char*> (nullptr));
 			::_exit (127);
 		}
 		// Ready when a client can connect; a server that lost a race for the number exits. Without
@@ -117,8 +117,7 @@ protected:
 		::setenv ("DISPLAY", server->getName ().c_str (), 1);
 		host = XOpenDisplay (nullptr);
 		ASSERT_NE (host, nullptr);
-		parent = XCreateSimpleWindow (host, DefaultRootWindow (host), kParentX, kParentY, 400, 300,
-		                              0, 0, 0x000000);
+		parent = XCreateSimpleWindow (host, DefaultRootWindow (host), kParentX, kParentY, 400, 300, 0, 0, 0x000000);
 		XMapWindow (host, parent);
 		XSync (host, False);
 
@@ -158,16 +157,12 @@ protected:
 		        static_cast<uint8_t> (pixel & 0xFF)};
 	}
 
-	bool waitFor (const std::function<bool ()>& condition)
-	{
-		return loop.runUntil (condition, 5000);
-	}
+	bool waitFor (const std::function<bool ()>& condition) { return loop.runUntil (condition, 5000); }
 
 	void clickAt (int x, int y, int clicks = 1)
 	{
-		std::string command = "xdotool mousemove --window " + std::to_string (child) + " " +
-		                      std::to_string (x) + " " + std::to_string (y) + " click --repeat " +
-		                      std::to_string (clicks) + " --delay 60 1";
+		std::string command = "xdotool mousemove --window " + std::to_string (child) + " " + std::to_string (x) + " " +
+		                      std::to_string (y) + " click --repeat " + std::to_string (clicks) + " --delay 60 1";
 		ASSERT_EQ (std::system (command.c_str ()), 0);
 	}
 
@@ -196,8 +191,8 @@ TEST_F (WindowTest, FrameIsAnXEmbedChildOfTheHostWindow)
 	int format;
 	unsigned long items, remaining;
 	unsigned char* data = nullptr;
-	ASSERT_EQ (XGetWindowProperty (host, child, xembedInfo, 0, 2, False, xembedInfo, &type, &format,
-	                               &items, &remaining, &data),
+	ASSERT_EQ (XGetWindowProperty (host, child, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &items, &remaining,
+	                               &data),
 	           Success);
 	ASSERT_EQ (items, 2u);
 	auto info = reinterpret_cast<long*> (data);
@@ -290,8 +285,8 @@ TEST_F (WindowTest, DragAndWheelReachAKnob)
 	std::string window = std::to_string (child);
 	// 50 pixels up is a quarter of the drag range; then one wheel step up.
 	std::string command = "xdotool mousemove --window " + window + " 160 55 mousedown 1 sleep 0.1" +
-	                      " mousemove --window " + window + " 160 5 sleep 0.1 mouseup 1" +
-	                      " mousemove --window " + window + " 160 40 click 4";
+	                      " mousemove --window " + window + " 160 5 sleep 0.1 mouseup 1" + " mousemove --window " +
+	                      window + " 160 40 click 4";
 	ASSERT_EQ (std::system (command.c_str ()), 0);
 	ASSERT_TRUE (waitFor ([&] { return knob->getValue () > 0.44f; }));
 	EXPECT_NEAR (knob->getValue (), 0.45f, 1e-5);

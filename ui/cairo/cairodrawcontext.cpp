@@ -32,10 +32,7 @@ cairo_line_cap_t toCairo (CLineCap cap)
 
 } // namespace
 
-CairoDrawContext::CairoDrawContext (cairo_t* context) : cr (context)
-{
-	cairo_save (cr);
-}
+CairoDrawContext::CairoDrawContext (cairo_t* context) : cr (context) { cairo_save (cr); }
 
 CairoDrawContext::~CairoDrawContext ()
 {
@@ -65,15 +62,9 @@ void CairoDrawContext::setFont (const CFontDesc* font)
 		state.font = *font;
 }
 
-void CairoDrawContext::translate (CCoord dx, CCoord dy)
-{
-	cairo_translate (cr, dx, dy);
-}
+void CairoDrawContext::translate (CCoord dx, CCoord dy) { cairo_translate (cr, dx, dy); }
 
-void CairoDrawContext::scale (CCoord sx, CCoord sy)
-{
-	cairo_scale (cr, sx, sy);
-}
+void CairoDrawContext::scale (CCoord sx, CCoord sy) { cairo_scale (cr, sx, sy); }
 
 void CairoDrawContext::setClipRect (const CRect& clip)
 {
@@ -96,8 +87,7 @@ void CairoDrawContext::setSourceColor (const CColor& color)
 
 void CairoDrawContext::applyShapeSettings ()
 {
-	cairo_set_antialias (cr, state.drawMode == kAliasing ? CAIRO_ANTIALIAS_NONE
-	                                                      : CAIRO_ANTIALIAS_DEFAULT);
+	cairo_set_antialias (cr, state.drawMode == kAliasing ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 	cairo_set_line_width (cr, state.lineWidth);
 	cairo_set_line_cap (cr, toCairo (state.lineCap));
 }
@@ -127,10 +117,7 @@ void CairoDrawContext::drawLine (const CPoint& start, const CPoint& end)
 	finishPath (kDrawStroked);
 }
 
-void CairoDrawContext::drawRect (const CRect& rect, CDrawStyle style)
-{
-	drawRoundRect (rect, 0., style);
-}
+void CairoDrawContext::drawRect (const CRect& rect, CDrawStyle style) { drawRoundRect (rect, 0., style); }
 
 // Frames are drawn inside the rectangle (the path is inset by half the line width) so a view's
 // frame is never cut off by its own clip rectangle.
@@ -167,13 +154,9 @@ void CairoDrawContext::drawRoundRect (const CRect& rect, CCoord radius, CDrawSty
 	}
 }
 
-void CairoDrawContext::drawEllipse (const CRect& rect, CDrawStyle style)
-{
-	drawArc (rect, 0., 360., style);
-}
+void CairoDrawContext::drawEllipse (const CRect& rect, CDrawStyle style) { drawArc (rect, 0., 360., style); }
 
-void CairoDrawContext::drawArc (const CRect& rect, double startAngle, double endAngle,
-                                CDrawStyle style)
+void CairoDrawContext::drawArc (const CRect& rect, double startAngle, double endAngle, CDrawStyle style)
 {
 	if (rect.getWidth () <= 0. || rect.getHeight () <= 0.)
 		return;
@@ -192,15 +175,13 @@ void CairoDrawContext::drawArc (const CRect& rect, double startAngle, double end
 	finishPath (style);
 }
 
-void CairoDrawContext::fillRoundRectGradient (const CRect& rect, CCoord radius,
-                                              const CGradient& gradient, const CPoint& startPoint,
-                                              const CPoint& endPoint)
+void CairoDrawContext::fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient,
+                                              const CPoint& startPoint, const CPoint& endPoint)
 {
 	auto pattern = cairo_pattern_create_linear (startPoint.x, startPoint.y, endPoint.x, endPoint.y);
 	for (const auto& stop : gradient.getColorStops ())
-		cairo_pattern_add_color_stop_rgba (pattern, stop.start, stop.color.red / 255.,
-		                                   stop.color.green / 255., stop.color.blue / 255.,
-		                                   stop.color.alpha / 255. * state.globalAlpha);
+		cairo_pattern_add_color_stop_rgba (pattern, stop.start, stop.color.red / 255., stop.color.green / 255.,
+		                                   stop.color.blue / 255., stop.color.alpha / 255. * state.globalAlpha);
 	applyShapeSettings ();
 	addRoundRectPath (rect, radius);
 	cairo_set_source (cr, pattern);
@@ -214,10 +195,8 @@ void CairoDrawContext::applyFont ()
 	// metric-compatible face (Liberation Sans on Debian).
 	const auto& font = state.font;
 	cairo_select_font_face (cr, font.getName ().c_str (),
-	                        (font.getStyle () & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC
-	                                                         : CAIRO_FONT_SLANT_NORMAL,
-	                        (font.getStyle () & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD
-	                                                       : CAIRO_FONT_WEIGHT_NORMAL);
+	                        (font.getStyle () & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+	                        (font.getStyle () & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
 	cairo_set_font_size (cr, font.getSize ());
 }
 

@@ -43,8 +43,8 @@ public:
 	void drawRoundRect (const CRect& rect, CCoord radius, CDrawStyle style) override;
 	void drawEllipse (const CRect& rect, CDrawStyle style) override;
 	void drawArc (const CRect& rect, double startAngle, double endAngle, CDrawStyle style) override;
-	void fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient,
-	                            const CPoint& startPoint, const CPoint& endPoint) override;
+	void fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient, const CPoint& startPoint,
+	                            const CPoint& endPoint) override;
 
 	void drawString (const std::string& text, const CRect& rect, CHoriTxtAlign align) override;
 	CCoord getStringWidth (const std::string& text) override;

@@ -23,8 +23,7 @@ uint8_t unpremultiply (uint32_t channel, uint32_t alpha)
 
 SurfacePointer surfaceFromImage (const OffscreenImage& image)
 {
-	SurfacePointer surface (
-	    cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
+	SurfacePointer surface (cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
 	cairo_surface_flush (surface.get ());
 	auto data = cairo_image_surface_get_data (surface.get ());
 	int stride = cairo_image_surface_get_stride (surface.get ());
@@ -55,8 +54,7 @@ OffscreenImage renderFrameToImage (CFrame& frame)
 	image.height = static_cast<int> (size.getHeight ());
 	if (image.width <= 0 || image.height <= 0)
 		return {};
-	SurfacePointer surface (
-	    cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
+	SurfacePointer surface (cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
 	auto cr = cairo_create (surface.get ());
 	{
 		CairoDrawContext context (cr);

@@ -113,13 +113,20 @@ VirtualKey virtualKeyFromKeySym (KeySym keySym)
 		case XK_KP_Enter: return kVirtualKeyEnter;
 		case XK_Escape: return kVirtualKeyEscape;
 		case XK_space: return kVirtualKeySpace;
-		case XK_End: case XK_KP_End: return kVirtualKeyEnd;
-		case XK_Home: case XK_KP_Home: return kVirtualKeyHome;
-		case XK_Left: case XK_KP_Left: return kVirtualKeyLeft;
-		case XK_Up: case XK_KP_Up: return kVirtualKeyUp;
-		case XK_Right: case XK_KP_Right: return kVirtualKeyRight;
-		case XK_Down: case XK_KP_Down: return kVirtualKeyDown;
-		case XK_Delete: case XK_KP_Delete: return kVirtualKeyDelete;
+		case XK_End:
+		case XK_KP_End: return kVirtualKeyEnd;
+		case XK_Home:
+		case XK_KP_Home: return kVirtualKeyHome;
+		case XK_Left:
+		case XK_KP_Left: return kVirtualKeyLeft;
+		case XK_Up:
+		case XK_KP_Up: return kVirtualKeyUp;
+		case XK_Right:
+		case XK_KP_Right: return kVirtualKeyRight;
+		case XK_Down:
+		case XK_KP_Down: return kVirtualKeyDown;
+		case XK_Delete:
+		case XK_KP_Delete: return kVirtualKeyDelete;
 		default: return kVirtualKeyNone;
 	}
 }
@@ -136,8 +143,7 @@ char32_t characterFromKeySym (KeySym keySym)
 
 } // namespace
 
-std::unique_ptr<X11Window> X11Window::create (CFrame& frame, ::Window parent,
-                                              IPlatformRunLoop& runLoop)
+std::unique_ptr<X11Window> X11Window::create (CFrame& frame, ::Window parent, IPlatformRunLoop& runLoop)
 {
 	std::unique_ptr<X11Window> window (new X11Window (frame, runLoop));
 	if (!window->openWindow (parent))
@@ -145,9 +151,7 @@ std::unique_ptr<X11Window> X11Window::create (CFrame& frame, ::Window parent,
 	return window;
 }
 
-X11Window::X11Window (CFrame& owner, IPlatformRunLoop& loop) : frame (owner), runLoop (loop)
-{
-}
+X11Window::X11Window (CFrame& owner, IPlatformRunLoop& loop) : frame (owner), runLoop (loop) {}
 
 X11Window::~X11Window ()
 {
@@ -189,13 +193,12 @@ bool X11Window::openWindow (::Window parent)
 	XSync (display, False);
 	int errorsBefore = ErrorTrap::errorCount;
 	XSetWindowAttributes attributes {};
-	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-	                        KeyPressMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+	attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+	                        LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
 	// No background: the server must not clear the window before each expose (no flicker).
 	attributes.background_pixmap = None;
-	window = XCreateWindow (display, parent, 0, 0, static_cast<unsigned> (width),
-	                        static_cast<unsigned> (height), 0, CopyFromParent, InputOutput,
-	                        CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+	window = XCreateWindow (display, parent, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height), 0,
+	                        CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
 	XWindowAttributes windowAttributes {};
 	XSync (display, False);
 	bool ok = ErrorTrap::errorCount == errorsBefore && window != 0 &&
@@ -245,8 +248,8 @@ void X11Window::createSurfaces (int newWidth, int newHeight)
 // window's pixels, and XPutImage can take them as they are.
 bool X11Window::visualTakesBackBufferPixels () const
 {
-	return (depth == 24 || depth == 32) && visual->c_class == TrueColor &&
-	       visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+	return (depth == 24 || depth == 32) && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 &&
+	       visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
 }
 
 void X11Window::destroySurfaces ()
@@ -285,10 +288,7 @@ void X11Window::adoptWindowSize (int newWidth, int newHeight)
 	createSurfaces (width, height);
 }
 
-void* X11Window::getNativeHandle () const
-{
-	return reinterpret_cast<void*> (window);
-}
+void* X11Window::getNativeHandle () const { return reinterpret_cast<void*> (window); }
 
 void X11Window::processEvents ()
 {
@@ -309,8 +309,7 @@ void X11Window::handleEvent (XEvent& event)
 	switch (event.type)
 	{
 		case Expose:
-			exposed.emplace_back (event.xexpose.x, event.xexpose.y,
-			                      event.xexpose.x + event.xexpose.width,
+			exposed.emplace_back (event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
 			                      event.xexpose.y + event.xexpose.height);
 			break;
 		case ButtonPress: handleButtonPress (event.xbutton); break;
@@ -346,8 +345,7 @@ void X11Window::handleButtonPress (const XButtonEvent& event)
 		// press starts counting anew.
 		bool quick = lastClick.has_value () && event.time - lastClick->time < kDoubleClickTimeMs;
 		bool near = lastClick.has_value () &&
-		            std::hypot (where.x - lastClick->where.x, where.y - lastClick->where.y) <
-		                kDoubleClickDistance;
+		            std::hypot (where.x - lastClick->where.x, where.y - lastClick->where.y) < kDoubleClickDistance;
 		if (quick && near)
 		{
 			buttons |= kDoubleClick;
@@ -367,8 +365,7 @@ void X11Window::handleButtonRelease (const XButtonEvent& event)
 	if (event.button >= 4)
 		return;
 	CPoint where (event.x, event.y);
-	int32_t buttons = (buttonStateFromX (event.state) & ~(kLButton | kMButton | kRButton)) |
-	                  buttonFromX (event.button);
+	int32_t buttons = (buttonStateFromX (event.state) & ~(kLButton | kMButton | kRButton)) | buttonFromX (event.button);
 	frame.onMouseUp (where, buttons);
 }
 
@@ -463,9 +460,9 @@ void X11Window::putImage (const CRect& rect)
 	if (right <= x || bottom <= y)
 		return;
 	auto data = reinterpret_cast<char*> (cairo_image_surface_get_data (backBuffer));
-	auto image = XCreateImage (display, visual, static_cast<unsigned> (depth), ZPixmap, 0, data,
-	                           static_cast<unsigned> (width), static_cast<unsigned> (height), 32,
-	                           cairo_image_surface_get_stride (backBuffer));
+	auto image =
+	    XCreateImage (display, visual, static_cast<unsigned> (depth), ZPixmap, 0, data, static_cast<unsigned> (width),
+	                  static_cast<unsigned> (height), 32, cairo_image_surface_get_stride (backBuffer));
 	if (!image)
 		return;
 	// The buffer holds native 32-bit words; Xlib converts if the server's byte order differs.
@@ -477,13 +474,12 @@ void X11Window::putImage (const CRect& rect)
 	XDestroyImage (image);
 }
 
-std::unique_ptr<IPlatformWindow> createPlatformWindow (CFrame& frame, void* parent,
-                                                       PlatformType type, IPlatformRunLoop& runLoop)
+std::unique_ptr<IPlatformWindow> createPlatformWindow (CFrame& frame, void* parent, PlatformType type,
+                                                       IPlatformRunLoop& runLoop)
 {
 	if (type != PlatformType::kX11EmbedWindowID)
 		return nullptr;
-	return X11Window::create (frame, static_cast<::Window> (reinterpret_cast<uintptr_t> (parent)),
-	                          runLoop);
+	return X11Window::create (frame, static_cast<::Window> (reinterpret_cast<uintptr_t> (parent)), runLoop);
 }
 
 } // namespace Zorvani::UI

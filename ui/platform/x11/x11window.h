@@ -17,8 +17,7 @@ class X11Window : public IPlatformWindow
 {
 public:
 	// Use create(), which answers null when the window cannot be made.
-	static std::unique_ptr<X11Window> create (CFrame& frame, ::Window parent,
-	                                          IPlatformRunLoop& runLoop);
+	static std::unique_ptr<X11Window> create (CFrame& frame, ::Window parent, IPlatformRunLoop& runLoop);
 	~X11Window () override;
 
 	void invalidRect (const CRect& rect) override;
@@ -60,7 +59,7 @@ private:
 	GC gc = nullptr;
 	int width = 0;
 	int height = 0;
-	cairo_device_t* cairoDevice = nullptr; // cairo's state for this X connection
+	cairo_device_t* cairoDevice = nullptr;    // cairo's state for this X connection
 	cairo_surface_t* windowSurface = nullptr; // only when XPutImage cannot take the pixels
 	cairo_surface_t* backBuffer = nullptr;
 	bool backBufferValid = false;
