@@ -3,6 +3,7 @@
 // zoom, page and content scale, what a closed editor does with notifications,
 // and both pages drawn off screen.
 #include "plugin/controller.h"
+#include "plugin/processor.h"
 #include "device/devicestate.h"
 #include "editor/editor.h"
 #include "hostsession.h"
@@ -818,6 +819,110 @@ TEST (Editor, RefusedSizeRequestIsTakenAtOnce)
 	EXPECT_EQ (editor->getFrame ()->getViewSize ().getHeight (), 609);
 	editor->close ();
 	editor->setFrame (nullptr);
+}
+
+//------------------------------------------------------------------------
+// The user's zoom and page saved with the project
+
+/** One session of a host's project: a processor and its controller, new instances. */
+struct ProjectSession
+{
+	IPtr<ZorvaniProcessor> processor = Steinberg::owned (new ZorvaniProcessor);
+	IPtr<ZorvaniController> controller = Steinberg::owned (new ZorvaniController (&createEditor));
+
+	ProjectSession ()
+	{
+		EXPECT_EQ (processor->initialize (Host::hostContext ()), kResultOk);
+		EXPECT_EQ (controller->initialize (Host::hostContext ()), kResultOk);
+	}
+	~ProjectSession ()
+	{
+		controller->terminate ();
+		processor->terminate ();
+	}
+
+	/** What a host writes into its project: both states. */
+	void save (MemoryStream& component, MemoryStream& own) const
+	{
+		EXPECT_EQ (processor->getState (&component), kResultOk);
+		EXPECT_EQ (controller->getState (&own), kResultOk);
+	}
+	/** What a host does when it opens the project: the component state to both, then the controller's own. */
+	void open (MemoryStream& component, MemoryStream* own)
+	{
+		component.seek (0, IBStream::kIBSeekSet, nullptr);
+		EXPECT_EQ (processor->setState (&component), kResultOk);
+		component.seek (0, IBStream::kIBSeekSet, nullptr);
+		EXPECT_EQ (controller->setComponentState (&component), kResultOk);
+		if (own)
+		{
+			own->seek (0, IBStream::kIBSeekSet, nullptr);
+			EXPECT_EQ (controller->setState (own), kResultOk);
+		}
+	}
+	/** The editor the host asks for, built without a window. */
+	IPtr<ZorvaniEditor> createEditorView () const
+	{
+		IPtr<IPlugView> view = Steinberg::owned (controller->createView (ViewType::kEditor));
+		IPtr<ZorvaniEditor> editor = dynamic_cast<ZorvaniEditor*> (view.get ());
+		EXPECT_NE (editor, nullptr);
+		if (editor)
+		{
+			EXPECT_TRUE (editor->openOffscreen ());
+		}
+		return editor;
+	}
+};
+
+TEST (Editor, ZoomAndPageTheUserChoseSurviveASaveAndReopen)
+{
+	MemoryStream component, own;
+	{
+		ProjectSession first;
+		auto editor = first.createEditorView ();
+		editor->getZoomMenu ()->selectEntry (4); // 150 %
+		editor->setPage (1);                     // the gates tab
+		editor->close ();
+		first.save (component, own);
+	}
+	ProjectSession reopened;
+	reopened.open (component, &own);
+	auto editor = reopened.createEditorView ();
+	EXPECT_EQ (editor->getZoom (), 1.5);
+	EXPECT_EQ (editor->getPage (), 1);
+	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 4);
+	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
+	EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 913);
+
+	// An editor that is open while the host opens another project follows it.
+	MemoryStream otherComponent, otherOwn;
+	{
+		ProjectSession other;
+		other.controller->editorZoom = 0.75;
+		other.controller->editorPage = 0;
+		other.save (otherComponent, otherOwn);
+	}
+	reopened.open (otherComponent, &otherOwn);
+	EXPECT_EQ (editor->getZoom (), 0.75);
+	EXPECT_EQ (editor->getPage (), 0);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 444);
+}
+
+TEST (Editor, ProjectWithoutTheControllerStateOpensWithTheZoomAndPageOfTheProcessorStream)
+{
+	// Projects saved before the controller had a state of its own carry zoom and page only in
+	// the processor's stream.
+	DeviceState older;
+	older.editorZoom = 1.25;
+	older.editorPage = 1;
+	MemoryStream component;
+	ASSERT_TRUE (older.writeTo (&component));
+	ProjectSession session;
+	session.open (component, nullptr);
+	auto editor = session.createEditorView ();
+	EXPECT_EQ (editor->getZoom (), 1.25);
+	EXPECT_EQ (editor->getPage (), 1);
 }
 
 TEST (Editor, ClosedEditorIgnoresNotificationsAndIsNoLongerAnObserver)
