@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -505,6 +506,116 @@ TEST (Editor, ViewTreeMatchesTheLayoutTables)
 			EXPECT_EQ (control->getTag (), static_cast<int32> (info.id));
 		}
 	}
+}
+
+//------------------------------------------------------------------------
+// Layout rules
+
+struct PlacedControl
+{
+	const UI::CControl* control;
+	CRect rect; // in frame content coordinates
+};
+
+/** The controls a user can act on (everything but plain labels) under container, with their
+    rectangles in the frame, after checking that every view lies inside its container. */
+void collectControls (const UI::CViewContainer& container, const UI::CPoint& origin, CRect bounds,
+                      std::vector<PlacedControl>& controls)
+{
+	for (UI::CView* child : container.getChildren ())
+	{
+		CRect rect = child->getViewSize ();
+		EXPECT_TRUE (rect.left >= bounds.left && rect.top >= bounds.top && rect.right <= bounds.right &&
+		             rect.bottom <= bounds.bottom)
+		    << ::testing::PrintToString (rect) << " lies outside " << ::testing::PrintToString (bounds);
+		rect.offset (origin.x, origin.y);
+		if (auto* inner = child->asViewContainer ())
+			collectControls (*inner, UI::CPoint (rect.left, rect.top),
+			                 CRect (0, 0, std::min (rect.getWidth (), bounds.right - child->getViewSize ().left),
+			                        std::min (rect.getHeight (), bounds.bottom - child->getViewSize ().top)),
+			                 controls);
+		auto* control = dynamic_cast<const UI::CControl*> (child);
+		bool plainLabel = dynamic_cast<const UI::CTextLabel*> (child) && !dynamic_cast<const UI::CTextEdit*> (child);
+		if (control && !plainLabel)
+			controls.push_back ({control, rect});
+	}
+}
+
+bool overlap (const CRect& a, const CRect& b)
+{
+	return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
+{
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	UI::CFrame& frame = *editor->getFrame ();
+	ASSERT_GE (frame.getNbViews (), 2u);
+	const UI::CViewContainer* pages[2] = {frame.getView (0)->asViewContainer (), frame.getView (1)->asViewContainer ()};
+	ASSERT_TRUE (pages[0] && pages[1]);
+	const int32 visibleHeights[2] = {kSynthPageHeight, kGatesPageHeight};
+
+	// The header row: everything that is not a page lies above the pages.
+	std::vector<PlacedControl> header;
+	for (UI::CView* child : frame.getChildren ())
+		if (child != pages[0] && child != pages[1])
+		{
+			const CRect& rect = child->getViewSize ();
+			EXPECT_TRUE (rect.left >= 0 && rect.top >= 0 && rect.right <= kEditorWidth && rect.bottom <= kHeaderHeight)
+			    << ::testing::PrintToString (rect);
+			if (auto* control = dynamic_cast<const UI::CControl*> (child))
+				header.push_back ({control, rect});
+		}
+
+	std::map<int32, int> controlsPerTag;
+	for (int32 p = 0; p < 2; ++p)
+	{
+		SCOPED_TRACE (p == 0 ? "synth page" : "gates page");
+		const CRect& pageRect = pages[p]->getViewSize ();
+		EXPECT_EQ (pageRect.top, kHeaderHeight);
+		// What the host window shows of the page: its part above the view's height for that page.
+		std::vector<PlacedControl> controls = header;
+		collectControls (*pages[p], UI::CPoint (pageRect.left, pageRect.top),
+		                 CRect (0, 0, kEditorWidth, visibleHeights[p] - kHeaderHeight), controls);
+		for (size_t i = 0; i < controls.size (); ++i)
+			for (size_t j = i + 1; j < controls.size (); ++j)
+				EXPECT_FALSE (overlap (controls[i].rect, controls[j].rect))
+				    << "controls " << controls[i].control->getTag () << " and " << controls[j].control->getTag ()
+				    << " overlap at " << ::testing::PrintToString (controls[i].rect) << " and "
+				    << ::testing::PrintToString (controls[j].rect);
+		for (const PlacedControl& placed : controls)
+			if (!dynamic_cast<const UI::CTextEdit*> (placed.control) &&
+			    std::find_if (header.begin (), header.end (),
+			                  [&] (const PlacedControl& h) { return h.control == placed.control; }) == header.end ())
+				++controlsPerTag[placed.control->getTag ()];
+	}
+	for (const PlacedControl& placed : header)
+		++controlsPerTag[placed.control->getTag ()];
+
+	// Every parameter has exactly one control; the channel modes of MIDI channels 13..16 have
+	// none, and the slot is chosen with eight buttons of their own tags.
+	for (int32 index = 0; index < direct.controller->getParameterCount (); ++index)
+	{
+		ParameterInfo info {};
+		ASSERT_EQ (direct.controller->getParameterInfo (index, info), kResultOk);
+		const auto tag = static_cast<int32> (info.id);
+		const bool none = (info.id >= 22 && info.id <= 25) || info.id == kSlotId;
+		EXPECT_EQ (controlsPerTag[tag], none ? 0 : 1) << "parameter " << info.id;
+		if (editor->getControl (info.id))
+		{
+			EXPECT_EQ (editor->getControl (info.id)->getTag (), tag);
+		}
+	}
+	for (int32 slot = 0; slot < kNumSlots; ++slot)
+		EXPECT_EQ (controlsPerTag[kSlotButtonTagBase + slot], 1) << "slot button " << slot + 1;
+	// And nothing else: the editor's own controls (zoom menu, tabs) besides.
+	size_t parameterTags = 0;
+	for (const auto& [tag, count] : controlsPerTag)
+		if (tag != kZoomMenuTag && tag != kSynthTabTag && tag != kGatesTabTag &&
+		    !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
+			parameterTags += count > 0 ? 1 : 0;
+	EXPECT_EQ (parameterTags, static_cast<size_t> (direct.controller->getParameterCount () - 5));
 }
 
 //------------------------------------------------------------------------

@@ -21,8 +21,7 @@ CRect circleRect (const CPoint& centre, double radius)
 
 } // namespace
 
-CKnob::CKnob (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*, CBitmap*, const CPoint&,
-              int32_t style)
+CKnob::CKnob (const CRect& size, IControlListener* listener, int32_t tag, int32_t style)
 : CControl (size, listener, tag), drawStyle (style)
 {}
 

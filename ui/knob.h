@@ -6,10 +6,6 @@
 
 namespace Zorvani::UI {
 
-// Bitmaps are not supported by this toolkit; the parameters of that type exist so that knobs
-// can be created with the usual argument list, and must be null.
-class CBitmap;
-
 class CKnob : public CControl
 {
 public:
@@ -26,8 +22,7 @@ public:
 		kSkipHandleDrawing = 1 << 7
 	};
 
-	CKnob (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1, CBitmap* background = nullptr,
-	       CBitmap* handle = nullptr, const CPoint& offset = CPoint (0, 0),
+	CKnob (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
 	       int32_t drawStyle = kLegacyHandleLineDrawing);
 
 	void setDrawStyle (int32_t style);

@@ -146,8 +146,8 @@ private:
 
 } // namespace
 
-COptionMenu::COptionMenu (const CRect& size, IControlListener* listener, int32_t tag, CBitmap*, CBitmap*, int32_t style)
-: CParamDisplay (size, nullptr, style)
+COptionMenu::COptionMenu (const CRect& size, IControlListener* listener, int32_t tag, int32_t style)
+: CParamDisplay (size, style)
 {
 	setListener (listener);
 	setTag (tag);

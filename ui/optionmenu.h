@@ -26,8 +26,7 @@ private:
 class COptionMenu : public CParamDisplay
 {
 public:
-	COptionMenu (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	             CBitmap* background = nullptr, CBitmap* backgroundWhenClicked = nullptr, int32_t style = 0);
+	COptionMenu (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1, int32_t style = 0);
 
 	// Appends an entry, or inserts it before index when index is 0 or more.
 	CMenuItem* addEntry (const UTF8Text& title, int32_t index = -1);

@@ -4,7 +4,7 @@
 
 namespace Zorvani::UI {
 
-CParamDisplay::CParamDisplay (const CRect& size, CBitmap*, int32_t style)
+CParamDisplay::CParamDisplay (const CRect& size, int32_t style)
 : CControl (size), font (kNormalFontSmall), displayStyle (style)
 {}
 
@@ -123,8 +123,8 @@ void CParamDisplay::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CTextLabel::CTextLabel (const CRect& size, const UTF8Text& text, CBitmap* background, int32_t style)
-: CParamDisplay (size, background, style), labelText (text)
+CTextLabel::CTextLabel (const CRect& size, const UTF8Text& text, int32_t style)
+: CParamDisplay (size, style), labelText (text)
 {}
 
 void CTextLabel::setText (const UTF8Text& newText)

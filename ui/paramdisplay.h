@@ -10,8 +10,6 @@
 
 namespace Zorvani::UI {
 
-class CBitmap; // not supported; parameters of this type must be null
-
 // Style flags of CParamDisplay and its subclasses.
 enum CParamDisplayStyle : int32_t
 {
@@ -27,7 +25,7 @@ public:
 	// Fills utf8String (256 bytes) with the text for value; false falls back to a number.
 	using ValueToStringFunction = std::function<bool (float value, char utf8String[256], CParamDisplay* display)>;
 
-	CParamDisplay (const CRect& size, CBitmap* background = nullptr, int32_t style = 0);
+	CParamDisplay (const CRect& size, int32_t style = 0);
 
 	void setFont (CFontDesc* newFont);
 	CFontDesc* getFont () const { return font; }
@@ -77,7 +75,7 @@ private:
 class CTextLabel : public CParamDisplay
 {
 public:
-	CTextLabel (const CRect& size, const UTF8Text& text = nullptr, CBitmap* background = nullptr, int32_t style = 0);
+	CTextLabel (const CRect& size, const UTF8Text& text = nullptr, int32_t style = 0);
 
 	void setText (const UTF8Text& newText);
 	const std::string& getText () const { return labelText; }

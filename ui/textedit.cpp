@@ -37,9 +37,8 @@ constexpr CCoord kCursorWidth = 1.;
 
 } // namespace
 
-CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, const UTF8Text& text,
-                      CBitmap* background, int32_t style)
-: CTextLabel (size, text, background, style)
+CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, const UTF8Text& text, int32_t style)
+: CTextLabel (size, text, style)
 {
 	setListener (listener);
 	setTag (tag);

@@ -13,7 +13,7 @@ public:
 	using StringToValueFunction = std::function<bool (const char* text, float& result, CTextEdit* textEdit)>;
 
 	CTextEdit (const CRect& size, IControlListener* listener = nullptr, int32_t tag = -1,
-	           const UTF8Text& text = nullptr, CBitmap* background = nullptr, int32_t style = 0);
+	           const UTF8Text& text = nullptr, int32_t style = 0);
 
 	void setStringToValueFunction (StringToValueFunction function);
 

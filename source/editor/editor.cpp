@@ -91,7 +91,7 @@ bool hitTestSwitchedOn ()
 //------------------------------------------------------------------------
 IPlugView* createEditor (ZorvaniController& controller) { return new (std::nothrow) ZorvaniEditor (&controller); }
 
-ZorvaniEditor::ZorvaniEditor (EditController* controller) : EditorView (controller)
+ZorvaniEditor::ZorvaniEditor (EditController* controller) : ToolkitEditorView (controller)
 {
 	if (ZorvaniController* owner = zorvaniController ())
 	{
@@ -115,14 +115,14 @@ ZorvaniController* ZorvaniEditor::zorvaniController () const
 
 UI::CControl* ZorvaniEditor::getControl (ParamID id) const
 {
-	auto found = controlsById.find (id);
-	return found == controlsById.end () ? nullptr : found->second;
+	auto found = views.controlsById.find (id);
+	return found == views.controlsById.end () ? nullptr : found->second;
 }
 
 UI::CTextEdit* ZorvaniEditor::getValueEdit (ParamID id) const
 {
-	auto found = valueEditsById.find (id);
-	return found == valueEditsById.end () ? nullptr : found->second;
+	auto found = views.valueEditsById.find (id);
+	return found == views.valueEditsById.end () ? nullptr : found->second;
 }
 
 //------------------------------------------------------------------------
@@ -134,18 +134,18 @@ bool ZorvaniEditor::buildViews ()
 	frame->setBackgroundColor (kColorBackground);
 	frame->enableTooltips (true, 1000);
 
-	synthPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
-	synthPage->setBackgroundColor (kColorTransparent);
-	frame->addView (synthPage);
-	gatesPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
-	gatesPage->setBackgroundColor (kColorTransparent);
-	frame->addView (gatesPage);
+	views.synthPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
+	views.synthPage->setBackgroundColor (kColorTransparent);
+	frame->addView (views.synthPage);
+	views.gatesPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
+	views.gatesPage->setBackgroundColor (kColorTransparent);
+	frame->addView (views.gatesPage);
 
 	buildHeader ();
 	buildSynthPage ();
 	buildGatesPage ();
 
-	for (auto& [id, control] : controlsById)
+	for (auto& [id, control] : views.controlsById)
 	{
 		double value = controller->getParamNormalized (id);
 		control->setValueNormalized (static_cast<float> (value));
@@ -214,17 +214,7 @@ void ZorvaniEditor::close ()
 			owner->removeParameterObserver (this);
 		registeredAsObserver = false;
 	}
-	controlsById.clear ();
-	valueEditsById.clear ();
-	zoomMenu = nullptr;
-	chipSwitches = {};
-	envPeriodKnobs = {};
-	noisePeriodKnobs = {};
-	synthPage = gatesPage = nullptr;
-	synthTab = gatesTab = sendAllButton = nullptr;
-	slotButtons = {};
-	gateModeButtons = {};
-	gateKnobs = {};
+	views = {};
 	if (frame)
 	{
 		frame->close ();
@@ -285,34 +275,39 @@ void ZorvaniEditor::buildHeader ()
 	wordmark->setMouseEnabled (false);
 	frame->addView (wordmark);
 
-	synthTab = makeTextButton (CRect (182, 12, 240, 34), kSynthTabTag, "SYNTH", UI::CTextButton::kKickStyle);
-	setFace (synthTab, kColorPanel, kColorDimText);
-	frame->addView (synthTab);
-	gatesTab = makeTextButton (CRect (242, 12, 300, 34), kGatesTabTag, "GATES", UI::CTextButton::kKickStyle);
-	setFace (gatesTab, kColorPanel, kColorDimText);
-	frame->addView (gatesTab);
+	views.synthTab = makeTextButton (CRect (182, 12, 240, 34), kSynthTabTag, "SYNTH", UI::CTextButton::kKickStyle);
+	setAction (views.synthTab, [this] (UI::CControl&) { setPage (0); });
+	setFace (views.synthTab, kColorPanel, kColorDimText);
+	frame->addView (views.synthTab);
+	views.gatesTab = makeTextButton (CRect (242, 12, 300, 34), kGatesTabTag, "GATES", UI::CTextButton::kKickStyle);
+	setAction (views.gatesTab, [this] (UI::CControl&) { setPage (1); });
+	setFace (views.gatesTab, kColorPanel, kColorDimText);
+	frame->addView (views.gatesTab);
 
-	sendAllButton = makeTextButton (CRect (572, 12, 668, 34), kSendConfigId, "SEND ALL", UI::CTextButton::kKickStyle);
-	sendAllButton->setGradient (flatFace (kColorPanel));
-	sendAllButton->setGradientHighlighted (flatFace (kColorAccent));
-	sendAllButton->setTextColor (kColorText);
-	sendAllButton->setTextColorHighlighted (kColorDarkText);
-	frame->addView (sendAllButton);
+	views.sendAllButton =
+	    makeTextButton (CRect (572, 12, 668, 34), kSendConfigId, "SEND ALL", UI::CTextButton::kKickStyle);
+	setAction (views.sendAllButton, [this] (UI::CControl&) { onTriggerButton (kSendConfigId); });
+	views.sendAllButton->setGradient (flatFace (kColorPanel));
+	views.sendAllButton->setGradientHighlighted (flatFace (kColorAccent));
+	views.sendAllButton->setTextColor (kColorText);
+	views.sendAllButton->setTextColorHighlighted (kColorDarkText);
+	frame->addView (views.sendAllButton);
 
-	zoomMenu = new UI::COptionMenu (CRect (676, 12, 740, 34), this, kZoomMenuTag, nullptr, nullptr, 0);
-	zoomMenu->setFontColor (kColorDimText);
-	zoomMenu->setBackColor (kColorPanel);
-	zoomMenu->setFrameColor (kColorBorder);
-	zoomMenu->setStyle (UI::kNoFrame);
-	zoomMenu->setFont (UI::kNormalFontSmall);
+	views.zoomMenu = new UI::COptionMenu (CRect (676, 12, 740, 34), this, kZoomMenuTag);
+	setAction (views.zoomMenu, [this] (UI::CControl&) { selectZoomFromMenu (); });
+	views.zoomMenu->setFontColor (kColorDimText);
+	views.zoomMenu->setBackColor (kColorPanel);
+	views.zoomMenu->setFrameColor (kColorBorder);
+	views.zoomMenu->setStyle (UI::kNoFrame);
+	views.zoomMenu->setFont (UI::kNormalFontSmall);
 	int32 current = 2;
 	for (int32 i = 0; i < kNumZoomFactors; ++i)
-		zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
+		views.zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
 	for (int32 i = kNumZoomFactors - 1; i >= 0; --i)
 		if (kZoomFactors[i] == zoom)
 			current = i; // the first factor equal to the zoom, else 100%
-	zoomMenu->setCurrent (current, true);
-	frame->addView (zoomMenu);
+	views.zoomMenu->setCurrent (current, true);
+	frame->addView (views.zoomMenu);
 }
 
 //------------------------------------------------------------------------
@@ -321,12 +316,12 @@ void ZorvaniEditor::setPage (int32 requested)
 	page = requested == 1 ? 1 : 0;
 	if (ZorvaniController* owner = zorvaniController ())
 		owner->editorPage = page;
-	if (synthPage)
-		synthPage->setVisible (page == 0);
-	if (gatesPage)
-		gatesPage->setVisible (page == 1);
-	setTabSelected (synthTab, page == 0);
-	setTabSelected (gatesTab, page == 1);
+	if (views.synthPage)
+		views.synthPage->setVisible (page == 0);
+	if (views.gatesPage)
+		views.gatesPage->setVisible (page == 1);
+	setTabSelected (views.synthTab, page == 0);
+	setTabSelected (views.gatesTab, page == 1);
 	applyZoomAndSize ();
 	if (frame)
 		frame->invalid ();
@@ -334,7 +329,7 @@ void ZorvaniEditor::setPage (int32 requested)
 
 void ZorvaniEditor::selectZoomFromMenu ()
 {
-	int32 index = zoomMenu ? zoomMenu->getCurrentIndex (false) : -1;
+	int32 index = views.zoomMenu ? views.zoomMenu->getCurrentIndex (false) : -1;
 	zoom = index >= 0 && index < kNumZoomFactors ? kZoomFactors[index] : 1.0;
 	if (ZorvaniController* owner = zorvaniController ())
 		owner->editorZoom = zoom;
@@ -384,7 +379,7 @@ void ZorvaniEditor::componentStateRestored ()
 {
 	if (!frame)
 		return;
-	for (auto& entry : controlsById)
+	for (auto& entry : views.controlsById)
 		updateControlValue (entry.first, controller->getParamNormalized (entry.first));
 	for (int32 c = 0; c < kNumChips; ++c)
 		refreshChipPanel (c);
@@ -410,7 +405,10 @@ void ZorvaniEditor::runHitTest () const
 	{
 		const char* name;
 		UI::CView* view;
-	} probes[] = {{"SYNTH", synthTab}, {"GATES", gatesTab}, {"SEND ALL", sendAllButton}, {"zoom", zoomMenu}};
+	} probes[] = {{"SYNTH", views.synthTab},
+	              {"GATES", views.gatesTab},
+	              {"SEND ALL", views.sendAllButton},
+	              {"zoom", views.zoomMenu}};
 	for (const Probe& probe : probes)
 	{
 		if (!probe.view)

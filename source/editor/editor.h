@@ -9,7 +9,7 @@
 #include "device/paramids.h"
 #include "device/steps.h"
 
-#include "sdk/editorview.h"
+#include "sdk/toolkiteditorview.h"
 #include "ui/control.h"
 #include "ui/knob.h"
 #include "ui/optionmenu.h"
@@ -19,6 +19,7 @@
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,6 +30,7 @@ constexpr int32 kSynthPageHeight = 592;
 constexpr int32 kGatesPageHeight = 609;
 constexpr int32 kHeaderHeight = 34;
 constexpr int32 kNumZoomFactors = 7;
+constexpr int32 kNumGateKnobs = 6; // AY Vc, Clk Div, Note Ch, Note, Len ms, Min Vel
 constexpr double kZoomFactors[kNumZoomFactors] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 
 // Tags of the editor's own controls, which are no parameters.
@@ -37,7 +39,7 @@ constexpr int32 kSynthTabTag = 91;
 constexpr int32 kGatesTabTag = 92;
 constexpr int32 kSlotButtonTagBase = 1031;
 
-class ZorvaniEditor : public EditorView,
+class ZorvaniEditor : public ToolkitEditorView,
                       public UI::IControlListener,
                       public Steinberg::IPlugViewContentScaleSupport,
                       public IParameterObserver
@@ -46,7 +48,7 @@ public:
 	explicit ZorvaniEditor (Steinberg::Vst::EditController* controller);
 	~ZorvaniEditor () override;
 
-	//---EditorView---
+	//---ToolkitEditorView---
 	bool open (void* parent, UI::PlatformType platformType) override;
 	void close () override;
 
@@ -72,15 +74,15 @@ public:
 	double getContentScale () const { return contentScale; }
 	UI::CControl* getControl (Steinberg::Vst::ParamID id) const;
 	UI::CTextEdit* getValueEdit (Steinberg::Vst::ParamID id) const;
-	UI::CTextButton* getSendAllButton () const { return sendAllButton; }
-	UI::COptionMenu* getZoomMenu () const { return zoomMenu; }
+	UI::CTextButton* getSendAllButton () const { return views.sendAllButton; }
+	UI::COptionMenu* getZoomMenu () const { return views.zoomMenu; }
 
-	OBJ_METHODS (ZorvaniEditor, EditorView)
+	OBJ_METHODS (ZorvaniEditor, ToolkitEditorView)
 	DEFINE_INTERFACES
 	DEF_INTERFACE (Steinberg::IPlugViewContentScaleSupport)
 	DEF_INTERFACE (Steinberg::IPlugView)
-	END_DEFINE_INTERFACES (EditorView)
-	REFCOUNT_METHODS (EditorView)
+	END_DEFINE_INTERFACES (ToolkitEditorView)
+	REFCOUNT_METHODS (ToolkitEditorView)
 
 private:
 	class ZorvaniController* zorvaniController () const;
@@ -95,16 +97,25 @@ private:
 	void runHitTest () const;
 	void requestZoomedSize (double z);
 
-	// Knob cells and edit routing
+	// Knob cells
 	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label, int x,
 	                        int y, int w, const UI::CColor& accent);
+	UI::CKnob* makeKnob (const UI::CRect& rect, Steinberg::Vst::ParamID id, const UI::CColor& accent);
+	UI::CTextEdit* makeValueField (const UI::CRect& rect, Steinberg::Vst::ParamID id);
 	void updateControlValue (Steinberg::Vst::ParamID id, double value);
 	void setControlEnabled (UI::CControl* control, bool enabled, float dimmedAlpha);
+
+	// Edit routing: every control gets one handler when it is built
+	void setAction (UI::CControl* control, std::function<void (UI::CControl&)> action);
+	void bindParameterControl (UI::CControl* control, Steinberg::Vst::ParamID id);
+	void onParameterControl (UI::CControl& control);
+	void onChipSwitch (UI::CControl& control, int32 chip);
+	void onGateModeButton (int32 gate);
+	void onSlotButton (int32 slot);
+	void onTriggerButton (Steinberg::Vst::ParamID id);
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);
 	void sendTriggerPulse (Steinberg::Vst::ParamID id);
-	bool isReleaseOfPushButton (UI::CControl* control) const;
-	int32 gateIndexOfModeButton (UI::CControl* control) const;
-	int32 chipIndexOfSwitch (UI::CControl* control) const;
+	bool isReleaseOfPushButton (UI::CControl& control) const;
 
 	// Pages
 	void buildSynthPage ();
@@ -118,23 +129,32 @@ private:
 	void refreshSlotButtons ();
 	void refreshSendAllStatus ();
 
+	/** The views the editor reaches directly. Non-owning: each belongs to its container, so the
+	    pointers are valid only while the frame exists, and close resets them all at once. */
+	struct Views
+	{
+		std::map<Steinberg::Vst::ParamID, UI::CControl*> controlsById;
+		std::map<Steinberg::Vst::ParamID, UI::CTextEdit*> valueEditsById;
+		/** What each control of the editor does when the user changes it. */
+		std::map<const UI::CControl*, std::function<void (UI::CControl&)>> actions;
+		UI::COptionMenu* zoomMenu = nullptr;
+		std::array<std::array<UI::CTextButton*, kNumChipSwitches>, kNumChips> chipSwitches {};
+		std::array<UI::CKnob*, kNumChips> envPeriodKnobs {};
+		std::array<UI::CKnob*, kNumChips> noisePeriodKnobs {};
+		UI::CViewContainer* synthPage = nullptr;
+		UI::CViewContainer* gatesPage = nullptr;
+		UI::CTextButton* synthTab = nullptr;
+		UI::CTextButton* gatesTab = nullptr;
+		UI::CTextButton* sendAllButton = nullptr;
+		std::array<UI::CTextButton*, kNumSlots> slotButtons {};
+		std::array<UI::CTextButton*, kNumGates> gateModeButtons {};
+		std::array<std::array<UI::CKnob*, kNumGateKnobs>, kNumGates> gateKnobs {};
+	};
+
 	double contentScale = 1.0;
 	double zoom = 1.0;
-	std::map<Steinberg::Vst::ParamID, UI::CControl*> controlsById;
-	std::map<Steinberg::Vst::ParamID, UI::CTextEdit*> valueEditsById;
-	UI::COptionMenu* zoomMenu = nullptr;
-	std::array<std::array<UI::CTextButton*, kNumChipSwitches>, kNumChips> chipSwitches {};
-	std::array<UI::CKnob*, kNumChips> envPeriodKnobs {};
-	std::array<UI::CKnob*, kNumChips> noisePeriodKnobs {};
-	UI::CViewContainer* synthPage = nullptr;
-	UI::CViewContainer* gatesPage = nullptr;
-	UI::CTextButton* synthTab = nullptr;
-	UI::CTextButton* gatesTab = nullptr;
-	UI::CTextButton* sendAllButton = nullptr;
 	int32 page = 0;
-	std::array<UI::CTextButton*, kNumSlots> slotButtons {};
-	std::array<UI::CTextButton*, kNumGates> gateModeButtons {};
-	std::array<std::array<UI::CKnob*, 6>, kNumGates> gateKnobs {};
+	Views views;
 	bool registeredAsObserver = false;
 };
 

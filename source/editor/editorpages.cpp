@@ -25,7 +25,6 @@ namespace {
 constexpr float kChipDimmedAlpha = 0.4f;
 constexpr float kGateDimmedAlpha = 0.35f;
 constexpr int kKnobSize = 42;
-constexpr int32 kNumGateKnobs = 6;
 
 const char* const kSendAllReadyTooltip = "Send the channel map and every control value to your Zorvani";
 const char* const kSendAllBlockedHeading = "Nothing will be sent until this is fixed:";
@@ -56,32 +55,43 @@ constexpr GateKnobPlace kGateKnobs[kNumGateKnobs] = {{"AY Vc", kGateAyVoice},   
 } // namespace
 
 //------------------------------------------------------------------------
-// Knob cells and edit routing
+// Knob cells
 
 UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id, const std::string& label, int x,
                                        int y, int w, const CColor& accent)
 {
-	int knobLeft = x + (w - kKnobSize) / 2;
-	auto* knob = new UI::CKnob (CRect (knobLeft, y, knobLeft + kKnobSize, y + kKnobSize), this, static_cast<int32> (id),
-	                            nullptr, nullptr, UI::CPoint (0, 0), 0);
-	knob->setDrawStyle (UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing | UI::CKnob::kCoronaOutline |
-	                    UI::CKnob::kCoronaLineCapButt);
+	const int knobLeft = x + (w - kKnobSize) / 2;
+	UI::CKnob* knob = makeKnob (CRect (knobLeft, y, knobLeft + kKnobSize, y + kKnobSize), id, accent);
+	container->addView (knob);
+	container->addView (makeLabel (CRect (x, y + 42, x + w, y + 55), label, kColorDimText, 1, 10));
+	container->addView (makeValueField (CRect (x, y + 55, x + w, y + 68), id));
+	return knob;
+}
+
+UI::CKnob* ZorvaniEditor::makeKnob (const CRect& rect, ParamID id, const CColor& accent)
+{
+	auto* knob = new UI::CKnob (rect, this, static_cast<int32> (id),
+	                            UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing |
+	                                UI::CKnob::kCoronaOutline | UI::CKnob::kCoronaLineCapButt);
 	knob->setColorShadowHandle (kColorControl);
 	knob->setColorHandle (accent);
 	knob->setCoronaColor (accent);
 	knob->setCoronaInset (3);
 	knob->setCoronaOutlineWidthAdd (1);
 	knob->setValue (0);
-	container->addView (knob);
-	controlsById[id] = knob;
-
+	// The reset gesture restores the parameter's registered default.
 	if (auto* controllerEx = dynamic_cast<EditControllerEx1*> (controller.get ()))
 		if (Parameter* parameter = controllerEx->getParameterObject (id))
 			knob->setDefaultValue (static_cast<float> (parameter->getInfo ().defaultNormalizedValue));
+	bindParameterControl (knob, id);
+	return knob;
+}
 
-	container->addView (makeLabel (CRect (x, y + 42, x + w, y + 55), label, kColorDimText, 1, 10));
-
-	auto* field = new UI::CTextEdit (CRect (x, y + 55, x + w, y + 68), this, static_cast<int32> (id));
+// The field shows and takes exactly the controller's text for the parameter; the editor formats
+// nothing itself.
+UI::CTextEdit* ZorvaniEditor::makeValueField (const CRect& rect, ParamID id)
+{
+	auto* field = new UI::CTextEdit (rect, this, static_cast<int32> (id));
 	field->setFontColor (kColorText);
 	field->setBackColor (kColorTransparent);
 	field->setFrameColor (kColorTransparent);
@@ -109,9 +119,9 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
 		value = static_cast<float> (normalized);
 		return true;
 	});
-	container->addView (field);
-	valueEditsById[id] = field;
-	return knob;
+	views.valueEditsById[id] = field;
+	setAction (field, [this] (UI::CControl& control) { onParameterControl (control); });
+	return field;
 }
 
 void ZorvaniEditor::updateControlValue (ParamID id, double value)
@@ -132,10 +142,98 @@ void ZorvaniEditor::setControlEnabled (UI::CControl* control, bool enabled, floa
 {
 	if (!control)
 		return;
+	const float alpha = enabled ? 1.0f : dimmedAlpha;
+	if (control->getMouseEnabled () == enabled && control->getAlphaValue () == alpha)
+		return; // nothing to redraw
 	control->setMouseEnabled (enabled);
-	control->setAlphaValue (enabled ? 1.0f : dimmedAlpha);
+	control->setAlphaValue (alpha);
 	control->invalid ();
 }
+
+//------------------------------------------------------------------------
+// Edit routing
+
+void ZorvaniEditor::setAction (UI::CControl* control, std::function<void (UI::CControl&)> action)
+{
+	views.actions[control] = std::move (action);
+}
+
+/** The control that shows parameter id, edited as a parameter. */
+void ZorvaniEditor::bindParameterControl (UI::CControl* control, ParamID id)
+{
+	views.controlsById[id] = control;
+	setAction (control, [this] (UI::CControl& sender) { onParameterControl (sender); });
+}
+
+void ZorvaniEditor::valueChanged (UI::CControl* control)
+{
+	if (!control)
+		return;
+	auto action = views.actions.find (control);
+	if (action == views.actions.end ())
+		return;
+	if (isReleaseOfPushButton (*control))
+	{
+		// A push button that shows a parameter (a gate mode) shows it again once let go.
+		if (control->getTag () >= 0 && getControl (static_cast<ParamID> (control->getTag ())) == control)
+			control->setValueNormalized (
+			    static_cast<float> (controller->getParamNormalized (static_cast<ParamID> (control->getTag ()))));
+		return;
+	}
+	auto handler = action->second; // a handler may rebuild nothing, but keep it whole while it runs
+	handler (*control);
+}
+
+bool ZorvaniEditor::isReleaseOfPushButton (UI::CControl& control) const
+{
+	// A push button reports a click twice: pressed (at its maximum), then set back
+	// to its minimum. Only the first report is acted on, so one click acts once.
+	auto* button = dynamic_cast<UI::CTextButton*> (&control);
+	return button && button->getStyle () == UI::CTextButton::kKickStyle && button->getValue () < button->getMax ();
+}
+
+// A knob, a value field or a switch: the value goes to the controller, and the knob of a cell
+// follows a value typed into its field.
+void ZorvaniEditor::onParameterControl (UI::CControl& control)
+{
+	const auto id = static_cast<ParamID> (control.getTag ());
+	const double value = control.getValueNormalized ();
+	UI::CControl* bound = getControl (id);
+	if (bound && bound != &control)
+	{
+		bound->setValueNormalized (static_cast<float> (value));
+		bound->invalid ();
+	}
+	performEditSequence (id, value);
+	if (UI::CTextEdit* field = getValueEdit (id))
+	{
+		field->setValueNormalized (static_cast<float> (value));
+		field->invalid ();
+	}
+}
+
+void ZorvaniEditor::onChipSwitch (UI::CControl& control, int32 chip)
+{
+	onParameterControl (control);
+	refreshChipPanel (chip);
+}
+
+// Each click moves the mode one step on: Voice, Clock, Note, Voice.
+void ZorvaniEditor::onGateModeButton (int32 gate)
+{
+	const ParamID id = gateParamId (gate, kGateMode);
+	const int32 next = (gateModeOf (controller->getParamNormalized (id)) + 1) % 3;
+	performEditSequence (id, next * 0.5);
+	refreshGateStrip (static_cast<uint32> (gate));
+}
+
+void ZorvaniEditor::onSlotButton (int32 slot)
+{
+	performEditSequence (kSlotId, normalizedOfSlotIndex (slot));
+	refreshSlotButtons ();
+}
+
+void ZorvaniEditor::onTriggerButton (ParamID id) { sendTriggerPulse (id); }
 
 void ZorvaniEditor::performEditSequence (ParamID id, double value)
 {
@@ -151,101 +249,6 @@ void ZorvaniEditor::sendTriggerPulse (ParamID id)
 	performEditSequence (id, 0.0);
 }
 
-bool ZorvaniEditor::isReleaseOfPushButton (UI::CControl* control) const
-{
-	// A push button reports a click twice: pressed (at its maximum), then set back
-	// to its minimum. Only the first report is acted on, so one click acts once.
-	auto* button = dynamic_cast<UI::CTextButton*> (control);
-	return button && button->getStyle () == UI::CTextButton::kKickStyle && button->getValue () < button->getMax ();
-}
-
-int32 ZorvaniEditor::gateIndexOfModeButton (UI::CControl* control) const
-{
-	for (int32 g = 0; g < kNumGates; ++g)
-		if (gateModeButtons[static_cast<size_t> (g)] == control)
-			return g;
-	return -1;
-}
-
-int32 ZorvaniEditor::chipIndexOfSwitch (UI::CControl* control) const
-{
-	for (int32 c = 0; c < kNumChips; ++c)
-		for (UI::CTextButton* button : chipSwitches[static_cast<size_t> (c)])
-			if (button == control)
-				return c;
-	return -1;
-}
-
-void ZorvaniEditor::valueChanged (UI::CControl* control)
-{
-	if (!control)
-		return;
-	if (control == zoomMenu)
-	{
-		selectZoomFromMenu ();
-		return;
-	}
-	if (isReleaseOfPushButton (control))
-	{
-		// A push button that shows a parameter (a gate mode) shows it again once let go.
-		auto bound = std::find_if (controlsById.begin (), controlsById.end (),
-		                           [control] (const auto& entry) { return entry.second == control; });
-		if (bound != controlsById.end ())
-			control->setValueNormalized (static_cast<float> (controller->getParamNormalized (bound->first)));
-		return;
-	}
-	const int32 tag = control->getTag ();
-	const double value = control->getValueNormalized ();
-	if (tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots)
-	{
-		performEditSequence (kSlotId, normalizedOfSlotIndex (tag - kSlotButtonTagBase));
-		refreshSlotButtons ();
-		return;
-	}
-	if (tag == static_cast<int32> (kLoadSlotId) || tag == static_cast<int32> (kSaveSlotId))
-	{
-		sendTriggerPulse (static_cast<ParamID> (tag));
-		return;
-	}
-	if (tag == kSynthTabTag || tag == kGatesTabTag)
-	{
-		setPage (tag == kGatesTabTag ? 1 : 0);
-		return;
-	}
-	int32 gate = gateIndexOfModeButton (control);
-	if (gate >= 0)
-	{
-		ParamID id = gateParamId (gate, kGateMode);
-		int32 next = (gateModeOf (controller->getParamNormalized (id)) + 1) % 3;
-		performEditSequence (id, next * 0.5);
-		refreshGateStrip (static_cast<uint32> (gate));
-		return;
-	}
-	if (tag == static_cast<int32> (kSendConfigId))
-	{
-		sendTriggerPulse (kSendConfigId);
-		return;
-	}
-	if (tag < 0)
-		return;
-	const auto id = static_cast<ParamID> (tag);
-	UI::CControl* bound = getControl (id);
-	if (bound && bound != control)
-	{
-		bound->setValueNormalized (static_cast<float> (value));
-		bound->invalid ();
-	}
-	performEditSequence (id, value);
-	if (UI::CTextEdit* field = getValueEdit (id))
-	{
-		field->setValueNormalized (static_cast<float> (value));
-		field->invalid ();
-	}
-	int32 chip = chipIndexOfSwitch (control);
-	if (chip >= 0)
-		refreshChipPanel (chip);
-}
-
 //------------------------------------------------------------------------
 // Synth page
 
@@ -253,8 +256,8 @@ void ZorvaniEditor::buildSynthPage ()
 {
 	for (int32 c = 0; c < kNumChips; ++c)
 		buildChipPanel (c);
-	synthPage->addView (makeLabel (CRect (12, 265, 740, 288), "VOICES", kColorDimText, 0, 11));
-	synthPage->addView (makeLabel (CRect (182, 265, 326, 288), "UNISON (per channel)", kColorDimText, 2, 10));
+	views.synthPage->addView (makeLabel (CRect (12, 265, 740, 288), "VOICES", kColorDimText, 0, 11));
+	views.synthPage->addView (makeLabel (CRect (182, 265, 326, 288), "UNISON (per channel)", kColorDimText, 2, 10));
 	for (int32 i = 0; i < 12; ++i)
 	{
 		ParamID id = channelModeParamId (i);
@@ -264,8 +267,8 @@ void ZorvaniEditor::buildSynthPage ()
 		button->setGradientHighlighted (flatFace (kColorAccent));
 		button->setTextColor (kColorDimText);
 		button->setTextColorHighlighted (kColorDarkText);
-		synthPage->addView (button);
-		controlsById[id] = button;
+		views.synthPage->addView (button);
+		bindParameterControl (button, id);
 	}
 	for (int32 v = 0; v < kNumVoices; ++v)
 		buildVoiceStrip (v);
@@ -276,7 +279,7 @@ void ZorvaniEditor::buildChipPanel (int32 c)
 	const CColor& accent = kChipColors[c];
 	const int column = c % 2, row = c / 2;
 	auto* panel =
-	    makePanel (synthPage, CRect (12 + 368 * column, 133 * row, 372 + 368 * column, 125 + 133 * row), accent);
+	    makePanel (views.synthPage, CRect (12 + 368 * column, 133 * row, 372 + 368 * column, 125 + 133 * row), accent);
 	panel->addView (makeLabel (CRect (0, 5, 360, 23), "CHIP " + std::to_string (c + 1), accent, 1, 12));
 
 	auto addSwitches = [&] (const SwitchPlace* places, int count, int top) {
@@ -291,16 +294,17 @@ void ZorvaniEditor::buildChipPanel (int32 c)
 			button->setTextColor (kColorDimText);
 			button->setTextColorHighlighted (kColorDarkText);
 			panel->addView (button);
-			controlsById[id] = button;
-			chipSwitches[static_cast<size_t> (c)][static_cast<size_t> (places[i].field - 1)] = button;
+			bindParameterControl (button, id);
+			setAction (button, [this, c] (UI::CControl& sender) { onChipSwitch (sender, c); });
+			views.chipSwitches[static_cast<size_t> (c)][static_cast<size_t> (places[i].field - 1)] = button;
 		}
 	};
 	addSwitches (kRoutingSwitches, 6, 31);
 	addSwitches (kShapeSwitches, 4, 77);
 
-	envPeriodKnobs[static_cast<size_t> (c)] =
+	views.envPeriodKnobs[static_cast<size_t> (c)] =
 	    addKnobCell (panel, chipParamId (c, kEnvPeriod), "Env Per", 184, 31, 56, accent);
-	noisePeriodKnobs[static_cast<size_t> (c)] =
+	views.noisePeriodKnobs[static_cast<size_t> (c)] =
 	    addKnobCell (panel, chipParamId (c, kNoisePeriod), "Nse Per", 240, 31, 56, accent);
 	addKnobCell (panel, chipParamId (c, kVolume), "Volume", 296, 31, 56, accent);
 	refreshChipPanel (c);
@@ -309,7 +313,7 @@ void ZorvaniEditor::buildChipPanel (int32 c)
 void ZorvaniEditor::buildVoiceStrip (int32 v)
 {
 	const CColor& accent = kChipColors[v / kVoicesPerChip];
-	auto* strip = makePanel (synthPage, CRect (17 + 60 * v, 295, 75 + 60 * v, 546), accent);
+	auto* strip = makePanel (views.synthPage, CRect (17 + 60 * v, 295, 75 + 60 * v, 546), accent);
 	strip->addView (makeLabel (CRect (0, 5, 58, 19), voiceLabel (v).text, accent, 1, 12));
 	addKnobCell (strip, voiceParamId (v, kVoiceNoteChannel), "Channel", 0, 27, 58, accent);
 	addKnobCell (strip, voiceParamId (v, kTranspose), "Transp", 0, 99, 58, accent);
@@ -320,7 +324,7 @@ void ZorvaniEditor::refreshChipPanel (int32 c)
 {
 	if (c < 0 || c >= kNumChips)
 		return;
-	auto& switches = chipSwitches[static_cast<size_t> (c)];
+	auto& switches = views.chipSwitches[static_cast<size_t> (c)];
 	auto isOn = [&switches] (int32 field) {
 		UI::CTextButton* button = switches[static_cast<size_t> (field - 1)];
 		return button && button->getValueNormalized () >= 0.5f;
@@ -329,8 +333,8 @@ void ZorvaniEditor::refreshChipPanel (int32 c)
 	bool noiseUsed = isOn (kNoiseToA) || isOn (kNoiseToB) || isOn (kNoiseToC);
 	for (int32 field : {kEnvHold, kEnvAlternate, kEnvAttack, kEnvContinue})
 		setControlEnabled (switches[static_cast<size_t> (field - 1)], envelopeUsed, kChipDimmedAlpha);
-	setControlEnabled (envPeriodKnobs[static_cast<size_t> (c)], envelopeUsed, kChipDimmedAlpha);
-	setControlEnabled (noisePeriodKnobs[static_cast<size_t> (c)], noiseUsed, kChipDimmedAlpha);
+	setControlEnabled (views.envPeriodKnobs[static_cast<size_t> (c)], envelopeUsed, kChipDimmedAlpha);
+	setControlEnabled (views.noisePeriodKnobs[static_cast<size_t> (c)], noiseUsed, kChipDimmedAlpha);
 }
 
 //------------------------------------------------------------------------
@@ -338,10 +342,10 @@ void ZorvaniEditor::refreshChipPanel (int32 c)
 
 void ZorvaniEditor::buildGatesPage ()
 {
-	gatesPage->addView (makeLabel (CRect (12, 7, 250, 30), "GATE OUTPUTS", kColorDimText, 0, 11));
-	gatesPage->addView (makeLabel (CRect (376, 7, 740, 30),
-	                               "Voice = an AY voice    Clock = MIDI clock/div    Note = one MIDI note",
-	                               kColorDimText, 2, 10));
+	views.gatesPage->addView (makeLabel (CRect (12, 7, 250, 30), "GATE OUTPUTS", kColorDimText, 0, 11));
+	views.gatesPage->addView (makeLabel (CRect (376, 7, 740, 30),
+	                                     "Voice = an AY voice    Clock = MIDI clock/div    Note = one MIDI note",
+	                                     kColorDimText, 2, 10));
 	for (int32 g = 0; g < kNumGates; ++g)
 		buildGateStrip (g);
 	buildDeviceSlotRow ();
@@ -350,7 +354,7 @@ void ZorvaniEditor::buildGatesPage ()
 void ZorvaniEditor::buildGateStrip (int32 g)
 {
 	const CColor& accent = kChipColors[g / kVoicesPerChip];
-	auto* strip = makePanel (gatesPage, CRect (17 + 60 * g, 37, 75 + 60 * g, 527), accent);
+	auto* strip = makePanel (views.gatesPage, CRect (17 + 60 * g, 37, 75 + 60 * g, 527), accent);
 	strip->addView (makeLabel (CRect (0, 5, 58, 19), voiceLabel (g).text, accent, 1, 12));
 
 	ParamID modeId = gateParamId (g, kGateMode);
@@ -361,24 +365,25 @@ void ZorvaniEditor::buildGateStrip (int32 g)
 	mode->setTextColor (accent);
 	mode->setTextColorHighlighted (kColorDarkText);
 	strip->addView (mode);
-	controlsById[modeId] = mode;
-	gateModeButtons[static_cast<size_t> (g)] = mode;
+	views.controlsById[modeId] = mode;
+	setAction (mode, [this, g] (UI::CControl&) { onGateModeButton (g); });
+	views.gateModeButtons[static_cast<size_t> (g)] = mode;
 
 	for (int32 i = 0; i < kNumGateKnobs; ++i)
-		gateKnobs[static_cast<size_t> (g)][static_cast<size_t> (i)] = addKnobCell (
+		views.gateKnobs[static_cast<size_t> (g)][static_cast<size_t> (i)] = addKnobCell (
 		    strip, gateParamId (g, kGateKnobs[i].field), kGateKnobs[i].caption, 0, 50 + 72 * i, 58, accent);
 	refreshGateStrip (static_cast<uint32> (g));
 }
 
 void ZorvaniEditor::refreshGateStrip (uint32 g)
 {
-	if (g >= static_cast<uint32> (kNumGates) || !gateModeButtons[g])
+	if (g >= static_cast<uint32> (kNumGates) || !views.gateModeButtons[g])
 		return;
 	int32 mode = gateModeOf (controller->getParamNormalized (gateParamId (static_cast<int32> (g), kGateMode)));
 	static const char* const kModeTitles[3] = {"Voice", "Clock", "Note"};
-	gateModeButtons[g]->setTitle (mode >= 0 && mode <= 2 ? kModeTitles[mode] : "Voice");
-	gateModeButtons[g]->invalid ();
-	auto& knobs = gateKnobs[g];
+	views.gateModeButtons[g]->setTitle (mode >= 0 && mode <= 2 ? kModeTitles[mode] : "Voice");
+	views.gateModeButtons[g]->invalid ();
+	auto& knobs = views.gateKnobs[g];
 	setControlEnabled (knobs[0], mode == kGateModeVoice, kGateDimmedAlpha);
 	setControlEnabled (knobs[1], mode == kGateModeClock, kGateDimmedAlpha);
 	for (size_t i = 2; i < knobs.size (); ++i)
@@ -390,14 +395,15 @@ void ZorvaniEditor::refreshGateStrip (uint32 g)
 
 void ZorvaniEditor::buildDeviceSlotRow ()
 {
-	gatesPage->addView (makeLabel (CRect (12, 541, 102, 563), "DEVICE SLOTS", kColorDimText, 0, 11));
+	views.gatesPage->addView (makeLabel (CRect (12, 541, 102, 563), "DEVICE SLOTS", kColorDimText, 0, 11));
 	for (int32 i = 0; i < kNumSlots; ++i)
 	{
 		auto* button = makeTextButton (CRect (108 + 28 * i, 541, 134 + 28 * i, 561), kSlotButtonTagBase + i,
 		                               std::to_string (i + 1), UI::CTextButton::kKickStyle);
 		setFace (button, kColorControl, kColorDimText);
-		gatesPage->addView (button);
-		slotButtons[static_cast<size_t> (i)] = button;
+		views.gatesPage->addView (button);
+		setAction (button, [this, i] (UI::CControl&) { onSlotButton (i); });
+		views.slotButtons[static_cast<size_t> (i)] = button;
 	}
 	struct Command
 	{
@@ -410,9 +416,11 @@ void ZorvaniEditor::buildDeviceSlotRow ()
 		auto* button = makeTextButton (CRect (command.left, 541, command.left + 54, 561),
 		                               static_cast<int32> (command.id), command.title, UI::CTextButton::kKickStyle);
 		setFace (button, kColorControl, kColorDimText);
-		gatesPage->addView (button);
+		views.gatesPage->addView (button);
+		const ParamID id = command.id;
+		setAction (button, [this, id] (UI::CControl&) { onTriggerButton (id); });
 	}
-	gatesPage->addView (
+	views.gatesPage->addView (
 	    makeLabel (CRect (464, 541, 740, 563), "SAVE stores what this panel shows", kColorDimText, 2, 10));
 	refreshSlotButtons ();
 }
@@ -422,7 +430,7 @@ void ZorvaniEditor::refreshSlotButtons ()
 	const int32 selected = slotIndexOfNormalized (controller->getParamNormalized (kSlotId));
 	for (int32 i = 0; i < kNumSlots; ++i)
 	{
-		UI::CTextButton* button = slotButtons[static_cast<size_t> (i)];
+		UI::CTextButton* button = views.slotButtons[static_cast<size_t> (i)];
 		if (!button)
 			continue;
 		bool isSelected = i == selected;
@@ -432,27 +440,27 @@ void ZorvaniEditor::refreshSlotButtons ()
 
 void ZorvaniEditor::refreshSendAllStatus ()
 {
-	if (!sendAllButton || !frame)
+	if (!views.sendAllButton || !frame)
 		return;
 	ProblemList problems = validateConfiguration (deviceStateOfParameters (*controller));
 	if (problems.empty ())
 	{
-		sendAllButton->setTitle ("SEND ALL");
-		sendAllButton->setFrameColor (kColorBorder);
-		sendAllButton->setTextColor (kColorText);
-		sendAllButton->setTooltipText (kSendAllReadyTooltip);
+		views.sendAllButton->setTitle ("SEND ALL");
+		views.sendAllButton->setFrameColor (kColorBorder);
+		views.sendAllButton->setTextColor (kColorText);
+		views.sendAllButton->setTooltipText (kSendAllReadyTooltip);
 	}
 	else
 	{
 		std::string tooltip = kSendAllBlockedHeading;
 		for (const std::string& problem : problems)
 			tooltip += "\n  " + problem;
-		sendAllButton->setTitle ("SEND ALL !");
-		sendAllButton->setFrameColor (kColorAlert);
-		sendAllButton->setTextColor (kColorAlert);
-		sendAllButton->setTooltipText (tooltip);
+		views.sendAllButton->setTitle ("SEND ALL !");
+		views.sendAllButton->setFrameColor (kColorAlert);
+		views.sendAllButton->setTextColor (kColorAlert);
+		views.sendAllButton->setTooltipText (tooltip);
 	}
-	sendAllButton->invalid ();
+	views.sendAllButton->invalid ();
 }
 
 } // namespace Zorvani

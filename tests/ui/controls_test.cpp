@@ -170,7 +170,7 @@ protected:
 	void clickField () { click (*frame, CPoint (50, 20)); }
 
 	// Made as a value field is: no text, no background.
-	CTextEdit* field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 12, nullptr, nullptr));
+	CTextEdit* field = add (new CTextEdit (CRect (10, 10, 90, 30), &listener, 12, nullptr));
 	std::vector<std::string> typed;
 };
 

@@ -166,7 +166,7 @@ constexpr CColor kTrack {0, 0, 255, 255};
 // (45 degrees) as the value grows, over an outline track in the handle shadow colour.
 TEST_P (KnobCoronaTest, CoronaCoversTheArcUpToTheValue)
 {
-	auto knob = add (new CKnob (CRect (50, 10, 110, 70), nullptr, 1, nullptr, nullptr, CPoint (0, 0), 0));
+	auto knob = add (new CKnob (CRect (50, 10, 110, 70), nullptr, 1, 0));
 	knob->setDrawStyle (CKnob::kCoronaDrawing | CKnob::kCoronaOutline | CKnob::kCoronaLineCapButt |
 	                    CKnob::kSkipHandleDrawing);
 	knob->setCoronaColor (kCorona);

@@ -1,6 +1,6 @@
-#include "editorview.h"
+#include "sdk/toolkiteditorview.h"
 
-#include "hostrunloop.h"
+#include "sdk/hostrunloop.h"
 
 #include <cstring>
 
@@ -8,20 +8,20 @@ namespace Zorvani {
 
 using namespace Steinberg;
 
-EditorView::EditorView (Vst::EditController* editController, ViewRect* size)
+ToolkitEditorView::ToolkitEditorView (Vst::EditController* editController, ViewRect* size)
 : CPluginView (size), controller (editController)
 {}
 
-EditorView::~EditorView () = default;
+ToolkitEditorView::~ToolkitEditorView () = default;
 
-void EditorView::beginEdit (int32_t tag)
+void ToolkitEditorView::beginEdit (int32_t tag)
 {
 	++openGestures[tag];
 	if (controller)
 		controller->beginEdit (static_cast<Vst::ParamID> (tag));
 }
 
-void EditorView::endEdit (int32_t tag)
+void ToolkitEditorView::endEdit (int32_t tag)
 {
 	auto open = openGestures.find (tag);
 	if (open != openGestures.end () && --open->second == 0)
@@ -32,7 +32,7 @@ void EditorView::endEdit (int32_t tag)
 
 // A control destroyed in the middle of a gesture (the window closed during a knob drag) never
 // ends it, and the host would stay inside it: touched, writing automation.
-void EditorView::endOpenGestures ()
+void ToolkitEditorView::endOpenGestures ()
 {
 	std::map<int32_t, int> open;
 	open.swap (openGestures);
@@ -42,7 +42,7 @@ void EditorView::endOpenGestures ()
 				controller->endEdit (static_cast<Vst::ParamID> (tag));
 }
 
-tresult PLUGIN_API EditorView::isPlatformTypeSupported (FIDString type)
+tresult PLUGIN_API ToolkitEditorView::isPlatformTypeSupported (FIDString type)
 {
 #if SMTG_OS_LINUX
 	if (type && std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0)
@@ -51,7 +51,7 @@ tresult PLUGIN_API EditorView::isPlatformTypeSupported (FIDString type)
 	return kResultFalse;
 }
 
-bool EditorView::createRunLoop ()
+bool ToolkitEditorView::createRunLoop ()
 {
 #if SMTG_OS_LINUX
 	FUnknown* hostContext = controller ? controller->getHostContext () : nullptr;
@@ -65,7 +65,7 @@ bool EditorView::createRunLoop ()
 #endif
 }
 
-tresult PLUGIN_API EditorView::attached (void* parent, FIDString type)
+tresult PLUGIN_API ToolkitEditorView::attached (void* parent, FIDString type)
 {
 	if (!parent || isPlatformTypeSupported (type) != kResultTrue || isAttached ())
 		return kResultFalse;
@@ -80,7 +80,7 @@ tresult PLUGIN_API EditorView::attached (void* parent, FIDString type)
 	return CPluginView::attached (parent, type);
 }
 
-tresult PLUGIN_API EditorView::removed ()
+tresult PLUGIN_API ToolkitEditorView::removed ()
 {
 	close ();
 	endOpenGestures ();
@@ -88,7 +88,7 @@ tresult PLUGIN_API EditorView::removed ()
 	return CPluginView::removed ();
 }
 
-tresult PLUGIN_API EditorView::onSize (ViewRect* newSize)
+tresult PLUGIN_API ToolkitEditorView::onSize (ViewRect* newSize)
 {
 	sizeAnswered = true;
 	if (frame && newSize)
@@ -96,7 +96,7 @@ tresult PLUGIN_API EditorView::onSize (ViewRect* newSize)
 	return CPluginView::onSize (newSize);
 }
 
-void EditorView::requestSize (const ViewRect& size)
+void ToolkitEditorView::requestSize (const ViewRect& size)
 {
 	if (!plugFrame)
 	{
@@ -111,7 +111,7 @@ void EditorView::requestSize (const ViewRect& size)
 	if (!accepted || !sizeAnswered)
 	{
 		ViewRect taken = size;
-		EditorView::onSize (&taken);
+		ToolkitEditorView::onSize (&taken);
 	}
 }
 

@@ -14,11 +14,11 @@
 
 namespace Zorvani {
 
-class EditorView : public Steinberg::CPluginView, public UI::IEditorInterface
+class ToolkitEditorView : public Steinberg::CPluginView, public UI::IEditorInterface
 {
 public:
-	EditorView (Steinberg::Vst::EditController* controller, Steinberg::ViewRect* size = nullptr);
-	~EditorView () override;
+	ToolkitEditorView (Steinberg::Vst::EditController* controller, Steinberg::ViewRect* size = nullptr);
+	~ToolkitEditorView () override;
 
 	Steinberg::Vst::EditController* getController () const { return controller; }
 	UI::CFrame* getFrame () const { return frame; }
@@ -40,7 +40,7 @@ public:
 	Steinberg::tresult PLUGIN_API onSize (Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API canResize () SMTG_OVERRIDE { return Steinberg::kResultFalse; }
 
-	OBJ_METHODS (EditorView, Steinberg::CPluginView)
+	OBJ_METHODS (ToolkitEditorView, Steinberg::CPluginView)
 	REFCOUNT_METHODS (Steinberg::CPluginView)
 
 protected:
