@@ -5,7 +5,7 @@
 #include "plugin/controller.h"
 #include "device/devicestate.h"
 #include "editor/editor.h"
-#include "hostsession.h"
+#include "host/hostsession.h"
 #include "device/paramids.h"
 
 #include "ui/cairo/offscreen.h"
