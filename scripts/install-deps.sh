@@ -5,7 +5,7 @@
 set -eu
 packages="build-essential cmake pkg-config git
   juce-modules-source-data
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcairo2-dev libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation
   xvfb xdotool x11-utils imagemagick binutils
   g++-mingw-w64-x86-64-posix wine64 wine nsis zip"
