@@ -693,6 +693,19 @@ TEST (ControllerState, BadOwnStateChangesNothingAndCallsNoObserver)
 	controller.removeParameterObserver (&observer);
 }
 
+TEST (ControllerState, ParametersReadBackAsTheDeviceStateTheyCameFrom)
+{
+	HostedPlugin plugin;
+	ASSERT_TRUE (plugin.session.isValid ());
+	DeviceState sample = sampleState ();
+	plugin.restore (bytesOf (sample));
+	DeviceState shown = deviceStateOfParameters (*plugin.controller ());
+	// Everything but the editor's values and the unregistered voice field, which keep their defaults.
+	sample.editorZoom = 1.0;
+	sample.editorPage = 0;
+	EXPECT_EQ (bytesOf (shown), bytesOf (sample));
+}
+
 TEST (Observers, AreToldOfEveryChangeAsReceived)
 {
 	DirectController direct;
