@@ -6,7 +6,8 @@ packages="build-essential cmake pkg-config git
   juce-modules-source-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation
-  xvfb xdotool x11-utils imagemagick binutils"
+  xvfb xdotool x11-utils imagemagick binutils
+  libjack-jackd2-dev jackd2 debootstrap"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -15,6 +16,8 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to allow real-time priority; answer it beforehand.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections
 $SUDO apt-get update -qq
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing

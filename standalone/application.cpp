@@ -7,6 +7,7 @@
 #include "statefile.h"
 
 #include "sdk/textconversion.h"
+#include "ui/cairo/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
@@ -386,6 +387,12 @@ int runApplication (const AppOptions& options)
 		window->close ();
 	if (view)
 		view->release ();
+#if defined(__SANITIZE_ADDRESS__)
+	// A leak-checked build ends with the font caches that cairo and fontconfig keep for good freed,
+	// so that the checker reports only what this program leaks.
+	if (window)
+		UI::releaseFontCaches ();
+#endif
 	controller.setComponentHandler (nullptr);
 	engine.close ();
 	applyChangesToController (engine.getDriver (), controller);

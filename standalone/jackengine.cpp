@@ -125,6 +125,7 @@ bool JackEngine::connect (const std::string& from, const std::string& to, bool o
 		error = "cannot connect " + from + " to " + to;
 		return false;
 	}
+	connectionsChanged = true;
 	return true;
 }
 
@@ -141,6 +142,22 @@ bool JackEngine::connectInput (const std::string& port, std::string& error)
 		return false;
 	}
 	return connect (port, inputPortName (), false, port, error);
+}
+
+void JackEngine::run ()
+{
+	if (connectionsChanged && activated)
+	{
+		// The server puts a new connection into its graph at a cycle boundary; a few whole
+		// cycles later every reader runs after this client.
+		constexpr uint64 kSettlingCycles = 4;
+		const uint64 start = cycles.load (std::memory_order_acquire);
+		const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (1);
+		while (cycles.load (std::memory_order_acquire) < start + kSettlingCycles &&
+		       std::chrono::steady_clock::now () < deadline && !serverStopped ())
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	running.store (true, std::memory_order_release);
 }
 
 void JackEngine::close ()

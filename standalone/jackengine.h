@@ -32,8 +32,9 @@ public:
 	/** Connects midi_out to an input port, or an output port to midi_in. */
 	bool connectOutput (const std::string& port, std::string& error);
 	bool connectInput (const std::string& port, std::string& error);
-	/** From now on each cycle runs the processor. */
-	void run () { running.store (true, std::memory_order_release); }
+	/** From now on each cycle runs the processor. Waits first until new connections are in the
+	    server's graph: until then a reader may run beside this client instead of after it. */
+	void run ();
 	/** Deactivates and closes the client; the processor is deactivated too. */
 	void close ();
 
@@ -75,6 +76,7 @@ private:
 	jack_port_t* outputPort = nullptr;
 	jack_port_t* inputPort = nullptr;
 	bool activated = false;
+	bool connectionsChanged = false;
 
 	std::atomic<bool> running {false};
 	std::atomic<bool> paused {false};

@@ -1,6 +1,7 @@
 #include "statefile.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -69,6 +70,20 @@ std::string asideName (const std::string& path)
 	for (int n = 2; fileExists (name); ++n)
 		name = path + ".damaged-" + stamp + "-" + std::to_string (n);
 	return name;
+}
+
+/** Temporary files of writes that a crash interrupted: never complete, never read. */
+void removeLeftovers (const std::string& path)
+{
+	const std::string folder = folderOf (path);
+	const std::string prefix = path.substr (path.rfind ('/') + 1) + ".tmp-";
+	DIR* directory = opendir (folder.c_str ());
+	if (!directory)
+		return;
+	while (const dirent* entry = readdir (directory))
+		if (std::strncmp (entry->d_name, prefix.c_str (), prefix.size ()) == 0)
+			unlinkat (dirfd (directory), entry->d_name, 0);
+	closedir (directory);
 }
 
 } // namespace
@@ -152,6 +167,7 @@ std::string defaultStatePath ()
 
 StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& message)
 {
+	removeLeftovers (path);
 	std::vector<uint8> bytes;
 	if (!readWholeFile (path, bytes))
 	{
