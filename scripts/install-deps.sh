@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages the project builds, tests and runs with.
+# Installs the Debian packages the project builds, tests and runs with, for
+# Linux and for the 64-bit Windows cross build (MinGW-w64, wine, NSIS).
 # Only what is missing is installed; run as root (or with sudo available).
 set -eu
 packages="build-essential cmake pkg-config git
@@ -7,6 +8,7 @@ packages="build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation
   xvfb xdotool x11-utils imagemagick binutils
+  g++-mingw-w64-x86-64-posix wine64 wine nsis zip
   libjack-jackd2-dev jackd2 debootstrap"
 missing=""
 for p in $packages; do
