@@ -2,8 +2,7 @@
 // order and the state stream.
 #include "device/devicestate.h"
 
-#include "bundle.h"
-#include "streambuilder.h"
+#include "support/streambuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // xdotool. Everything is checked where a user or a host would see it: pixels on
 // the screen, the sizes the view asks the host for, and the edits that reach
 // the host.
-#include "bundle.h"
-#include "componenthandler.h"
-#include "controllersession.h"
-#include "editorwindow.h"
-#include "hostsession.h"
+#include "support/bundle.h"
+#include "host/componenthandler.h"
+#include "host/controllersession.h"
+#include "host/editorwindow.h"
+#include "host/hostsession.h"
 #include "device/paramids.h"
-#include "xserver.h"
+#include "support/xserver.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 

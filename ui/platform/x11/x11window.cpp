@@ -499,4 +499,6 @@ std::unique_ptr<IPlatformWindow> createPlatformWindow (CFrame& frame, void* pare
 	return X11Window::create (frame, static_cast<::Window> (reinterpret_cast<uintptr_t> (parent)), runLoop);
 }
 
+std::unique_ptr<IPlatformRunLoop> createPlatformRunLoop () { return nullptr; }
+
 } // namespace Zorvani::UI
