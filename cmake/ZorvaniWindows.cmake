@@ -1,0 +1,64 @@
+# What the 64-bit Windows build adds (MinGW-w64, cmake/toolchain-mingw64.cmake).
+
+# Every program and the module carry their C and C++ runtimes: a Windows machine
+# has no libstdc++-6.dll, libgcc_s_seh-1.dll or libwinpthread-1.dll, and a
+# module must import nothing but Windows' own DLLs. -static-libgcc and
+# -static-libstdc++ alone still leave libstdc++ importing libwinpthread-1.dll,
+# so winpthread is linked from its static archive, whole, ahead of the rest.
+add_link_options(-static-libgcc -static-libstdc++
+  "LINKER:-Bstatic,--whole-archive" -lwinpthread "LINKER:--no-whole-archive,-Bdynamic")
+
+# Windows headers: no min/max macros, and the Unicode (W) forms of the API.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+
+# zorvani_windows_bundle(target bundle_dir): lays the module out as a Windows
+# VST 3 bundle, <bundle>/Contents/x86_64-win/<name>.vst3, exporting exactly the
+# entry points listed in resource/exports.def, with the bundle's desktop.ini and
+# PlugIn.ico (the folder's icon in Explorer) and Contents/Resources.
+find_program(ZORVANI_IMAGEMAGICK_CONVERT convert REQUIRED)
+
+function(zorvani_windows_bundle target bundle_dir)
+  set(def "${PROJECT_SOURCE_DIR}/resource/exports.def")
+  # The bundle's icon, drawn at build time in the editor's colours: a "Z" in the
+  # accent colour on the background, in the sizes Explorer shows.
+  set(icon "${CMAKE_CURRENT_BINARY_DIR}/PlugIn.ico")
+  add_custom_command(OUTPUT "${icon}"
+    COMMAND "${ZORVANI_IMAGEMAGICK_CONVERT}" -size 256x256 xc:none
+            -fill "rgb(28,30,34)" -stroke "rgb(232,170,60)" -strokewidth 12
+            -draw "roundrectangle 8,8 247,247 40,40"
+            -stroke none -fill "rgb(232,170,60)" -font Liberation-Sans-Bold -pointsize 200
+            -gravity center -annotate +0+4 Z -depth 8
+            -define icon:auto-resize=256,48,32,16 "${icon}"
+    COMMENT "Drawing the bundle icon PlugIn.ico"
+    VERBATIM)
+  add_custom_target(${target}_icon DEPENDS "${icon}")
+  add_dependencies(${target} ${target}_icon)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".vst3"
+    OUTPUT_NAME ${target}
+    LIBRARY_OUTPUT_DIRECTORY "$<1:${bundle_dir}/Contents/x86_64-win>"
+    RUNTIME_OUTPUT_DIRECTORY "$<1:${bundle_dir}/Contents/x86_64-win>")
+  target_sources(${target} PRIVATE "${def}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle_dir}/Contents/Resources"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/resource/moduleinfo.json"
+            "${bundle_dir}/Contents/Resources/moduleinfo.json"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/resource/windows/desktop.ini"
+            "${bundle_dir}/desktop.ini"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${icon}" "${bundle_dir}/PlugIn.ico"
+    VERBATIM)
+endfunction()
+
+# Test programs run under wine in a prefix of this build's own, set up once by
+# the test fixture below (scripts/wine-session.sh), with wine's diagnostics off.
+set(ZORVANI_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+set(ZORVANI_WINE "/usr/lib/wine/wine64" CACHE FILEPATH "The 64-bit wine loader the Windows tests run under")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;WINEPREFIX=${ZORVANI_WINEPREFIX};WINEDEBUG=-all;${ZORVANI_WINE}")
+
+# zorvani_windows_path(out path): the path as Windows programs under wine see it
+# (wine maps the Unix root to drive Z:).
+function(zorvani_windows_path out path)
+  set(${out} "Z:${path}" PARENT_SCOPE)
+endfunction()
