@@ -11,16 +11,15 @@ add_link_options(-static-libgcc -static-libstdc++
 # Windows headers: no min/max macros, and the Unicode (W) forms of the API.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
-# zorvani_windows_bundle(target bundle_dir): lays the module out as a Windows
-# VST 3 bundle, <bundle>/Contents/x86_64-win/<name>.vst3, exporting exactly the
-# entry points listed in resource/exports.def, with the bundle's desktop.ini and
-# PlugIn.ico (the folder's icon in Explorer) and Contents/Resources.
+# zorvani_windows_bundle_extras(target): what a Windows bundle has besides its
+# module and Contents/Resources: PlugIn.ico and the desktop.ini that makes it the
+# folder's icon in Explorer, in the build tree and in `cmake --install`.
 find_program(ZORVANI_IMAGEMAGICK_CONVERT convert REQUIRED)
 
-function(zorvani_windows_bundle target bundle_dir)
-  set(def "${PROJECT_SOURCE_DIR}/resource/exports.def")
-  # The bundle's icon, drawn at build time in the editor's colours: a "Z" in the
-  # accent colour on the background, in the sizes Explorer shows.
+function(zorvani_windows_bundle_extras target)
+  get_target_property(bundle_dir ${target} ZORVANI_VST3_BUNDLE_DIR)
+  # The icon, drawn at build time in the editor's colours: a "Z" in the accent
+  # colour on the background, in the sizes Explorer shows.
   set(icon "${CMAKE_CURRENT_BINARY_DIR}/PlugIn.ico")
   add_custom_command(OUTPUT "${icon}"
     COMMAND "${ZORVANI_IMAGEMAGICK_CONVERT}" -size 256x256 xc:none
@@ -33,21 +32,14 @@ function(zorvani_windows_bundle target bundle_dir)
     VERBATIM)
   add_custom_target(${target}_icon DEPENDS "${icon}")
   add_dependencies(${target} ${target}_icon)
-  set_target_properties(${target} PROPERTIES
-    PREFIX ""
-    SUFFIX ".vst3"
-    OUTPUT_NAME ${target}
-    LIBRARY_OUTPUT_DIRECTORY "$<1:${bundle_dir}/Contents/x86_64-win>"
-    RUNTIME_OUTPUT_DIRECTORY "$<1:${bundle_dir}/Contents/x86_64-win>")
-  target_sources(${target} PRIVATE "${def}")
+  set(desktop_ini "${PROJECT_SOURCE_DIR}/resource/windows/desktop.ini")
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle_dir}/Contents/Resources"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/resource/moduleinfo.json"
-            "${bundle_dir}/Contents/Resources/moduleinfo.json"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${PROJECT_SOURCE_DIR}/resource/windows/desktop.ini"
-            "${bundle_dir}/desktop.ini"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${desktop_ini}" "${bundle_dir}/desktop.ini"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${icon}" "${bundle_dir}/PlugIn.ico"
     VERBATIM)
+  get_filename_component(bundle_name "${bundle_dir}" NAME)
+  install(FILES "${desktop_ini}" "${icon}"
+    DESTINATION "${ZORVANI_VST3_SYSTEM_DESTINATION}/${bundle_name}" COMPONENT vst3)
 endfunction()
 
 # Test programs run under wine in a prefix of this build's own, set up once by

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #endif
 
-// The architecture folder and the library's suffix come from the build, for the
-// platform the host is built for.
+// The architecture folder and the library's suffix come from the bundle recipe
+// that builds the plug-in (cmake/ZorvaniVST3Bundle.cmake), for the same target platform.
 #if !defined(ZORVANI_VST3_ARCH) || !defined(ZORVANI_VST3_MODULE_SUFFIX)
-#error "ZORVANI_VST3_ARCH and ZORVANI_VST3_MODULE_SUFFIX are set by the build"
+#error "ZORVANI_VST3_ARCH and ZORVANI_VST3_MODULE_SUFFIX come from zorvani_vst3_bundle_layout"
 #endif
 
 namespace Zorvani {

@@ -8,6 +8,7 @@
 #include "plugin/controller.h"
 #include "device/devicestate.h"
 
+#include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/base/ustring.h"
@@ -313,9 +314,10 @@ TEST (ControllerClass, IsClassOneAndTheProcessorNamesIt)
 	FUnknownPtr<IUnitInfo> units (plugin.controller ());
 	ASSERT_TRUE (units);
 	EXPECT_EQ (units->getProgramListCount (), 0);
-	// The controller has no state of its own; everything comes from the processor.
+	// The controller's own state holds the editor's zoom and page, nothing of the device.
 	MemoryStream stream;
-	EXPECT_EQ (plugin.controller ()->getState (&stream), kNotImplemented);
+	EXPECT_EQ (plugin.controller ()->getState (&stream), kResultOk);
+	EXPECT_EQ (TestSupport::readAll (stream).size (), 16u);
 }
 
 TEST (Parameters, HostSeesTheTableInOrder)
@@ -621,6 +623,72 @@ TEST (ControllerState, DamagedStreamChangesNothingAndCallsNoObserver)
 	EXPECT_EQ (controller.editorPage, 1);
 	EXPECT_TRUE (observer.changes.empty ());
 	EXPECT_EQ (observer.restored, 0);
+	controller.removeParameterObserver (&observer);
+}
+
+/** The controller's own state: version, zoom, page. */
+std::vector<uint8> ownStateBytes (int32 version, double zoom, int32 page)
+{
+	MemoryStream stream;
+	IBStreamer streamer (&stream, kLittleEndian);
+	streamer.writeInt32 (version);
+	streamer.writeDouble (zoom);
+	streamer.writeInt32 (page);
+	return TestSupport::readAll (stream);
+}
+
+tresult giveOwnState (IEditController* controller, const std::vector<uint8>& bytes)
+{
+	MemoryStream stream (const_cast<uint8*> (bytes.data ()), static_cast<TSize> (bytes.size ()));
+	return controller->setState (&stream);
+}
+
+TEST (ControllerState, OwnStateCarriesTheEditorZoomAndPage)
+{
+	HostedPlugin plugin;
+	ASSERT_TRUE (plugin.session.isValid ());
+	IEditController* controller = plugin.controller ();
+	const std::vector<uint8> chosen = ownStateBytes (1, 1.5, 1);
+	ASSERT_EQ (giveOwnState (controller, chosen), kResultOk);
+	MemoryStream saved;
+	ASSERT_EQ (controller->getState (&saved), kResultOk);
+	EXPECT_EQ (TestSupport::readAll (saved), chosen) << "written back as read";
+	EXPECT_EQ (controller->getState (nullptr), kResultFalse);
+}
+
+TEST (ControllerState, BadOwnStateChangesNothingAndCallsNoObserver)
+{
+	DirectController direct;
+	ZorvaniController& controller = *direct.controller;
+	ASSERT_EQ (giveOwnState (&controller, ownStateBytes (1, 1.5, 1)), kResultOk);
+	RecordingObserver observer;
+	controller.addParameterObserver (&observer);
+
+	const std::vector<uint8> valid = ownStateBytes (1, 0.75, 0);
+	std::vector<std::vector<uint8>> refused;
+	for (size_t length = 0; length < valid.size (); ++length)
+		refused.emplace_back (valid.begin (), valid.begin () + static_cast<std::ptrdiff_t> (length));
+	for (int32 version : {0, 2, -1})
+		refused.push_back (ownStateBytes (version, 0.75, 0));
+	for (double zoom : {0.0, -1.0, 4.5, std::numeric_limits<double>::quiet_NaN ()})
+		refused.push_back (ownStateBytes (1, zoom, 0));
+	for (int32 page : {-1, 2})
+		refused.push_back (ownStateBytes (1, 0.75, page));
+	for (const auto& bytes : refused)
+	{
+		EXPECT_EQ (giveOwnState (&controller, bytes), kResultFalse) << ::testing::PrintToString (bytes);
+		EXPECT_EQ (controller.editorZoom, 1.5);
+		EXPECT_EQ (controller.editorPage, 1);
+	}
+	EXPECT_EQ (controller.setState (nullptr), kResultFalse);
+	EXPECT_EQ (observer.restored, 0);
+
+	// A good one is taken, and an open editor hears of it once.
+	ASSERT_EQ (giveOwnState (&controller, ownStateBytes (1, 4.0, 0)), kResultOk);
+	EXPECT_EQ (controller.editorZoom, 4.0);
+	EXPECT_EQ (controller.editorPage, 0);
+	EXPECT_EQ (observer.restored, 1);
+	EXPECT_TRUE (observer.changes.empty ());
 	controller.removeParameterObserver (&observer);
 }
 

@@ -93,7 +93,7 @@ private:
 	                           double size);
 	UI::CViewContainer* makePanel (UI::CViewContainer* page, const UI::CRect& rect, const UI::CColor& accent);
 	void runHitTest () const;
-	void requestSize (double z);
+	void requestZoomedSize (double z);
 
 	// Knob cells and edit routing
 	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label, int x,

@@ -4,6 +4,8 @@
 #include "plugin/paramtable.h"
 #include "sdk/textconversion.h"
 
+#include "base/source/fstreamer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -79,9 +81,47 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 			setParamNormalized (id, value);
 	}
 	notifyObservers = true;
+	tellObserversOfRestore ();
+	return kResultOk;
+}
+
+void ZorvaniController::tellObserversOfRestore ()
+{
 	for (IParameterObserver* observer : observers)
 		observer->componentStateRestored ();
+}
+
+// Hosts call setState after setComponentState, so the zoom and page saved here win over the
+// copies that ride in the processor's stream. A project without this state (one saved before
+// it existed) keeps those copies.
+tresult PLUGIN_API ZorvaniController::setState (IBStream* state)
+{
+	if (!state)
+		return kResultFalse;
+	IBStreamer streamer (state, kLittleEndian);
+	int32 version = 0;
+	double zoom = 0.;
+	int32 page = 0;
+	if (!streamer.readInt32 (version) || version != kControllerStateVersion || !streamer.readDouble (zoom) ||
+	    !streamer.readInt32 (page))
+		return kResultFalse;
+	// The same bounds as the processor's stream gives these values; NaN fails the test.
+	if (!(zoom > 0. && zoom <= 4.) || page < 0 || page > 1)
+		return kResultFalse;
+	editorZoom = zoom;
+	editorPage = page;
+	tellObserversOfRestore ();
 	return kResultOk;
+}
+
+tresult PLUGIN_API ZorvaniController::getState (IBStream* state)
+{
+	if (!state)
+		return kResultFalse;
+	IBStreamer streamer (state, kLittleEndian);
+	bool written = streamer.writeInt32 (kControllerStateVersion) && streamer.writeDouble (editorZoom) &&
+	               streamer.writeInt32 (editorPage);
+	return written ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API ZorvaniController::getParameterInfo (int32 paramIndex, ParameterInfo& info)
