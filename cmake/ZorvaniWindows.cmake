@@ -42,6 +42,40 @@ function(zorvani_windows_bundle_extras target)
     DESTINATION "${ZORVANI_VST3_SYSTEM_DESTINATION}/${bundle_name}" COMPONENT vst3)
 endfunction()
 
+# zorvani_windows_packages(target): the installer
+# <name>-<version>-win64-setup.exe (NSIS), which puts the bundle into
+# %CommonProgramFiles%\VST3 and registers an uninstaller, and <name>-<version>-win64.zip,
+# the bundle for manual installs. Both part of `all`.
+find_program(ZORVANI_MAKENSIS makensis REQUIRED)
+
+function(zorvani_windows_packages target)
+  get_target_property(bundle_dir ${target} ZORVANI_VST3_BUNDLE_DIR)
+  get_filename_component(bundle_name "${bundle_dir}" NAME)
+  set(stem "${target}-${PROJECT_VERSION}-win64")
+  set(setup "${CMAKE_BINARY_DIR}/${stem}-setup.exe")
+  set(zip "${CMAKE_BINARY_DIR}/${stem}.zip")
+  set(script "${PROJECT_SOURCE_DIR}/resource/windows/installer.nsi")
+  set(bundle_targets ${target})
+  if(TARGET ${target}_metadata)
+    list(APPEND bundle_targets ${target}_metadata)
+  endif()
+  add_custom_command(OUTPUT "${setup}"
+    COMMAND "${ZORVANI_MAKENSIS}" -V2 "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${bundle_dir}"
+            "-DOUTFILE=${setup}" "${script}"
+    DEPENDS ${bundle_targets} "${script}" "$<TARGET_FILE:${target}>"
+    COMMENT "Making the installer ${stem}-setup.exe"
+    VERBATIM)
+  add_custom_command(OUTPUT "${zip}"
+    COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
+    COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip "${bundle_name}"
+    WORKING_DIRECTORY "${bundle_dir}/.."
+    DEPENDS ${bundle_targets} "$<TARGET_FILE:${target}>"
+    COMMENT "Zipping ${bundle_name} into ${stem}.zip"
+    VERBATIM)
+  add_custom_target(${target}_packages ALL DEPENDS "${setup}" "${zip}")
+  set_target_properties(${target} PROPERTIES ZORVANI_WINDOWS_SETUP "${setup}" ZORVANI_WINDOWS_ZIP "${zip}")
+endfunction()
+
 # Test programs run under wine in a prefix of this build's own, set up once by
 # the test fixture below (scripts/wine-session.sh), with wine's diagnostics off.
 set(ZORVANI_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")

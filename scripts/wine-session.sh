@@ -16,7 +16,8 @@ case "$action" in
   start)
     "$here/wine-prefix.sh" "$prefix"
     export WINEPREFIX="$(cd "$prefix" && pwd)" WINEDEBUG=-all
-    "$wineserver" -p >/dev/null 2>&1 </dev/null
+    # Refused when the prefix's server runs already: then that one serves the session.
+    "$wineserver" -p >/dev/null 2>&1 </dev/null || true
     # One program starts the services; they stay while the persistent server runs.
     "$wine" cmd /c exit >/dev/null 2>&1 </dev/null
     ;;
