@@ -11,6 +11,15 @@ add_link_options(-static-libgcc -static-libstdc++
 # Windows headers: no min/max macros, and the Unicode (W) forms of the API.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
+# nlohmann/json is headers only: Debian's copy (nlohmann-json3-dev) serves the
+# cross build too, through a folder that holds nothing but it (the rest of
+# /usr/include is the build machine's).
+set(_zorvani_json_root "${CMAKE_BINARY_DIR}/nlohmann-json-include")
+file(MAKE_DIRECTORY "${_zorvani_json_root}")
+file(CREATE_LINK /usr/include/nlohmann "${_zorvani_json_root}/nlohmann" SYMBOLIC)
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE "${_zorvani_json_root}")
+
 # zorvani_windows_bundle_extras(target): what a Windows bundle has besides its
 # module and Contents/Resources: PlugIn.ico and the desktop.ini that makes it the
 # folder's icon in Explorer, in the build tree and in `cmake --install`.
@@ -55,21 +64,26 @@ function(zorvani_windows_packages target)
   set(setup "${CMAKE_BINARY_DIR}/${stem}-setup.exe")
   set(zip "${CMAKE_BINARY_DIR}/${stem}.zip")
   set(script "${PROJECT_SOURCE_DIR}/resource/windows/installer.nsi")
-  set(bundle_targets ${target})
+  set(bundle_targets ${target} "$<TARGET_FILE:${target}>")
   if(TARGET ${target}_metadata)
     list(APPEND bundle_targets ${target}_metadata)
+  endif()
+  if(ZORVANI_HOST_TOOL)
+    # The module information written after the build (same folder, so a file dependency).
+    get_target_property(resources_dir ${target} ZORVANI_VST3_RESOURCES_DIR)
+    list(APPEND bundle_targets "${resources_dir}/moduleinfo.json")
   endif()
   add_custom_command(OUTPUT "${setup}"
     COMMAND "${ZORVANI_MAKENSIS}" -V2 "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${bundle_dir}"
             "-DOUTFILE=${setup}" "${script}"
-    DEPENDS ${bundle_targets} "${script}" "$<TARGET_FILE:${target}>"
+    DEPENDS ${bundle_targets} "${script}"
     COMMENT "Making the installer ${stem}-setup.exe"
     VERBATIM)
   add_custom_command(OUTPUT "${zip}"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
     COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip "${bundle_name}"
     WORKING_DIRECTORY "${bundle_dir}/.."
-    DEPENDS ${bundle_targets} "$<TARGET_FILE:${target}>"
+    DEPENDS ${bundle_targets}
     COMMENT "Zipping ${bundle_name} into ${stem}.zip"
     VERBATIM)
   add_custom_target(${target}_packages ALL DEPENDS "${setup}" "${zip}")
@@ -88,3 +102,11 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 function(zorvani_windows_path out path)
   set(${out} "Z:${path}" PARENT_SCOPE)
 endfunction()
+
+# The build's own zorvani-host.exe under wine, as a program the build runs: it
+# writes the bundle's moduleinfo.json from the built module, as on Linux.
+set(ZORVANI_WINE_HOST_TOOL "${CMAKE_BINARY_DIR}/zorvani-host-wine")
+set(ZORVANI_WINE_TOOL_PROGRAM zorvani-host)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-tool.sh.in" "${CMAKE_BINARY_DIR}/zorvani-host-wine.in" @ONLY)
+file(GENERATE OUTPUT "${ZORVANI_WINE_HOST_TOOL}" INPUT "${CMAKE_BINARY_DIR}/zorvani-host-wine.in"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -18,20 +18,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-/** The controller's own parameters as a device state, for the values it holds. */
-DeviceState stateOfParameters (const ParameterContainer& parameters)
-{
-	DeviceState state;
-	for (int32 index = 0; index < parameters.getParameterCount (); ++index)
-	{
-		Parameter* parameter = parameters.getParameterByIndex (index);
-		bool found = false;
-		if (parameter && (state.getNormalized (parameter->getInfo ().id, &found), found))
-			state.setNormalized (parameter->getInfo ().id, parameter->getNormalized ());
-	}
-	return state;
-}
-
 /** True when text starts with a number as the SDK's parameters read one: a whole number for a
     stepped range, a decimal one otherwise. The SDK's own check differs between platforms: on
     Windows it takes text that holds no number at all and leaves the value unset. */
@@ -59,7 +45,7 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 	// The processor reads a stream into its current state, so values that an
 	// older stream version does not carry stay as they were; start from the
 	// current values here too, so that both sides keep agreeing.
-	DeviceState restored = stateOfParameters (parameters);
+	DeviceState restored = deviceStateOfParameters (*this);
 	restored.editorZoom = editorZoom;
 	restored.editorPage = editorPage;
 	if (!restored.readFrom (state))

@@ -19,7 +19,7 @@ chmod -R u+w "$bundle" 2>/dev/null || true
 rm -rf "$bundle"
 
 "$wine" "$setup" /S || fail "the silent installation failed"
-for file in Contents/x86_64-win/Zorvani.vst3 desktop.ini PlugIn.ico; do
+for file in Contents/x86_64-win/Zorvani.vst3 Contents/Resources/moduleinfo.json desktop.ini PlugIn.ico; do
   [ -f "$bundle/$file" ] || fail "the installation lacks Zorvani.vst3/$file"
 done
 cmp -s "$bundle/Contents/x86_64-win/Zorvani.vst3" "$built_module" || fail "the installed module is not the built one"
