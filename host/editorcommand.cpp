@@ -34,7 +34,11 @@ struct EditorOptions
 
 void printUsage ()
 {
+#if SMTG_OS_WINDOWS
+	std::fprintf (stderr, "usage: zorvani-host editor [--state FILE] [--seconds S] [--scale F]\n"
+#else
 	std::fprintf (stderr, "usage: zorvani-host editor [--state FILE] [--display NAME] [--seconds S] [--scale F]\n"
+#endif
 	                      "                           [--screenshot PNG] BUNDLE.vst3\n"
 	                      "  opens the editor in a window, runs the processor behind it and prints every\n"
 	                      "  edit and every MIDI event that leaves \"MIDI Out\"\n");
@@ -57,8 +61,10 @@ bool parseOptions (int argc, char** argv, EditorOptions& options)
 		const char* value = argv[++i];
 		if (arg == "--state")
 			options.stateIn = value;
+#if !SMTG_OS_WINDOWS
 		else if (arg == "--display")
 			setenv ("DISPLAY", value, 1); // the plug-in opens its own connection to the same display
+#endif
 		else if (arg == "--screenshot")
 			options.screenshot = value;
 		else if (arg == "--seconds")
@@ -135,7 +141,8 @@ int runEditorCommand (int argc, char** argv)
 		EditorWindow window;
 		if (!window.hasDisplay () || !window.open (view, "Zorvani"))
 		{
-			std::fprintf (stderr, "zorvani-host: cannot open the editor window (is DISPLAY set?)\n");
+			std::fprintf (stderr, "zorvani-host: cannot open the editor window (no display, or the view "
+			                      "does not take this window system)\n");
 			result = 1;
 		}
 		else

@@ -1,43 +1,71 @@
-// A top-level X11 window that shows a plug-in's editor view the way a Linux DAW
-// does: the view is attached to the window as its X11 parent, gets a plug frame
-// that answers IRunLoop, and asks for its size through resizeView.
+// A top-level window that shows a plug-in's editor view the way a DAW does: the
+// view is attached to the window as its parent (an X11 window on Linux, an HWND
+// on Windows), gets a plug frame (that answers IRunLoop on Linux), and asks for
+// its size through resizeView. The window system sits behind NativeWindow, one
+// implementation per platform (editorwindow_x11.cpp, editorwindow_win32.cpp).
 #pragma once
 
 #include "host/runloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct _XDisplay;
 
 namespace Zorvani {
 namespace Host {
 
+/** The host's own top-level window on one window system. */
+class NativeWindow
+{
+public:
+	virtual ~NativeWindow () = default;
+
+	/** The VST 3 platform type a view is attached with on this window system. */
+	virtual Steinberg::FIDString platformType () const = 0;
+	/** Creates and shows the window with a client area of width x height pixels. */
+	virtual bool create (int width, int height, const std::string& title) = 0;
+	virtual void destroy () = 0;
+	/** What a view is attached to: the X11 window id or the HWND. */
+	virtual void* parentHandle () const = 0;
+	virtual void setClientSize (int width, int height) = 0;
+	virtual Steinberg::ViewRect clientSize () const = 0;
+	/** True once the user asked the window system to close the window. */
+	virtual bool closeRequested () const = 0;
+	/** Writes what the window shows now, the plug-in's view included, as a PNG file. */
+	virtual bool saveScreenshot (const std::string& path) const = 0;
+};
+
+/** The window system of this build: X11 on the display named displayName ($DISPLAY when empty), or
+    Win32. Null when the window system cannot be reached. */
+std::unique_ptr<NativeWindow> createNativeWindow (const std::string& displayName, RunLoop& runLoop);
+
 class EditorWindow : public Steinberg::IPlugFrame
 {
 public:
-	/** Opens a connection to the display named by displayName (or $DISPLAY when empty). */
+	/** Connects to the window system (on Linux the display named by displayName, or $DISPLAY when empty). */
 	explicit EditorWindow (const std::string& displayName = {});
 	virtual ~EditorWindow ();
 
 	EditorWindow (const EditorWindow&) = delete;
 	EditorWindow& operator= (const EditorWindow&) = delete;
 
-	bool hasDisplay () const { return display != nullptr; }
+	bool hasDisplay () const { return native != nullptr; }
 
-	/** Creates the window at the view's size, maps it and attaches the view. */
+	/** Creates the window at the view's size, shows it and attaches the view. */
 	bool open (Steinberg::IPlugView* view, const std::string& title);
 	/** Detaches the view and destroys the window. */
 	void close ();
 
-	bool isOpen () const { return window != 0; }
+	bool isOpen () const { return windowOpen; }
 	/** True once the user closed the window through the window manager. */
-	bool closeRequested () const { return wantsClose; }
+	bool closeRequested () const { return native && native->closeRequested (); }
 
 	RunLoop& getRunLoop () { return runLoop; }
-	unsigned long getWindowId () const { return window; }
+	/** The native window: an X11 window id, or an HWND, as a number. */
+	uintptr_t getWindowId () const { return windowOpen ? reinterpret_cast<uintptr_t> (native->parentHandle ()) : 0; }
 	Steinberg::IPlugView* getView () const { return view; }
 	/** Every size the view asked for, in order. */
 	const std::vector<Steinberg::ViewRect>& getResizeRequests () const { return resizeRequests; }
@@ -49,20 +77,16 @@ public:
 	//---IPlugFrame---
 	Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
 
-	//---FUnknown: owned by the host, answers IRunLoop for the plug-in---
+	//---FUnknown: owned by the host (on Linux it answers IRunLoop for the plug-in)---
 	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
 	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
 	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
-	void handleHostEvents ();
-
-	::_XDisplay* display = nullptr;
-	unsigned long window = 0;
-	unsigned long deleteAtom = 0;
-	bool wantsClose = false;
-	Steinberg::IPlugView* view = nullptr;
 	RunLoop runLoop;
+	std::unique_ptr<NativeWindow> native;
+	bool windowOpen = false;
+	Steinberg::IPlugView* view = nullptr;
 	std::vector<Steinberg::ViewRect> resizeRequests;
 };
 

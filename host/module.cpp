@@ -1,7 +1,13 @@
 #include "host/module.h"
 
+#include "pluginterfaces/base/fplatform.h"
+
+#if SMTG_OS_WINDOWS
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <sys/stat.h>
+#endif
 
 // The architecture folder and the library's suffix come from the bundle recipe
 // that builds the plug-in (cmake/ZorvaniVST3Bundle.cmake), for the same target platform.
@@ -14,57 +20,175 @@ namespace Host {
 
 namespace {
 
+using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
+
+#if SMTG_OS_WINDOWS
+// The entry points of a Windows module: InitDll and ExitDll take no arguments.
+using InitDllFunction = bool (*) ();
+using ExitDllFunction = bool (*) ();
+constexpr const char* kEntryName = "InitDll";
+constexpr const char* kExitName = "ExitDll";
+#else
 using ModuleEntryFunction = bool (*) (void*);
 using ModuleExitFunction = bool (*) ();
-using GetFactoryFunction = Steinberg::IPluginFactory* (*)();
+constexpr const char* kEntryName = "ModuleEntry";
+constexpr const char* kExitName = "ModuleExit";
+#endif
+
+#if SMTG_OS_WINDOWS
+std::wstring toWide (const std::string& utf8);
+#endif
 
 bool isDirectory (const std::string& path)
 {
+#if SMTG_OS_WINDOWS
+	DWORD attributes = GetFileAttributesW (toWide (path).c_str ());
+	return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
 	struct stat info
 	{};
 	return stat (path.c_str (), &info) == 0 && S_ISDIR (info.st_mode);
+#endif
 }
 
-std::string withoutTrailingSlashes (std::string path)
+bool isSeparator (char c)
 {
-	while (path.size () > 1 && path.back () == '/')
+#if SMTG_OS_WINDOWS
+	return c == '/' || c == '\\';
+#else
+	return c == '/';
+#endif
+}
+
+std::string withoutTrailingSeparators (std::string path)
+{
+	while (path.size () > 1 && isSeparator (path.back ()))
 		path.pop_back ();
 	return path;
+}
+
+#if SMTG_OS_WINDOWS
+std::wstring toWide (const std::string& utf8)
+{
+	if (utf8.empty ())
+		return {};
+	int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
+	std::wstring wide (static_cast<size_t> (length), L'\0');
+	MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
+	return wide;
+}
+
+std::string lastErrorText ()
+{
+	DWORD code = GetLastError ();
+	wchar_t* text = nullptr;
+	DWORD length =
+	    FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+	                    nullptr, code, 0, reinterpret_cast<wchar_t*> (&text), 0, nullptr);
+	std::string result = "error " + std::to_string (code);
+	if (length > 0 && text)
+	{
+		int size = WideCharToMultiByte (CP_UTF8, 0, text, static_cast<int> (length), nullptr, 0, nullptr, nullptr);
+		std::string utf8 (static_cast<size_t> (size), '\0');
+		WideCharToMultiByte (CP_UTF8, 0, text, static_cast<int> (length), utf8.data (), size, nullptr, nullptr);
+		while (!utf8.empty () && (utf8.back () == '\n' || utf8.back () == '\r' || utf8.back () == ' '))
+			utf8.pop_back ();
+		result += ": " + utf8;
+	}
+	if (text)
+		LocalFree (text);
+	return result;
+}
+#endif
+
+void* openLibrary (const std::string& path, std::string& reason)
+{
+#if SMTG_OS_WINDOWS
+	// A library's own dependencies are looked up next to it, as Windows hosts load plug-ins;
+	// that search takes a full path only.
+	std::wstring wide = toWide (path);
+	DWORD length = GetFullPathNameW (wide.c_str (), 0, nullptr, nullptr);
+	std::wstring full (length, L'\0');
+	length = GetFullPathNameW (wide.c_str (), length, full.data (), nullptr);
+	full.resize (length);
+	HMODULE library = length > 0 ? LoadLibraryExW (full.c_str (), nullptr,
+	                                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
+	                             : nullptr;
+	if (!library)
+		reason = lastErrorText ();
+	return reinterpret_cast<void*> (library);
+#else
+	void* library = dlopen (path.c_str (), RTLD_LAZY | RTLD_LOCAL);
+	if (!library)
+	{
+		const char* text = dlerror ();
+		reason = text ? text : "unknown error";
+	}
+	return library;
+#endif
+}
+
+void closeLibrary (void* library)
+{
+#if SMTG_OS_WINDOWS
+	FreeLibrary (reinterpret_cast<HMODULE> (library));
+#else
+	dlclose (library);
+#endif
 }
 
 } // namespace
 
 std::string libraryPathInBundle (const std::string& bundlePath)
 {
-	std::string bundle = withoutTrailingSlashes (bundlePath);
-	std::string name = bundle.substr (bundle.find_last_of ('/') + 1);
+	std::string bundle = withoutTrailingSeparators (bundlePath);
+	size_t start = bundle.size ();
+	while (start > 0 && !isSeparator (bundle[start - 1]))
+		--start;
+	std::string name = bundle.substr (start);
 	auto dot = name.rfind (".vst3");
 	if (dot != std::string::npos)
 		name.erase (dot);
 	return bundle + "/Contents/" + ZORVANI_VST3_ARCH + "/" + name + ZORVANI_VST3_MODULE_SUFFIX;
 }
 
+void* Module::getSymbol (const char* name) const
+{
+	if (!library || !name)
+		return nullptr;
+#if SMTG_OS_WINDOWS
+	return reinterpret_cast<void*> (GetProcAddress (reinterpret_cast<HMODULE> (library), name));
+#else
+	return dlsym (library, name);
+#endif
+}
+
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
 	std::unique_ptr<Module> module (new Module);
 	module->libraryPath = isDirectory (path) ? libraryPathInBundle (path) : path;
-	module->library = dlopen (module->libraryPath.c_str (), RTLD_LAZY | RTLD_LOCAL);
+	std::string reason;
+	module->library = openLibrary (module->libraryPath, reason);
 	if (!module->library)
 	{
-		const char* reason = dlerror ();
-		error = "cannot load " + module->libraryPath + ": " + (reason ? reason : "unknown error");
+		error = "cannot load " + module->libraryPath + ": " + reason;
 		return nullptr;
 	}
-	auto entry = reinterpret_cast<ModuleEntryFunction> (dlsym (module->library, "ModuleEntry"));
-	auto getFactory = reinterpret_cast<GetFactoryFunction> (dlsym (module->library, "GetPluginFactory"));
-	if (!entry || !getFactory || !dlsym (module->library, "ModuleExit"))
+	void* entry = module->getSymbol (kEntryName);
+	auto getFactory = reinterpret_cast<GetFactoryFunction> (module->getSymbol ("GetPluginFactory"));
+	if (!entry || !getFactory || !module->getSymbol (kExitName))
 	{
-		error = module->libraryPath + " lacks ModuleEntry, ModuleExit or GetPluginFactory";
+		error = module->libraryPath + " lacks " + kEntryName + ", " + kExitName + " or GetPluginFactory";
 		return nullptr;
 	}
-	if (!entry (module->library))
+#if SMTG_OS_WINDOWS
+	bool entered = reinterpret_cast<InitDllFunction> (entry) ();
+#else
+	bool entered = reinterpret_cast<ModuleEntryFunction> (entry) (module->library);
+#endif
+	if (!entered)
 	{
-		error = "ModuleEntry of " + module->libraryPath + " failed";
+		error = std::string (kEntryName) + " of " + module->libraryPath + " failed";
 		return nullptr;
 	}
 	module->entered = true;
@@ -83,11 +207,15 @@ Module::~Module ()
 		factory->release ();
 	if (entered)
 	{
-		if (auto exitModule = reinterpret_cast<ModuleExitFunction> (dlsym (library, "ModuleExit")))
+#if SMTG_OS_WINDOWS
+		if (auto exitModule = reinterpret_cast<ExitDllFunction> (getSymbol (kExitName)))
+#else
+		if (auto exitModule = reinterpret_cast<ModuleExitFunction> (getSymbol (kExitName)))
+#endif
 			exitModule ();
 	}
 	if (library)
-		dlclose (library);
+		closeLibrary (library);
 }
 
 } // namespace Host

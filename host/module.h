@@ -1,5 +1,6 @@
-// Loads a VST 3 bundle as a host does: dlopen of the library inside the bundle,
-// ModuleEntry, GetPluginFactory; and undoes it in reverse order.
+// Loads a VST 3 bundle as a host does: dlopen of the library inside the bundle
+// and ModuleEntry on Linux, LoadLibrary and InitDll on Windows, then
+// GetPluginFactory; and undoes it in reverse order.
 #pragma once
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -22,6 +23,8 @@ public:
 
 	Steinberg::IPluginFactory* getFactory () const { return factory; }
 	const std::string& getLibraryPath () const { return libraryPath; }
+	/** An exported symbol of the loaded library, or null. */
+	void* getSymbol (const char* name) const;
 
 	/** Creates an instance of the class cid and asks it for interface T; null when either fails. */
 	template <typename T>
@@ -43,7 +46,7 @@ private:
 };
 
 /** The library inside a bundle for this platform: <bundle>/Contents/<arch>/<name><suffix>, e.g.
- * x86_64-linux/Zorvani.so. */
+    x86_64-linux/Zorvani.so or x86_64-win/Zorvani.vst3. */
 std::string libraryPathInBundle (const std::string& bundlePath);
 
 } // namespace Host

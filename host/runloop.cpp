@@ -1,12 +1,34 @@
 #include "host/runloop.h"
 
 #include <algorithm>
+
+#if SMTG_OS_WINDOWS
+#include <windows.h>
+#else
 #include <poll.h>
+#endif
 
 namespace Zorvani {
 namespace Host {
 
 using namespace Steinberg;
+using Clock = std::chrono::steady_clock;
+
+#if SMTG_OS_WINDOWS
+
+void RunLoop::runOnce (int timeoutMs)
+{
+	MsgWaitForMultipleObjectsEx (0, nullptr, static_cast<DWORD> (std::max (0, timeoutMs)), QS_ALLINPUT,
+	                             MWMO_INPUTAVAILABLE);
+	MSG message {};
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+	{
+		TranslateMessage (&message);
+		DispatchMessageW (&message);
+	}
+}
+
+#else
 
 RunLoop::~RunLoop ()
 {
@@ -133,6 +155,8 @@ void RunLoop::runOnce (int timeoutMs)
 	}
 	callDueTimers ();
 }
+
+#endif
 
 bool RunLoop::runUntil (const std::function<bool ()>& done, int timeoutMs)
 {

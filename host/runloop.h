@@ -1,6 +1,8 @@
-// The host side of Steinberg::Linux::IRunLoop: a poll-based loop that calls
-// the plug-in's file-descriptor handlers and timers on the thread that runs it,
-// as a DAW's user-interface loop does.
+// The host's user-interface loop, as a DAW runs it on its main thread.
+// Linux: the host side of Steinberg::Linux::IRunLoop, a poll-based loop that
+// calls the plug-in's file-descriptor handlers and timers on the thread that
+// runs it. Windows: the thread's message queue, where the plug-in's windows get
+// their messages and its timers (SetTimer) fire.
 #pragma once
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -11,6 +13,21 @@
 
 namespace Zorvani {
 namespace Host {
+
+#if SMTG_OS_WINDOWS
+
+class RunLoop
+{
+public:
+	/** Waits up to timeoutMs for a message and dispatches every message the thread has. */
+	void runOnce (int timeoutMs);
+	/** Runs until done() answers true or timeoutMs has passed; true when done() did. */
+	bool runUntil (const std::function<bool ()>& done, int timeoutMs);
+	/** Runs for a while, for the plug-in to settle (redraws, timers). */
+	void runFor (int milliseconds);
+};
+
+#else
 
 class RunLoop : public Steinberg::Linux::IRunLoop
 {
@@ -65,6 +82,8 @@ private:
 	int hostFd = -1;
 	std::function<void ()> hostHandler;
 };
+
+#endif
 
 } // namespace Host
 } // namespace Zorvani

@@ -2,7 +2,8 @@
 # Installs what is missing, builds the device library on its own and runs its
 # tests; builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs every test; then builds the concurrency tests with ThreadSanitizer
-# and runs them.
+# and runs them; then cross-builds the 64-bit Windows plug-in, its host,
+# installer and tests and runs those under wine.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -21,3 +22,5 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE tsan
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZORVANI_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -L tsan --no-tests=ignore
+./scripts/build-windows.sh
+ctest --test-dir build/windows --output-on-failure -j "$jobs"

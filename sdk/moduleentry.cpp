@@ -1,8 +1,17 @@
-#include "moduleentry.h"
+#include "sdk/moduleentry.h"
 
 #include "pluginterfaces/base/fplatform.h"
 
 #include <array>
+#include <cstddef>
+
+#if SMTG_OS_WINDOWS
+#include "sdk/textconversion.h"
+
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace Zorvani {
 namespace {
@@ -44,6 +53,27 @@ HookList& terminators ()
 int entryCount = 0;
 void* moduleHandle = nullptr;
 
+#if SMTG_OS_WINDOWS
+// The longest path the wide Windows API takes (with the \\?\ prefix).
+constexpr DWORD kMaxPathLength = 32768;
+wchar_t moduleFolder[kMaxPathLength] = {};
+
+/** Remembers the handle and the folder of the library. Runs under the loader lock: no allocation. */
+void recordModule (HINSTANCE instance)
+{
+	moduleHandle = instance;
+	DWORD length = GetModuleFileNameW (instance, moduleFolder, kMaxPathLength);
+	if (length == 0 || length >= kMaxPathLength)
+	{
+		moduleFolder[0] = 0;
+		return;
+	}
+	while (length > 0 && moduleFolder[length - 1] != L'\\' && moduleFolder[length - 1] != L'/')
+		--length;
+	moduleFolder[length > 0 ? length - 1 : 0] = 0;
+}
+#endif
+
 } // namespace
 
 bool addModuleInitializer (ModuleHook hook) { return initializers ().add (hook); }
@@ -51,11 +81,30 @@ bool addModuleTerminator (ModuleHook hook) { return terminators ().add (hook); }
 void* getModuleHandle () { return moduleHandle; }
 int moduleEntryCount () { return entryCount; }
 
+std::string getModuleFolder ()
+{
+#if SMTG_OS_WINDOWS
+	static_assert (sizeof (wchar_t) == sizeof (Steinberg::char16), "UTF-16 wide characters");
+	return utf16ToUtf8 (reinterpret_cast<const Steinberg::char16*> (moduleFolder));
+#else
+	Dl_info info {};
+	if (dladdr (reinterpret_cast<void*> (&getModuleFolder), &info) == 0 || !info.dli_fname)
+		return {};
+	std::string path = info.dli_fname;
+	auto slash = path.find_last_of ('/');
+	return slash == std::string::npos ? std::string () : path.substr (0, slash);
+#endif
+}
+
 bool enterModule (void* handle)
 {
 	if (++entryCount > 1)
 		return true;
-	moduleHandle = handle;
+#if !SMTG_OS_WINDOWS
+	moduleHandle = handle; // on Windows the loader gave it to DllMain already
+#else
+	(void)handle;
+#endif
 	initializers ().runAll ();
 	return true;
 }
@@ -67,29 +116,26 @@ bool exitModule ()
 	if (--entryCount > 0)
 		return true;
 	terminators ().runAll ();
+#if !SMTG_OS_WINDOWS
 	moduleHandle = nullptr;
+#endif
 	return true;
 }
 
 } // namespace Zorvani
 
 #if SMTG_OS_WINDOWS
-#include <windows.h>
-
-namespace {
-HINSTANCE libraryInstance = nullptr;
-}
 
 BOOL WINAPI DllMain (HINSTANCE instance, DWORD reason, LPVOID)
 {
 	// Only remembered here; the counted start-up runs in InitDll, outside the loader lock.
 	if (reason == DLL_PROCESS_ATTACH)
-		libraryInstance = instance;
+		Zorvani::recordModule (instance);
 	return TRUE;
 }
 
 extern "C" {
-SMTG_EXPORT_SYMBOL bool InitDll () { return Zorvani::enterModule (libraryInstance); }
+SMTG_EXPORT_SYMBOL bool InitDll () { return Zorvani::enterModule (nullptr); }
 SMTG_EXPORT_SYMBOL bool ExitDll () { return Zorvani::exitModule (); }
 }
 

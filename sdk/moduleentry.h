@@ -5,6 +5,8 @@
 // the count back to zero runs its terminators.
 #pragma once
 
+#include <string>
+
 namespace Zorvani {
 
 using ModuleHook = void (*) ();
@@ -14,8 +16,11 @@ bool addModuleInitializer (ModuleHook hook);
 /** Adds a function run by the last module exit. Call during static initialisation. */
 bool addModuleTerminator (ModuleHook hook);
 
-/** The native handle of this library as the host gave it, or null before the first entry. */
+/** The native handle of this library: the HMODULE on Windows (known from the moment the library is
+    loaded), the dlopen handle the host passed to ModuleEntry on Linux (null before the first entry). */
 void* getModuleHandle ();
+/** The folder that holds this library, in UTF-8, without a trailing separator; empty when unknown. */
+std::string getModuleFolder ();
 
 /** The counted start-up and shut-down behind every platform's entry points. */
 bool enterModule (void* handle);

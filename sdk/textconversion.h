@@ -34,6 +34,27 @@ inline void appendUtf8 (std::string& out, char32_t c)
 	}
 }
 
+/** True when a zero-terminated UTF-16 text pairs every surrogate (null is not valid). */
+inline bool isValidUtf16 (const Steinberg::char16* text)
+{
+	if (!text)
+		return false;
+	for (; *text; ++text)
+	{
+		char32_t c = static_cast<char16_t> (*text);
+		if (c >= 0xD800 && c < 0xDC00)
+		{
+			char32_t next = static_cast<char16_t> (text[1]);
+			if (next < 0xDC00 || next >= 0xE000)
+				return false;
+			++text;
+		}
+		else if (c >= 0xDC00 && c < 0xE000)
+			return false;
+	}
+	return true;
+}
+
 /** A zero-terminated UTF-16 text as UTF-8; null gives an empty text. */
 inline std::string utf16ToUtf8 (const Steinberg::char16* text)
 {

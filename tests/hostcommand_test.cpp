@@ -65,6 +65,9 @@ RawMidi parseRawMidi (const Bytes& bytes)
 	return midi;
 }
 
+/** A path as one argument to the shell (sh and cmd.exe alike). */
+std::string quoted (const std::string& path) { return "\"" + path + "\""; }
+
 std::string runHost (const std::string& arguments)
 {
 	std::string output;
@@ -95,7 +98,8 @@ TEST (HostCommand, WritesTheFullSendOfASavedStateAsRawMidi)
 		std::ofstream (statePath, std::ios::binary)
 		    .write (reinterpret_cast<const char*> (bytes.data ()), long (bytes.size ()));
 	}
-	std::string output = runHost ("--state " + statePath + " --syx " + syxPath + " '" + bundlePath () + "'");
+	std::string output =
+	    runHost ("--state " + quoted (statePath) + " --syx " + quoted (syxPath) + " " + quoted (bundlePath ()));
 	EXPECT_NE (output.find ("1570 events"), std::string::npos) << output.substr (0, 2000);
 	EXPECT_NE (output.find ("call 0 @0  sysex    1446 bytes: F0 08 6B 77 74 14 00 00 06 18 0A 00 10"),
 	           std::string::npos);
@@ -128,8 +132,8 @@ TEST (HostCommand, WritesTheFullSendOfASavedStateAsRawMidi)
 
 TEST (HostCommand, RefusesWhatItCannotUse)
 {
-	EXPECT_NE (runHost ("--state /nonexistent/state.bin '" + bundlePath () + "'").find ("cannot restore"),
+	EXPECT_NE (runHost ("--state /nonexistent/state.bin " + quoted (bundlePath ())).find ("cannot restore"),
 	           std::string::npos);
-	EXPECT_NE (runHost ("--param 1001 '" + bundlePath () + "'").find ("usage:"), std::string::npos);
-	EXPECT_NE (runHost ("--note 17:1:1 '" + bundlePath () + "'").find ("usage:"), std::string::npos);
+	EXPECT_NE (runHost ("--param 1001 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
+	EXPECT_NE (runHost ("--note 17:1:1 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
 }

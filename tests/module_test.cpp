@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -41,6 +40,8 @@ struct Processor
 
 } // namespace
 
+#if !SMTG_OS_WINDOWS
+// The Windows module's exports are read from its export table by the Windows build's own check.
 TEST (Module, ExportsExactlyTheThreeEntryPoints)
 {
 	std::string command = "nm -D --defined-only '" + Host::libraryPathInBundle (TestSupport::bundlePath ()) + "'";
@@ -60,6 +61,7 @@ TEST (Module, ExportsExactlyTheThreeEntryPoints)
 	std::sort (exported.begin (), exported.end ());
 	EXPECT_EQ (exported, (std::vector<std::string> {"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
 }
+#endif
 
 TEST (Module, FactoryInformation)
 {
@@ -95,9 +97,8 @@ TEST (Module, GetPluginFactoryReturnsTheSameObjectWithOneMoreReference)
 {
 	using GetFactory = IPluginFactory* (*)();
 	IPluginFactory* first = TestSupport::loadedModule ().getFactory ();
-	void* library = dlopen (Host::libraryPathInBundle (TestSupport::bundlePath ()).c_str (), RTLD_LAZY | RTLD_NOLOAD);
-	ASSERT_NE (library, nullptr);
-	auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+	auto getFactory = reinterpret_cast<GetFactory> (TestSupport::loadedModule ().getSymbol ("GetPluginFactory"));
+	ASSERT_NE (getFactory, nullptr);
 	uint32 before = first->addRef ();
 	first->release ();
 	IPluginFactory* again = getFactory ();
@@ -106,7 +107,6 @@ TEST (Module, GetPluginFactoryReturnsTheSameObjectWithOneMoreReference)
 	again->release ();
 	EXPECT_EQ (after, before + 1);
 	again->release ();
-	dlclose (library);
 }
 
 TEST (Module, UnknownClassIsRefused)

@@ -26,6 +26,28 @@ TEST (TextConversion, Utf16ToUtf8)
 	EXPECT_EQ (utf16ToUtf8 (nullptr), "");
 }
 
+TEST (TextConversion, Utf16Validity)
+{
+	const char16_t high = 0xD800, low = 0xDC00;
+	struct Case
+	{
+		std::u16string utf16;
+		bool valid;
+	} cases[] = {
+	    {u"", true},
+	    {u"12.5 dB", true},
+	    {u"\U0001F3B9", true},
+	    {std::u16string (1, high) + u"x", false},
+	    {std::u16string (1, high), false},
+	    {std::u16string (1, low), false},
+	    {u"1" + std::u16string (1, low) + u"2", false},
+	    {std::u16string (1, low) + std::u16string (1, high), false},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ (isValidUtf16 (reinterpret_cast<const char16*> (c.utf16.c_str ())), c.valid);
+	EXPECT_FALSE (isValidUtf16 (nullptr));
+}
+
 TEST (TextConversion, Utf8ToUtf16)
 {
 	struct Case

@@ -2,10 +2,12 @@
 
 #include "device/devicestate.h"
 #include "plugin/paramtable.h"
+#include "sdk/textconversion.h"
 
 #include "base/source/fstreamer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -13,6 +15,21 @@ namespace Zorvani {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+
+namespace {
+
+/** True when text starts with a number as the SDK's parameters read one: a whole number for a
+    stepped range, a decimal one otherwise. The SDK's own check differs between platforms: on
+    Windows it takes text that holds no number at all and leaves the value unset. */
+bool startsWithNumber (const std::string& text, bool whole)
+{
+	long long integer = 0;
+	double decimal = 0;
+	return whole ? std::sscanf (text.c_str (), "%lld", &integer) == 1
+	             : std::sscanf (text.c_str (), "%lf", &decimal) == 1;
+}
+
+} // namespace
 
 tresult PLUGIN_API ZorvaniController::initialize (FUnknown* context)
 {
@@ -121,13 +138,18 @@ tresult PLUGIN_API ZorvaniController::getParamStringByValue (ParamID id, ParamVa
 
 tresult PLUGIN_API ZorvaniController::getParamValueByString (ParamID id, TChar* string, ParamValue& valueNormalized)
 {
-	if (!string)
+	// Text that is not valid UTF-16 is refused on every platform (the SDK's conversion throws on
+	// some and passes it on others).
+	if (!string || !isValidUtf16 (string))
+		return kResultFalse;
+	Parameter* parameter = getParameterObject (id);
+	if (parameter && !FCast<StringListParameter> (parameter) &&
+	    !startsWithNumber (utf16ToUtf8 (string), parameter->getInfo ().stepCount > 1))
 		return kResultFalse;
 	ParamValue value = 0.;
 	tresult result = kResultFalse;
 	try
 	{
-		// Text that is not valid UTF-16 makes the SDK's conversion throw.
 		result = EditControllerEx1::getParamValueByString (id, string, value);
 	}
 	catch (const std::exception&)

@@ -3,7 +3,9 @@
 #include "plugin/controller.h"
 #include "plugin/processor.h"
 #include "plugin/version.h"
+#if ZORVANI_WITH_EDITOR
 #include "editor/editor.h"
+#endif
 
 #include "sdk/pluginfactory.h"
 
@@ -28,7 +30,12 @@ public:
 
 FUnknown* createControllerInstance (void*)
 {
+#if ZORVANI_WITH_EDITOR
 	return static_cast<Vst::IEditController*> (new ZorvaniController (&createEditor));
+#else
+	// A build without a window system for the editor: the controller offers no view.
+	return static_cast<Vst::IEditController*> (new ZorvaniController ());
+#endif
 }
 
 PluginFactory* createFactory ()

@@ -1,0 +1,217 @@
+// The host's window on Windows: a top-level Win32 window whose client area is
+// the plug-in view's parent (kPlatformTypeHWND), and its screenshots through
+// the Windows Imaging Component.
+#include "host/editorwindow.h"
+
+#include <windows.h>
+#include <wincodec.h>
+
+namespace Zorvani {
+namespace Host {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr wchar_t kWindowClassName[] = L"ZorvaniHostWindow";
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+std::wstring toWide (const std::string& utf8)
+{
+	if (utf8.empty ())
+		return {};
+	int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
+	std::wstring wide (static_cast<size_t> (length), L'\0');
+	MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
+	return wide;
+}
+
+/** Releases a COM object when it goes out of scope. */
+template <typename T>
+struct ComPointer
+{
+	T* object = nullptr;
+	~ComPointer ()
+	{
+		if (object)
+			object->Release ();
+	}
+	T* operator->() const { return object; }
+	T** operator& () { return &object; }
+};
+
+class Win32HostWindow : public NativeWindow
+{
+public:
+	Win32HostWindow ()
+	{
+		// COM for the imaging component; a host's main thread is a single-threaded apartment.
+		comInitialized = SUCCEEDED (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED));
+	}
+	~Win32HostWindow () override
+	{
+		destroy ();
+		if (comInitialized)
+			CoUninitialize ();
+	}
+
+	FIDString platformType () const override { return kPlatformTypeHWND; }
+
+	bool create (int width, int height, const std::string& title) override
+	{
+		if (!registerClass ())
+			return false;
+		RECT frame = windowRectFor (width, height);
+		window = CreateWindowExW (0, kWindowClassName, toWide (title).c_str (), kWindowStyle, CW_USEDEFAULT,
+		                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+		                          GetModuleHandleW (nullptr), this);
+		if (!window)
+			return false;
+		wantsClose = false;
+		ShowWindow (window, SW_SHOWNORMAL);
+		UpdateWindow (window);
+		return true;
+	}
+
+	void destroy () override
+	{
+		if (!window)
+			return;
+		HWND closing = window;
+		window = nullptr;
+		DestroyWindow (closing);
+	}
+
+	void* parentHandle () const override { return window; }
+
+	void setClientSize (int width, int height) override
+	{
+		RECT frame = windowRectFor (width, height);
+		SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+		              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+	}
+
+	ViewRect clientSize () const override
+	{
+		RECT client {};
+		GetClientRect (window, &client);
+		return ViewRect (0, 0, client.right - client.left, client.bottom - client.top);
+	}
+
+	bool closeRequested () const override { return wantsClose; }
+
+	bool saveScreenshot (const std::string& path) const override;
+
+private:
+	static bool registerClass ()
+	{
+		WNDCLASSEXW windowClass {};
+		windowClass.cbSize = sizeof (windowClass);
+		HINSTANCE instance = GetModuleHandleW (nullptr);
+		if (GetClassInfoExW (instance, kWindowClassName, &windowClass))
+			return true;
+		windowClass.lpfnWndProc = &Win32HostWindow::windowProcedure;
+		windowClass.hInstance = instance;
+		windowClass.hCursor = LoadCursorW (nullptr, reinterpret_cast<LPCWSTR> (IDC_ARROW));
+		windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH));
+		windowClass.lpszClassName = kWindowClassName;
+		return RegisterClassExW (&windowClass) != 0;
+	}
+
+	static RECT windowRectFor (int width, int height)
+	{
+		RECT frame {0, 0, width, height};
+		AdjustWindowRectEx (&frame, kWindowStyle, FALSE, 0);
+		return frame;
+	}
+
+	static LRESULT CALLBACK windowProcedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+	{
+		if (message == WM_NCCREATE)
+		{
+			auto* create = reinterpret_cast<CREATESTRUCTW*> (lParam);
+			SetWindowLongPtrW (hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (create->lpCreateParams));
+		}
+		auto* self = reinterpret_cast<Win32HostWindow*> (GetWindowLongPtrW (hwnd, GWLP_USERDATA));
+		if (message == WM_CLOSE && self)
+		{
+			// The host decides when the window goes: it detaches the view first.
+			self->wantsClose = true;
+			return 0;
+		}
+		return DefWindowProcW (hwnd, message, wParam, lParam);
+	}
+
+	HWND window = nullptr;
+	bool wantsClose = false;
+	bool comInitialized = false;
+};
+
+bool Win32HostWindow::saveScreenshot (const std::string& path) const
+{
+	ViewRect size = clientSize ();
+	const int width = size.getWidth ();
+	const int height = size.getHeight ();
+	if (width <= 0 || height <= 0)
+		return false;
+
+	// Copy the client area, the plug-in's child window included, into top-down 32-bit pixels.
+	BITMAPINFO info {};
+	info.bmiHeader.biSize = sizeof (info.bmiHeader);
+	info.bmiHeader.biWidth = width;
+	info.bmiHeader.biHeight = -height;
+	info.bmiHeader.biPlanes = 1;
+	info.bmiHeader.biBitCount = 32;
+	info.bmiHeader.biCompression = BI_RGB;
+	void* pixels = nullptr;
+	HDC windowDc = GetDC (window);
+	HDC memoryDc = CreateCompatibleDC (windowDc);
+	HBITMAP bitmap = CreateDIBSection (windowDc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+	bool copied = false;
+	if (memoryDc && bitmap)
+	{
+		HGDIOBJ previous = SelectObject (memoryDc, bitmap);
+		copied = BitBlt (memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY) != FALSE;
+		GdiFlush ();
+		SelectObject (memoryDc, previous);
+	}
+
+	bool written = false;
+	if (copied)
+	{
+		ComPointer<IWICImagingFactory> factory;
+		ComPointer<IWICStream> stream;
+		ComPointer<IWICBitmapEncoder> encoder;
+		ComPointer<IWICBitmapFrameEncode> frame;
+		WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+		UINT stride = static_cast<UINT> (width) * 4;
+		written = SUCCEEDED (CoCreateInstance (CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+		                                       IID_IWICImagingFactory, reinterpret_cast<void**> (&factory))) &&
+		          SUCCEEDED (factory->CreateStream (&stream)) &&
+		          SUCCEEDED (stream->InitializeFromFilename (toWide (path).c_str (), GENERIC_WRITE)) &&
+		          SUCCEEDED (factory->CreateEncoder (GUID_ContainerFormatPng, nullptr, &encoder)) &&
+		          SUCCEEDED (encoder->Initialize (stream.object, WICBitmapEncoderNoCache)) &&
+		          SUCCEEDED (encoder->CreateNewFrame (&frame, nullptr)) && SUCCEEDED (frame->Initialize (nullptr)) &&
+		          SUCCEEDED (frame->SetSize (static_cast<UINT> (width), static_cast<UINT> (height))) &&
+		          SUCCEEDED (frame->SetPixelFormat (&format)) && format == GUID_WICPixelFormat32bppBGR &&
+		          SUCCEEDED (frame->WritePixels (static_cast<UINT> (height), stride,
+		                                         stride * static_cast<UINT> (height), static_cast<BYTE*> (pixels))) &&
+		          SUCCEEDED (frame->Commit ()) && SUCCEEDED (encoder->Commit ());
+	}
+	if (bitmap)
+		DeleteObject (bitmap);
+	if (memoryDc)
+		DeleteDC (memoryDc);
+	ReleaseDC (window, windowDc);
+	return written;
+}
+
+} // namespace
+
+std::unique_ptr<NativeWindow> createNativeWindow (const std::string&, RunLoop&)
+{
+	return std::make_unique<Win32HostWindow> ();
+}
+
+} // namespace Host
+} // namespace Zorvani
