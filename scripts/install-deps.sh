@@ -6,7 +6,8 @@ packages="build-essential cmake pkg-config git
   juce-modules-source-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation
-  xvfb xdotool x11-utils imagemagick binutils"
+  xvfb xdotool x11-utils imagemagick binutils
+  g++-mingw-w64-x86-64-posix googletest wine wine64"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
