@@ -215,6 +215,30 @@ TEST_F (Win32WindowTest, OpensAsAChildThatDrawsAndTakesARealClick)
 	EXPECT_EQ (GetCapture (), nullptr) << "the capture of the press ends with the release";
 }
 
+// Only the invalidated rectangle is painted again, bound at its own place in the window.
+TEST_F (Win32WindowTest, InvalidatedViewIsRedrawnInPlace)
+{
+	auto box = new CViewContainer (CRect (150, 30, 170, 50));
+	box->setBackgroundColor (kBackground);
+	frame->addView (box);
+	ASSERT_TRUE (pumpUntil ([&] { return !GetUpdateRect (child, nullptr, FALSE); }));
+	constexpr CColor kGreen {0, 255, 0, 255};
+	box->setBackgroundColor (kGreen);
+	box->invalid ();
+	ASSERT_TRUE (pumpUntil ([&] { return !GetUpdateRect (child, nullptr, FALSE); }));
+	auto image = screenshot ("win32_redraw");
+	auto at = [&] (int x, int y) {
+		auto point = onScreen (x, y);
+		return image.getPixel (point.x, point.y);
+	};
+	EXPECT_EQ (at (150, 30), kGreen);
+	EXPECT_EQ (at (169, 49), kGreen);
+	EXPECT_EQ (at (149, 40), kBackground);
+	EXPECT_EQ (at (170, 40), kBackground);
+	EXPECT_EQ (at (160, 50), kBackground);
+	EXPECT_EQ (at (30, 25), kFace) << "the rest stays as it was";
+}
+
 TEST_F (Win32WindowTest, TypingReachesATextField)
 {
 	auto field = new CTextEdit (CRect (130, 70, 190, 90), &listener, 9, "ab");
@@ -322,6 +346,30 @@ TEST_F (Win32WindowTest, HundredOpensAndClosesLeaveNothingBehind)
 	// A render target that stayed behind would hold a window-sized bitmap each time: 100 of them
 	// are 50 MB and more.
 	EXPECT_LT (workingSet (), memoryBefore + (20u << 20));
+}
+
+// Timers run from the thread's message loop; a callback may unregister its own timer.
+TEST (Win32RunLoopTest, TimersRunFromTheMessageLoopUntilUnregistered)
+{
+	Win32RunLoop loop;
+	ASSERT_TRUE (loop.isValid ());
+	int fast = 0;
+	int selfEnding = 0;
+	auto fastTimer = loop.registerTimer (10, [&] { ++fast; });
+	IPlatformRunLoop::Handle selfEndingTimer = IPlatformRunLoop::kInvalidHandle;
+	selfEndingTimer = loop.registerTimer (10, [&] {
+		if (++selfEnding == 2)
+			loop.unregisterTimer (selfEndingTimer);
+	});
+	EXPECT_EQ (loop.getTimerCount (), 2u);
+	EXPECT_TRUE (pumpUntil ([&] { return fast >= 5; }));
+	EXPECT_EQ (selfEnding, 2);
+	loop.unregisterTimer (fastTimer);
+	EXPECT_EQ (loop.getTimerCount (), 0u);
+	int firedBefore = fast;
+	pumpFor (100);
+	EXPECT_EQ (fast, firedBefore);
+	EXPECT_EQ (loop.registerFileDescriptor (0, [] {}), IPlatformRunLoop::kInvalidHandle);
 }
 
 } // namespace
