@@ -24,3 +24,4 @@ cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -L tsan --no-tests=ignore
 ./scripts/build-windows.sh
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
+./scripts/test-ui-windows.sh

@@ -28,9 +28,11 @@ bool writeImageToPng (const OffscreenImage& image, const std::string& path);
 // The pixels of a PNG file; an empty image when the file cannot be read.
 OffscreenImage readImageFromPng (const std::string& path);
 
-// Frees the font and glyph caches that the drawing libraries keep for the whole program. Only for
-// the end of a program checked by a leak checker, after every frame is gone: drawing text
-// afterwards is not possible.
+// Frees the font and glyph caches that the drawing libraries keep for the whole program, after
+// every frame is gone. With cairo only at the end of a program checked by a leak checker: drawing
+// text afterwards is not possible, and fontconfig is shared with the host. With Direct2D it
+// releases the shared factories (made again when needed): a Windows module calls it before it is
+// unloaded (ExitDll).
 void releaseFontCaches ();
 
 } // namespace Zorvani::UI

@@ -12,13 +12,6 @@ namespace {
 
 constexpr UINT kDefaultDpi = 96;
 
-// Double clicks arrive as WM_xBUTTONDBLCLK only for classes with CS_DBLCLKS.
-Win32WindowClass& frameWindowClass (WNDPROC procedure)
-{
-	static Win32WindowClass windowClass (L"ZorvaniUIFrameWindow", procedure, CS_DBLCLKS);
-	return windowClass;
-}
-
 int32_t modifiersFromKeyboard ()
 {
 	int32_t buttons = 0;
@@ -110,6 +103,13 @@ UINT dpiOfWindow (HWND window)
 
 } // namespace
 
+// Double clicks arrive as WM_xBUTTONDBLCLK only for classes with CS_DBLCLKS.
+Win32WindowClass& Win32Window::frameWindowClass ()
+{
+	static Win32WindowClass windowClass (L"ZorvaniUIFrameWindow", &Win32Window::windowProcedure, CS_DBLCLKS);
+	return windowClass;
+}
+
 std::unique_ptr<Win32Window> Win32Window::create (CFrame& frame, HWND parent)
 {
 	std::unique_ptr<Win32Window> window (new Win32Window (frame));
@@ -133,7 +133,7 @@ Win32Window::~Win32Window ()
 	}
 	renderTarget.Reset ();
 	if (classAcquired)
-		frameWindowClass (&Win32Window::windowProcedure).release ();
+		frameWindowClass ().release ();
 }
 
 bool Win32Window::openWindow (HWND parent)
@@ -143,13 +143,13 @@ bool Win32Window::openWindow (HWND parent)
 	resources = Direct2DResources::acquire ();
 	if (!resources)
 		return false;
-	classAcquired = frameWindowClass (&Win32Window::windowProcedure).acquire ();
+	classAcquired = frameWindowClass ().acquire ();
 	if (!classAcquired)
 		return false;
 	auto size = frame.getViewSize ();
 	int width = std::max (1, static_cast<int> (size.getWidth ()));
 	int height = std::max (1, static_cast<int> (size.getHeight ()));
-	window = CreateWindowExW (0, frameWindowClass (&Win32Window::windowProcedure).getName (), L"",
+	window = CreateWindowExW (0, frameWindowClass ().getName (), L"",
 	                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, width, height, parent,
 	                          nullptr, Win32WindowClass::moduleHandle (), this);
 	if (!window)

@@ -30,6 +30,7 @@ public:
 
 private:
 	explicit Win32Window (CFrame& frame);
+	static class Win32WindowClass& frameWindowClass ();
 	bool openWindow (HWND parent);
 	static LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 	LRESULT handleMessage (UINT message, WPARAM wParam, LPARAM lParam);
