@@ -532,7 +532,7 @@ TEST (PresetFile, RefusesBadInputWithNothingChanged)
 }
 
 //------------------------------------------------------------------------
-TEST (StandaloneWindow, OpensSizedByTheEditorAndSendAllGivesOneFullSend)
+TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageComesBack)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
 	PrivateXServer display (1280, 1024);
@@ -570,15 +570,32 @@ TEST (StandaloneWindow, OpensSizedByTheEditorAndSendAllGivesOneFullSend)
 	ASSERT_EQ (messages.size (), 2u * 1570u);
 	EXPECT_TRUE (joined (messages, 1570) == first);
 
+	// The gates page grows the window; page and zoom come back with the next start.
+	auto waitForGeometry = [&] (const std::string& windowId, const std::string& size) {
+		std::string geometry;
+		for (int i = 0; i < 100 && geometry.find ("Geometry: " + size) == std::string::npos; ++i)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			geometry = run ("xdotool getwindowgeometry " + windowId);
+		}
+		return geometry;
+	};
 	run ("xdotool mousemove --window " + window + " 271 23 click 1"); // GATES
-	std::string geometry;
-	for (int i = 0; i < 100 && geometry.find ("752x609") == std::string::npos; ++i)
+	EXPECT_NE (waitForGeometry (window, "752x609").find ("Geometry: 752x609"), std::string::npos);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+
+	ChildProgram again ({kApp, "--connect-out", probe.inputName ()},
+	                    {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+	std::string reopened;
+	for (int i = 0; i < 200 && reopened.empty (); ++i)
 	{
 		std::this_thread::sleep_for (std::chrono::milliseconds (50));
-		geometry = run ("xdotool getwindowgeometry " + window);
+		reopened = run ("xdotool search --name '^Zorvani$' | head -1");
+		reopened = reopened.substr (0, reopened.find ('\n'));
 	}
-	EXPECT_NE (geometry.find ("Geometry: 752x609"), std::string::npos) << geometry;
-	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	ASSERT_FALSE (reopened.empty ());
+	EXPECT_NE (waitForGeometry (reopened, "752x609").find ("Geometry: 752x609"), std::string::npos);
+	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
 }
 
 } // namespace
