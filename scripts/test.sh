@@ -22,6 +22,14 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE tsan
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZORVANI_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -L tsan --no-tests=ignore
+# The Debian package from a release build, installed with apt on a clean Debian 12 root
+# (debootstrap; the root is kept in the build folder for later runs).
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF
+cmake --build build/release -j "$jobs" --target package
+deb="$(ls -t build/release/zorvani_*_amd64.deb | head -1)"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO ./tests/package/install-test.sh "$deb" build/release/package-test
 ./scripts/build-windows.sh
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
 ./scripts/test-ui-windows.sh

@@ -65,6 +65,11 @@ void writeBytes (const std::string& path, const Bytes& bytes)
 	std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data ()), long (bytes.size ()));
 }
 
+void writeText (const std::string& path, const std::string& text)
+{
+	writeBytes (path, Bytes (text.begin (), text.end ()));
+}
+
 Bytes readBytes (const std::string& path)
 {
 	std::vector<uint8> bytes;
@@ -532,7 +537,7 @@ TEST (PresetFile, RefusesBadInputWithNothingChanged)
 }
 
 //------------------------------------------------------------------------
-TEST (StandaloneWindow, OpensSizedByTheEditorAndSendAllGivesOneFullSend)
+TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageComesBack)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
 	PrivateXServer display (1280, 1024);
@@ -570,15 +575,155 @@ TEST (StandaloneWindow, OpensSizedByTheEditorAndSendAllGivesOneFullSend)
 	ASSERT_EQ (messages.size (), 2u * 1570u);
 	EXPECT_TRUE (joined (messages, 1570) == first);
 
+	// The gates page grows the window; page and zoom come back with the next start.
+	auto waitForGeometry = [&] (const std::string& windowId, const std::string& size) {
+		std::string geometry;
+		for (int i = 0; i < 100 && geometry.find ("Geometry: " + size) == std::string::npos; ++i)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			geometry = run ("xdotool getwindowgeometry " + windowId);
+		}
+		return geometry;
+	};
 	run ("xdotool mousemove --window " + window + " 271 23 click 1"); // GATES
-	std::string geometry;
-	for (int i = 0; i < 100 && geometry.find ("752x609") == std::string::npos; ++i)
+	EXPECT_NE (waitForGeometry (window, "752x609").find ("Geometry: 752x609"), std::string::npos);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+
+	ChildProgram again ({kApp, "--connect-out", probe.inputName ()},
+	                    {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+	std::string reopened;
+	for (int i = 0; i < 200 && reopened.empty (); ++i)
 	{
 		std::this_thread::sleep_for (std::chrono::milliseconds (50));
-		geometry = run ("xdotool getwindowgeometry " + window);
+		reopened = run ("xdotool search --name '^Zorvani$' | head -1");
+		reopened = reopened.substr (0, reopened.find ('\n'));
 	}
-	EXPECT_NE (geometry.find ("Geometry: 752x609"), std::string::npos) << geometry;
-	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	ASSERT_FALSE (reopened.empty ());
+	EXPECT_NE (waitForGeometry (reopened, "752x609").find ("Geometry: 752x609"), std::string::npos);
+	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
+}
+
+} // namespace
+
+namespace {
+
+/** The application in a window on a private X server, wired to a probe. */
+class StandaloneWindowTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
+		ASSERT_TRUE (display.isRunning ());
+		ASSERT_TRUE (server.isRunning ());
+		ASSERT_TRUE (probe.isOpen ());
+	}
+
+	std::string run (const std::string& command)
+	{
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	}
+	/** The first window with exactly this title; empty when none appears in time. */
+	std::string findWindow (const std::string& title)
+	{
+		for (int i = 0; i < 200; ++i)
+		{
+			std::string id = run ("xdotool search --name '^" + title + "$' | head -1");
+			id = id.substr (0, id.find ('\n'));
+			if (!id.empty ())
+				return id;
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		}
+		return {};
+	}
+	std::unique_ptr<ChildProgram> startApp (const std::string& path)
+	{
+		return std::make_unique<ChildProgram> (
+		    std::vector<std::string> {kApp, "--connect-out", probe.inputName ()},
+		    std::vector<std::string> {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path () + "/config",
+		                              "HOME=" + folder.path (), "PATH=" + path});
+	}
+	/** Real key presses (XTEST) with the pointer over window at x, y, as a user types into it. */
+	void keys (const std::string& window, const std::string& what, int x = 300, int y = 300)
+	{
+		run ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) +
+		     " && xdotool " + what);
+	}
+	bool waitForFile (const std::string& path)
+	{
+		for (int i = 0; i < 200 && !fileExists (path); ++i)
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		return fileExists (path);
+	}
+
+	PrivateXServer display {1280, 1024};
+	PrivateJackServer server;
+	ProbeClient probe;
+	TemporaryFolder folder;
+};
+
+TEST_F (StandaloneWindowTest, CtrlSAndCtrlOGoThroughZenityWithoutAShell)
+{
+	// A stand-in for zenity that notes its arguments and answers with a path, as zenity does.
+	const std::string bin = folder.path () + "/bin";
+	::mkdir (bin.c_str (), 0755);
+	const std::string answer = folder.path () + "/answer", arguments = folder.path () + "/arguments";
+	{
+		const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments + "'\ncat '" + answer + "'\n";
+		writeText (bin + "/zenity", script);
+	}
+	::chmod ((bin + "/zenity").c_str (), 0755);
+	auto app = startApp (bin + ":/usr/bin:/bin");
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	// Ctrl+S: a name with spaces and a quote reaches the file system as it is; the extension is added.
+	const std::string chosen = folder.path () + "/my 'live' set";
+	writeText (answer, chosen + "\n");
+	keys (window, "key ctrl+s");
+	ASSERT_TRUE (waitForFile (chosen + ".vstpreset"));
+	DeviceState saved;
+	EXPECT_TRUE (stateOfPresetFile (chosen + ".vstpreset", saved));
+	const Bytes noted = readBytes (arguments);
+	const std::string argumentLines (noted.begin (), noted.end ());
+	EXPECT_NE (argumentLines.find ("--file-selection\n"), std::string::npos) << argumentLines;
+	EXPECT_NE (argumentLines.find ("--save\n"), std::string::npos) << argumentLines;
+
+	// Ctrl+O: the chosen preset is loaded and sent to the device in full.
+	const DeviceState state = sampleState ();
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", state);
+	writeText (answer, preset + "\n");
+	const size_t before = probe.receivedCount ();
+	keys (window, "key ctrl+o");
+	ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000));
+	EXPECT_TRUE (joined (probe.received (), before) == hostFullSend (state, folder.path ()));
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
+{
+	const std::string empty = folder.path () + "/empty-bin";
+	::mkdir (empty.c_str (), 0755);
+	auto app = startApp (empty);
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+	const DeviceState state = sampleState ();
+	writePresetFile (folder.path () + "/sample.vstpreset", state);
+	const size_t before = probe.receivedCount ();
+
+	keys (window, "key ctrl+o");
+	const std::string field = findWindow ("Zorvani: open preset");
+	ASSERT_FALSE (field.empty ());
+	// The field starts with the home folder; the name completes the path.
+	keys (field, "type sample.vstpreset", 200, 40);
+	run ("xdotool key Return");
+	ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000));
+	EXPECT_TRUE (joined (probe.received (), before) == hostFullSend (state, folder.path ()));
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
 }
 
 } // namespace
