@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then builds the concurrency
-# tests with ThreadSanitizer and runs them.
+# tests with ThreadSanitizer and runs them; then runs every fuzz target on its
+# corpus for a fixed number of inputs.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -14,3 +15,5 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE tsan
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZORVANI_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -L tsan --no-tests=ignore
+# Each fuzz target for a fixed number of inputs (clang, build/fuzz); scripts/fuzz.sh SECONDS runs them longer.
+./scripts/fuzz.sh --runs 2000

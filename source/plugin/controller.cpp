@@ -141,12 +141,18 @@ tresult PLUGIN_API ZorvaniController::getParamValueByString (ParamID id, TChar* 
 {
 	if (!string)
 		return kResultFalse;
+	// Hosts hand a String128. One filled to its end carries no terminator, so
+	// nothing beyond its 128 units is read: the text is copied and terminated.
+	constexpr size_t kHostStringUnits = sizeof (String128) / sizeof (TChar);
+	TChar text[kHostStringUnits + 1] {};
+	for (size_t i = 0; i < kHostStringUnits && string[i]; ++i)
+		text[i] = string[i];
 	ParamValue value = 0.;
 	tresult result = kResultFalse;
 	try
 	{
 		// Text that is not valid UTF-16 makes the SDK's conversion throw.
-		result = EditControllerEx1::getParamValueByString (id, string, value);
+		result = EditControllerEx1::getParamValueByString (id, text, value);
 	}
 	catch (const std::exception&)
 	{
