@@ -185,18 +185,6 @@ function(zorvani_add_vst3_bundle_metadata)
   endif()
 
   set(outputs "")
-  if(ARG_MODULEINFO_TOOL)
-    _zorvani_tool_command(${ARG_MODULEINFO_TOOL} tool)
-    set(moduleinfo "${resources_dir}/moduleinfo.json")
-    # Written from the built library, so that it always says what the library says.
-    add_custom_command(OUTPUT "${moduleinfo}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${resources_dir}"
-      COMMAND ${tool} moduleinfo --output "${moduleinfo}" "${bundle_dir}"
-      DEPENDS ${ARG_TARGET} ${ARG_MODULEINFO_TOOL}
-      COMMENT "Writing the module information of ${bundle_dir}"
-      VERBATIM)
-    list(APPEND outputs "${moduleinfo}")
-  endif()
   if(ARG_SNAPSHOT_TOOL)
     _zorvani_tool_command(${ARG_SNAPSHOT_TOOL} tool)
     set(snapshots "${resources_dir}/Snapshots")
@@ -209,6 +197,19 @@ function(zorvani_add_vst3_bundle_metadata)
       COMMENT "Drawing the editor snapshots of ${bundle_dir}"
       VERBATIM)
     list(APPEND outputs "${stamp}")
+  endif()
+  if(ARG_MODULEINFO_TOOL)
+    _zorvani_tool_command(${ARG_MODULEINFO_TOOL} tool)
+    set(moduleinfo "${resources_dir}/moduleinfo.json")
+    # Written from the built library, so that it always says what the library says; after the
+    # snapshots, which it lists.
+    add_custom_command(OUTPUT "${moduleinfo}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${resources_dir}"
+      COMMAND ${tool} moduleinfo --output "${moduleinfo}" "${bundle_dir}"
+      DEPENDS ${ARG_TARGET} ${ARG_MODULEINFO_TOOL} ${outputs}
+      COMMENT "Writing the module information of ${bundle_dir}"
+      VERBATIM)
+    list(APPEND outputs "${moduleinfo}")
   endif()
   add_custom_target(${ARG_TARGET}_metadata ALL DEPENDS ${outputs})
   add_dependencies(${ARG_TARGET}_metadata ${ARG_TARGET})

@@ -1,4 +1,4 @@
-#include "module.h"
+#include "host/module.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -1,11 +1,12 @@
 // The edit controller as a host meets it: created from the loaded bundle by the
 // class the processor names, its parameter list, value texts, MIDI mapping, and
 // the processor's saved state handed over with setComponentState.
-#include "bundle.h"
-#include "controllersession.h"
+#include "support/bundle.h"
+#include "host/controllersession.h"
 
 #include "plugin/cids.h"
 #include "plugin/controller.h"
+#include "plugin/version.h"
 #include "device/devicestate.h"
 
 #include "base/source/fstreamer.h"
@@ -304,7 +305,7 @@ TEST (ControllerClass, IsClassOneAndTheProcessorNamesIt)
 	EXPECT_STREQ (info.name, "ZorvaniController");
 	EXPECT_STREQ (info.subCategories, "");
 	EXPECT_STREQ (info.vendor, "");
-	EXPECT_STREQ (info.version, "4.000.906.0");
+	EXPECT_STREQ (info.version, ZORVANI_VERSION_STR);
 	EXPECT_STREQ (info.sdkVersion, kVstVersionString);
 	EXPECT_EQ (info.classFlags, 0u);
 	EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
@@ -702,6 +703,19 @@ TEST (ControllerState, BadOwnStateChangesNothingAndCallsNoObserver)
 	EXPECT_EQ (observer.restored, 1);
 	EXPECT_TRUE (observer.changes.empty ());
 	controller.removeParameterObserver (&observer);
+}
+
+TEST (ControllerState, ParametersReadBackAsTheDeviceStateTheyCameFrom)
+{
+	HostedPlugin plugin;
+	ASSERT_TRUE (plugin.session.isValid ());
+	DeviceState sample = sampleState ();
+	plugin.restore (bytesOf (sample));
+	DeviceState shown = deviceStateOfParameters (*plugin.controller ());
+	// Everything but the editor's values and the unregistered voice field, which keep their defaults.
+	sample.editorZoom = 1.0;
+	sample.editorPage = 0;
+	EXPECT_EQ (bytesOf (shown), bytesOf (sample));
 }
 
 TEST (Observers, AreToldOfEveryChangeAsReceived)

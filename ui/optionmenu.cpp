@@ -246,6 +246,8 @@ bool COptionMenu::popup ()
 	auto frame = getFrame ();
 	if (!frame || items.empty ())
 		return false;
+	if (popupNativeMenu (*frame))
+		return true;
 	// Place the list right under the menu, in frame content coordinates; above it when there is
 	// no room below, and always inside the frame.
 	CPoint topLeft (viewSize.left, viewSize.top);
@@ -262,6 +264,31 @@ bool COptionMenu::popup ()
 	if (rect.right > content.right)
 		rect.offset (std::max (0., content.right - width) - rect.left, 0.);
 	frame->showModalView (owned (new OptionMenuPopup (rect, this, rowHeight)));
+	return true;
+}
+
+// Where the window system has menus of its own (Windows), users expect those. The call returns
+// once the menu is gone; the menu keeps itself alive meanwhile, since the choice may close the
+// editor.
+bool COptionMenu::popupNativeMenu (CFrame& frame)
+{
+	auto window = frame.getPlatformWindow ();
+	if (!window)
+		return false;
+	std::vector<PopupMenuEntry> entries;
+	for (const auto& item : items)
+		entries.push_back ({item->getTitle (), item->isSeparator ()});
+	CPoint topLeft (viewSize.left, viewSize.top);
+	CPoint bottomRight (viewSize.right, viewSize.bottom);
+	localToFrame (topLeft);
+	localToFrame (bottomRight);
+	SharedPointer<COptionMenu> keepAlive (this);
+	auto chosen = window->showPopupMenu (entries, CRect (topLeft.x, topLeft.y, bottomRight.x, bottomRight.y),
+	                                     getCurrentIndex (true));
+	if (!chosen)
+		return false;
+	if (*chosen >= 0)
+		selectEntry (*chosen);
 	return true;
 }
 

@@ -1,5 +1,6 @@
-// A control that shows one entry of a list and, when clicked, offers the whole list in a pop-up
-// on the frame's modal layer. Its value is the index of the current entry.
+// A control that shows one entry of a list and, when clicked, offers the whole list in the window
+// system's own pop-up menu where it has one, else in a pop-up on the frame's modal layer. Its
+// value is the index of the current entry.
 #pragma once
 
 #include "ui/paramdisplay.h"
@@ -44,7 +45,7 @@ public:
 	std::string getDisplayString () const override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 
-	// Opens the pop-up list on the frame; returns false when the menu is not in a frame.
+	// Opens the pop-up list; returns false when the menu is not in a frame.
 	bool popup ();
 	// What a choice in the pop-up does: makes index (counting separators) current and tells the
 	// listener, as one edit.
@@ -52,6 +53,7 @@ public:
 
 private:
 	void updateRange ();
+	bool popupNativeMenu (CFrame& frame);
 
 	std::vector<SharedPointer<CMenuItem>> items;
 };

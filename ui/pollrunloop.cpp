@@ -2,16 +2,27 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <poll.h>
 #include <vector>
+#ifdef _WIN32
+#include <thread>
+#else
+#include <poll.h>
+#endif
 
 namespace Zorvani::UI {
 
 IPlatformRunLoop::Handle PollRunLoop::registerFileDescriptor (int fd, Callback callback)
 {
+#ifdef _WIN32
+	// Windows has no poll(2) for arbitrary descriptors: this loop runs timers only there.
+	(void)fd;
+	(void)callback;
+	return kInvalidHandle;
+#else
 	auto handle = nextHandle++;
 	watches[handle] = Watch {fd, std::move (callback)};
 	return handle;
+#endif
 }
 
 void PollRunLoop::unregisterFileDescriptor (Handle handle) { watches.erase (handle); }
@@ -60,6 +71,9 @@ void PollRunLoop::runDueTimers ()
 
 void PollRunLoop::runOnce (int maxWaitMs)
 {
+#ifdef _WIN32
+	std::this_thread::sleep_for (std::chrono::milliseconds (millisecondsToNextTimer (maxWaitMs)));
+#else
 	std::vector<pollfd> fds;
 	std::vector<Handle> handles;
 	for (const auto& entry : watches)
@@ -81,6 +95,7 @@ void PollRunLoop::runOnce (int maxWaitMs)
 			callback ();
 		}
 	}
+#endif
 	runDueTimers ();
 }
 

@@ -14,24 +14,6 @@ namespace Zorvani {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
-
-/** The controller's own parameters as a device state, for the values it holds. */
-DeviceState stateOfParameters (const ParameterContainer& parameters)
-{
-	DeviceState state;
-	for (int32 index = 0; index < parameters.getParameterCount (); ++index)
-	{
-		Parameter* parameter = parameters.getParameterByIndex (index);
-		bool found = false;
-		if (parameter && (state.getNormalized (parameter->getInfo ().id, &found), found))
-			state.setNormalized (parameter->getInfo ().id, parameter->getNormalized ());
-	}
-	return state;
-}
-
-} // namespace
-
 tresult PLUGIN_API ZorvaniController::initialize (FUnknown* context)
 {
 	tresult result = EditControllerEx1::initialize (context);
@@ -46,7 +28,7 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 	// The processor reads a stream into its current state, so values that an
 	// older stream version does not carry stay as they were; start from the
 	// current values here too, so that both sides keep agreeing.
-	DeviceState restored = stateOfParameters (parameters);
+	DeviceState restored = deviceStateOfParameters (*this);
 	restored.editorZoom = editorZoom;
 	restored.editorPage = editorPage;
 	if (!restored.readFrom (state))

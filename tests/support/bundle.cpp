@@ -1,4 +1,4 @@
-#include "bundle.h"
+#include "support/bundle.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

@@ -1,8 +1,8 @@
 // Test access to the built bundle, loaded exactly as a host loads it.
 #pragma once
 
-#include "hostsession.h"
-#include "module.h"
+#include "host/hostsession.h"
+#include "host/module.h"
 
 #include "pluginterfaces/base/ibstream.h"
 

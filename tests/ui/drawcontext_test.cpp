@@ -1,9 +1,8 @@
-// The cairo draw context on its own, on a 40 x 40 image that starts black.
+// The platform's draw context on its own (cairo on Linux, Direct2D on Windows), on a 40 x 40
+// image that starts black.
+#include "testcanvas.h"
 #include "testsupport.h"
 
-#include "ui/cairo/cairodrawcontext.h"
-
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -23,35 +22,19 @@ protected:
 		context->setFillColor (kRed);
 		context->setFrameColor (kBlue);
 	}
-	~DrawContextTest () override
-	{
-		context.reset ();
-		cairo_destroy (cr);
-		cairo_surface_destroy (surface);
-	}
 
-	CColor pixel (int x, int y)
-	{
-		cairo_surface_flush (surface);
-		auto data = cairo_image_surface_get_data (surface);
-		auto word = reinterpret_cast<uint32_t*> (data + y * cairo_image_surface_get_stride (surface))[x];
-		return {static_cast<uint8_t> (word >> 16), static_cast<uint8_t> (word >> 8), static_cast<uint8_t> (word),
-		        static_cast<uint8_t> (word >> 24)};
-	}
+	// Reads the image once per call: take a snapshot for many pixels.
+	CColor pixel (int x, int y) { return canvas.snapshot ().getPixel (x, y); }
 
 	int countBlends ()
 	{
-		int blends = 0;
-		for (int y = 0; y < 40; ++y)
-			for (int x = 0; x < 40; ++x)
-				if (pixel (x, y) != kRed && pixel (x, y) != kBlackCColor)
-					++blends;
-		return blends;
+		auto image = canvas.snapshot ();
+		return countPixels (image, CRect (0, 0, 40, 40),
+		                    [] (const CColor& c) { return c != kRed && c != kBlackCColor; });
 	}
 
-	cairo_surface_t* surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, 40, 40);
-	cairo_t* cr = cairo_create (surface);
-	std::unique_ptr<CairoDrawContext> context = std::make_unique<CairoDrawContext> (cr);
+	TestCanvas canvas {40, 40};
+	CDrawContext* context = &canvas.context ();
 };
 
 TEST_F (DrawContextTest, AliasedModeLeavesNoBlendedEdges)
@@ -60,6 +43,8 @@ TEST_F (DrawContextTest, AliasedModeLeavesNoBlendedEdges)
 	context->drawRect (CRect (10.3, 10.3, 20.6, 20.6), kDrawFilled);
 	context->drawEllipse (CRect (22.5, 22.5, 37.5, 37.5), kDrawFilled);
 	EXPECT_EQ (countBlends (), 0);
+	if (!TestCanvas::antialiasesShapes ())
+		return;
 	context->setDrawMode (kAntiAliasing);
 	context->drawRect (CRect (1.5, 1.5, 5.5, 5.5), kDrawFilled);
 	EXPECT_GT (countBlends (), 0);
@@ -75,8 +60,9 @@ TEST_F (DrawContextTest, FramesLieInsideTheirRectangle)
 		CColor expected;
 	} cases[] = {{9, 15, kBlackCColor}, {10, 15, kBlue}, {11, 15, kBlue},        {12, 15, kBlackCColor},
 	             {18, 15, kBlue},       {19, 15, kBlue}, {20, 15, kBlackCColor}, {15, 19, kBlue}};
+	auto image = canvas.snapshot ();
 	for (const auto& c : cases)
-		EXPECT_EQ (pixel (c.x, c.y), c.expected) << c.x << "," << c.y;
+		EXPECT_EQ (image.getPixel (c.x, c.y), c.expected) << c.x << "," << c.y;
 }
 
 TEST_F (DrawContextTest, FilledArcIsAPieSliceClockwiseFromTheRight)
@@ -129,8 +115,9 @@ TEST_F (DrawContextTest, GradientRunsBetweenItsPoints)
 
 TEST_F (DrawContextTest, ArialIsTheInstalledMetricCompatibleFace)
 {
-	// fontconfig maps Arial to Liberation Sans, which has Arial's advance widths: a different
-	// fallback would change every text layout.
+	// Arial is Liberation Sans here (fontconfig's alias on Linux, the prefix's font replacement
+	// under wine), which has Arial's advance widths: a different fallback would change every
+	// text layout.
 	CFontDesc arial ("Arial", 11);
 	CFontDesc liberation ("Liberation Sans", 11);
 	context->setFont (&arial);
@@ -147,11 +134,12 @@ TEST_F (DrawContextTest, EachTextLineGetsItsOwnRow)
 	context->setFontColor (kWhiteCColor);
 	context->setFont (kNormalFontSmall);
 	context->drawString ("A\nB", CRect (0, 0, 40, 40), kCenterText);
+	auto image = canvas.snapshot ();
 	auto litRows = [&] (int top, int bottom) {
 		int rows = 0;
 		for (int y = top; y < bottom; ++y)
 			for (int x = 0; x < 40; ++x)
-				if (pixel (x, y).green > 128)
+				if (image.getPixel (x, y).green > 128)
 				{
 					++rows;
 					break;

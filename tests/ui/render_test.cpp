@@ -5,8 +5,8 @@
 #include "ui/paramdisplay.h"
 #include "ui/textbutton.h"
 
-#include <cairo.h>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace Zorvani::UI::Test {
@@ -235,13 +235,11 @@ TEST_F (RenderTest, PngFileHoldsTheRenderedFrame)
 	frame->setZoom (0.5);
 	std::string path = ::testing::TempDir () + "zorvani_ui_render_test.png";
 	ASSERT_TRUE (renderFrameToPng (*frame, path));
-	auto surface = cairo_image_surface_create_from_png (path.c_str ());
-	ASSERT_EQ (cairo_surface_status (surface), CAIRO_STATUS_SUCCESS);
-	EXPECT_EQ (cairo_image_surface_get_width (surface), 100);
-	EXPECT_EQ (cairo_image_surface_get_height (surface), 60);
-	auto data = reinterpret_cast<uint32_t*> (cairo_image_surface_get_data (surface));
-	EXPECT_EQ (data[0], 0xFF00FF00u) << "green box in the top left corner";
-	cairo_surface_destroy (surface);
+	auto image = readImageFromPng (path);
+	EXPECT_EQ (image.width, 100);
+	EXPECT_EQ (image.height, 60);
+	EXPECT_EQ (image.getPixel (0, 0), kGreen) << "green box in the top left corner";
+	EXPECT_EQ (image.getPixel (10, 10), kBackground);
 	std::remove (path.c_str ());
 }
 

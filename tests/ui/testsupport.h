@@ -1,7 +1,7 @@
 // Shared helpers of the toolkit tests.
 #pragma once
 
-#include "ui/cairo/offscreen.h"
+#include "ui/offscreen.h"
 #include "ui/control.h"
 #include "ui/frame.h"
 #include "ui/gradient.h"

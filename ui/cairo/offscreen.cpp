@@ -16,11 +16,6 @@ struct SurfaceDeleter
 };
 using SurfacePointer = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
-uint8_t unpremultiply (uint32_t channel, uint32_t alpha)
-{
-	return static_cast<uint8_t> (alpha == 0 ? 0 : (channel * 255 + alpha / 2) / alpha);
-}
-
 SurfacePointer surfaceFromImage (const OffscreenImage& image)
 {
 	SurfacePointer surface (cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
@@ -35,16 +30,6 @@ SurfacePointer surfaceFromImage (const OffscreenImage& image)
 }
 
 } // namespace
-
-CColor OffscreenImage::getPixel (int x, int y) const
-{
-	if (x < 0 || y < 0 || x >= width || y >= height)
-		return {0, 0, 0, 0};
-	uint32_t argb = pixels[static_cast<size_t> (y) * width + x];
-	uint32_t alpha = argb >> 24;
-	return {unpremultiply ((argb >> 16) & 0xFF, alpha), unpremultiply ((argb >> 8) & 0xFF, alpha),
-	        unpremultiply (argb & 0xFF, alpha), static_cast<uint8_t> (alpha)};
-}
 
 OffscreenImage renderFrameToImage (CFrame& frame)
 {
@@ -78,6 +63,31 @@ bool writeImageToPng (const OffscreenImage& image, const std::string& path)
 		return false;
 	auto surface = surfaceFromImage (image);
 	return cairo_surface_write_to_png (surface.get (), path.c_str ()) == CAIRO_STATUS_SUCCESS;
+}
+
+OffscreenImage readImageFromPng (const std::string& path)
+{
+	SurfacePointer surface (cairo_image_surface_create_from_png (path.c_str ()));
+	if (cairo_surface_status (surface.get ()) != CAIRO_STATUS_SUCCESS)
+		return {};
+	// Whatever the file's format, the image gets premultiplied ARGB words.
+	OffscreenImage image;
+	image.width = cairo_image_surface_get_width (surface.get ());
+	image.height = cairo_image_surface_get_height (surface.get ());
+	SurfacePointer argb (cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
+	auto cr = cairo_create (argb.get ());
+	cairo_set_source_surface (cr, surface.get (), 0., 0.);
+	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+	cairo_paint (cr);
+	cairo_destroy (cr);
+	cairo_surface_flush (argb.get ());
+	auto data = cairo_image_surface_get_data (argb.get ());
+	int stride = cairo_image_surface_get_stride (argb.get ());
+	image.pixels.resize (static_cast<size_t> (image.width) * image.height);
+	for (int y = 0; y < image.height; ++y)
+		std::memcpy (image.pixels.data () + static_cast<size_t> (y) * image.width, data + y * stride,
+		             static_cast<size_t> (image.width) * 4);
+	return image;
 }
 
 void releaseFontCaches ()
