@@ -1,6 +1,6 @@
 #include "fuzzsupport.h"
 
-#include "processlists.h"
+#include "host/processlists.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // that libFuzzer records with the input that caused it).
 #pragma once
 
-#include "sendcheck.h"
+#include "support/sendcheck.h"
 
 #include "device/devicestate.h"
 #include "plugin/controller.h"

@@ -142,6 +142,46 @@ def own_states():
     yield 'processor-stream', stream()[:16]
 
 
+PROCESSOR_CLASS = b'5A52564E5301000150524F4345535341'
+
+
+def preset(chunks, class_id=PROCESSOR_CLASS, version=1, list_id=b'List', entries=None):
+    """A .vstpreset: header, the chunks, the chunk list (entries may be given to lie)."""
+    body = b''
+    listed = []
+    offset = 48
+    for chunk_id, data in chunks:
+        listed.append((chunk_id, offset, len(data)))
+        body += data
+        offset += len(data)
+    listed = listed if entries is None else entries
+    out = b'VST3' + i32(version) + class_id + struct.pack('<q', 48 + len(body)) + body
+    out += list_id + i32(len(listed))
+    for chunk_id, at, size in listed:
+        out += chunk_id + struct.pack('<q', at) + struct.pack('<q', size)
+    return out
+
+
+def presets():
+    own = i32(1) + f64(2.0) + i32(1)
+    state = stream()
+    yield 'defaults', preset([(b'Comp', state), (b'Cont', own)])
+    yield 'no-controller-state', preset([(b'Comp', state)])
+    yield 'version-2-state', preset([(b'Comp', stream(version=2)), (b'Cont', own)])
+    yield 'other-plugin', preset([(b'Comp', state)], class_id=b'0' * 32)
+    yield 'no-component', preset([(b'Cont', own)])
+    yield 'damaged-state', preset([(b'Comp', state[:100])])
+    yield 'damaged-own-state', preset([(b'Comp', state), (b'Cont', own[:10])])
+    yield 'chunk-beyond-file', preset([(b'Comp', state)], entries=[(b'Comp', 48, 1 << 40)])
+    yield 'chunk-negative', preset([(b'Comp', state)], entries=[(b'Comp', -8, 908)])
+    yield 'chunk-huge-offset', preset([(b'Comp', state)], entries=[(b'Comp', 2 ** 62, 908)])
+    yield 'list-claims-many', preset([(b'Comp', state)])[:-28] + i32(0x7FFFFFFF) + b'Comp' + struct.pack('<qq', 48, 908)
+    yield 'extra-chunks', preset([(b'Comp', state), (b'Info', b'<xml/>'), (b'Prog', b'\x00' * 8)])
+    yield 'list-missing', preset([(b'Comp', state)], list_id=b'Lost')
+    yield 'header-only', preset([(b'Comp', state)])[:48]
+    yield 'empty', b''
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
@@ -155,6 +195,8 @@ def main():
         write('controller_state', name, data)
     for name, data in own_states():
         write('controller_own_state', name, data)
+    for name, data in presets():
+        write('preset', name, data)
     for name, data in texts():
         write('param_text', name, data)
 

@@ -1,4 +1,4 @@
-#include "sendcheck.h"
+#include "support/sendcheck.h"
 
 #include <cmath>
 #include <sstream>

@@ -4,7 +4,7 @@
 // No test framework: every check answers a text, empty when all is well.
 #pragma once
 
-#include "devicedecoder.h"
+#include "support/devicedecoder.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 

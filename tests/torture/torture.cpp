@@ -23,14 +23,14 @@
 //
 // Exit status 0 when every check held. Build it with ZORVANI_SANITIZE or
 // ZORVANI_TSAN to have the sanitizers watch the same run.
-#include "sendcheck.h"
-#include "xserver.h"
+#include "support/sendcheck.h"
+#include "support/xserver.h"
 
-#include "componenthandler.h"
-#include "editorwindow.h"
-#include "hostsession.h"
-#include "module.h"
-#include "processlists.h"
+#include "host/componenthandler.h"
+#include "host/editorwindow.h"
+#include "host/hostsession.h"
+#include "host/module.h"
+#include "host/processlists.h"
 
 #include "device/devicestate.h"
 
