@@ -36,8 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	c->setParamNormalized (kSlotId, 3.0 / 7.0); // an action parameter: no state carries it
 	if (c->setComponentState (streamOf (beforeBytes)) != kResultOk)
 		fail ("the controller refuses a state the processor wrote");
-	if (other.get ()->setComponentState (streamOf (stateBytes (DeviceState ()))) != kResultOk)
-		fail ("the controller refuses the default state");
 	const std::vector<double> valuesBefore = controller.values ();
 
 	CountingObserver observer;

@@ -180,6 +180,12 @@ Controller::Controller () : controller (new ZorvaniController)
 {
 	if (controller->initialize (nullptr) != kResultOk)
 		fail ("the controller does not initialise");
+	for (int32 i = 0; i < controller->getParameterCount (); ++i)
+	{
+		ParameterInfo info {};
+		controller->getParameterInfo (i, info);
+		ids.push_back (info.id);
+	}
 }
 
 Controller::~Controller ()
@@ -191,12 +197,9 @@ Controller::~Controller ()
 std::vector<double> Controller::values () const
 {
 	std::vector<double> result;
-	for (int32 i = 0; i < controller->getParameterCount (); ++i)
-	{
-		ParameterInfo info {};
-		controller->getParameterInfo (i, info);
-		result.push_back (controller->getParamNormalized (info.id));
-	}
+	result.reserve (ids.size ());
+	for (ParamID id : ids)
+		result.push_back (controller->getParamNormalized (id));
 	return result;
 }
 

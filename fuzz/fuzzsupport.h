@@ -85,6 +85,7 @@ public:
 
 private:
 	ZorvaniController* controller;
+	std::vector<ParamID> ids; // in registration order
 };
 
 } // namespace Fuzz
