@@ -2,7 +2,6 @@
 // order and the state stream.
 #include "device/devicestate.h"
 
-#include "support/bundle.h"
 #include "support/streambuilder.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // client that records midi_out and plays into midi_in. What leaves midi_out is
 // compared byte for byte with the command-line host's full send of the same
 // state, and decoded as the device decodes it.
-#include "bundle.h"
-#include "devicedecoder.h"
-#include "hostsession.h"
-#include "jackserver.h"
-#include "xserver.h"
+#include "support/bundle.h"
+#include "support/devicedecoder.h"
+#include "host/hostsession.h"
+#include "support/jackserver.h"
+#include "support/xserver.h"
 
-#include "controllersession.h"
+#include "host/controllersession.h"
 #include "presetfile.h"
 #include "statefile.h"
 

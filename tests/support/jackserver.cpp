@@ -1,4 +1,4 @@
-#include "jackserver.h"
+#include "support/jackserver.h"
 
 #include <jack/midiport.h>
 
