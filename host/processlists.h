@@ -38,7 +38,7 @@ private:
 	std::atomic<Steinberg::uint32> references {1};
 };
 
-class EventList : public HostOwned<Steinberg::Vst::IEventList>
+class EventList final : public HostOwned<Steinberg::Vst::IEventList>
 {
 public:
 	explicit EventList (size_t capacity = 4096) { events.reserve (capacity); }
@@ -57,7 +57,7 @@ private:
 	std::vector<Steinberg::Vst::Event> events;
 };
 
-class ParamValueQueue : public HostOwned<Steinberg::Vst::IParamValueQueue>
+class ParamValueQueue final : public HostOwned<Steinberg::Vst::IParamValueQueue>
 {
 public:
 	explicit ParamValueQueue (size_t capacity = 64) { points.reserve (capacity); }
@@ -88,7 +88,7 @@ private:
 	std::vector<Point> points;
 };
 
-class ParameterChanges : public HostOwned<Steinberg::Vst::IParameterChanges>
+class ParameterChanges final : public HostOwned<Steinberg::Vst::IParameterChanges>
 {
 public:
 	explicit ParameterChanges (size_t capacity = 256, size_t pointsPerQueue = 64);

@@ -2,8 +2,10 @@
 # Installs what is missing, builds the device library on its own and runs its
 # tests; builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs every test; then builds the concurrency tests with ThreadSanitizer
-# and runs them; then cross-builds the 64-bit Windows plug-in, its host,
-# installer and tests and runs those under wine.
+# and runs them; then runs every fuzz target on its corpus for a fixed number
+# of inputs; builds the Debian package and installs it on a clean root; then
+# cross-builds the 64-bit Windows plug-in, its host, installer and tests and
+# runs those under wine.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -22,6 +24,8 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE tsan
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZORVANI_TSAN=ON
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -L tsan --no-tests=ignore
+# Each fuzz target for a fixed number of inputs (clang, build/fuzz); scripts/fuzz.sh SECONDS runs them longer.
+./scripts/fuzz.sh --runs 2000
 # The Debian package from a release build, installed with apt on a clean Debian 12 root
 # (debootstrap; the root is kept in the build folder for later runs).
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -474,6 +476,16 @@ TEST (Parameters, TypedTextConvertsBack)
 	ParamValue value = -7.0;
 	EXPECT_EQ (plugin.controller ()->getParamValueByString (113, broken, value), kResultFalse);
 	EXPECT_EQ (value, -7.0);
+
+	// A String128 filled to its end has no terminator: the 128 units are the text and
+	// nothing after them is read (the buffer below ends there, so ASan sees any overread).
+	std::unique_ptr<TChar[]> full (new TChar[128]);
+	std::fill_n (full.get (), 126, TChar (u'0'));
+	full[126] = u'5';
+	full[127] = u'0';
+	value = -7.0;
+	EXPECT_EQ (plugin.controller ()->getParamValueByString (113, full.get (), value), kResultOk);
+	EXPECT_DOUBLE_EQ (value, 0.5);
 }
 
 TEST (HostRoundTrip, ControllerFollowsTheProcessorOnEveryGridValue)

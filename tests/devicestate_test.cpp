@@ -405,3 +405,120 @@ TEST (Steps, RoundingAndLimiting)
 	EXPECT_EQ (limitNormalized (1.5), 1.0);
 	EXPECT_EQ (limitNormalized (0.3), 0.3);
 }
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime's allocator interface (GCC does not install its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
+                                                          void (*onFree) (const volatile void*));
+thread_local bool countingAllocations = false;
+thread_local size_t allocatedBytes = 0;
+void onMalloc (const volatile void*, size_t size)
+{
+	if (countingAllocations)
+		allocatedBytes += size;
+}
+void onFree (const volatile void*) {}
+#endif
+
+/** A state stream whose header claims a number of records and that then serves zeros (valid
+    records) until budget bytes have gone, as a huge or hostile file would. */
+class ClaimingStream : public Steinberg::IBStream
+{
+public:
+	ClaimingStream (std::vector<uint8> header, Steinberg::int64 budget) : header (std::move (header)), budget (budget)
+	{}
+	Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes,
+	                                    Steinberg::int32* numBytesRead) override
+	{
+		auto* out = static_cast<uint8*> (buffer);
+		Steinberg::int32 done = 0;
+		for (; done < numBytes && served < budget; ++done, ++served)
+			out[done] = served < Steinberg::int64 (header.size ()) ? header[size_t (served)] : 0;
+		if (numBytesRead)
+			*numBytesRead = done;
+		return done == numBytes ? Steinberg::kResultOk : Steinberg::kResultFalse;
+	}
+	Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override
+	{
+		return Steinberg::kNotImplemented;
+	}
+	Steinberg::tresult PLUGIN_API seek (Steinberg::int64, Steinberg::int32, Steinberg::int64*) override
+	{
+		return Steinberg::kNotImplemented;
+	}
+	Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+	{
+		if (pos)
+			*pos = served;
+		return Steinberg::kResultOk;
+	}
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
+	{
+		*obj = nullptr;
+		return Steinberg::kNoInterface;
+	}
+	Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
+	Steinberg::uint32 PLUGIN_API release () override { return 1; }
+
+	Steinberg::int64 served = 0;
+
+private:
+	std::vector<uint8> header;
+	Steinberg::int64 budget;
+};
+
+} // namespace
+
+// Nothing read from a stream decides how much the reader allocates: a count of
+// 2^31 records is followed until the stream ends, in constant memory, and the
+// stream is refused there.
+TEST (StateStream, AClaimOfTwoToThe31RecordsIsRefusedInConstantMemory)
+{
+	constexpr int32 kClaim = std::numeric_limits<int32>::max (); // 2^31 - 1, the largest count a stream can hold
+	constexpr Steinberg::int64 kBudget = 4 << 20;                // 4 MiB of records, then the stream ends
+	const std::vector<uint8> whole = bytesOf (distinctState ());
+	struct Case
+	{
+		const char* what;
+		size_t countOffset;
+	} cases[] = {{"chips", 4}, {"voices", 8}, {"gates", 568}};
+#if defined(__SANITIZE_ADDRESS__)
+	static const int installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+	(void)installed;
+#endif
+	for (const Case& c : cases)
+	{
+		// Before the claimed count the stream is the real one; after it only zeros follow.
+		std::vector<uint8> header (whole.begin (), whole.begin () + long (c.countOffset + 4));
+		patchInt32 (header, c.countOffset, kClaim);
+		ClaimingStream stream (header, kBudget);
+		DeviceState state;
+#if defined(__SANITIZE_ADDRESS__)
+		allocatedBytes = 0;
+		countingAllocations = true;
+#endif
+		const bool accepted = state.readFrom (&stream);
+#if defined(__SANITIZE_ADDRESS__)
+		countingAllocations = false;
+		EXPECT_EQ (allocatedBytes, 0u) << c.what << ": the reader allocated while following the claim";
+#endif
+		EXPECT_FALSE (accepted) << c.what;
+		EXPECT_EQ (stream.served, kBudget) << c.what << ": the reader stopped before the stream ended";
+
+		// The same claim in a file of ordinary size is refused at its end.
+		std::vector<uint8> file = whole;
+		patchInt32 (file, c.countOffset, kClaim);
+		DeviceState fromFile;
+		EXPECT_FALSE (fromFile.readFrom (streamOf (file))) << c.what;
+		// And the count's top bit alone (2^31 read as a negative count) reads no record at all.
+		patchInt32 (file, c.countOffset, std::numeric_limits<int32>::min ());
+		DeviceState negative;
+		negative.readFrom (streamOf (file));
+		for (const VoiceState& voice : negative.voices)
+			EXPECT_TRUE (voice.noteChannel >= 1 && voice.noteChannel <= 12) << c.what;
+		for (const GateState& gate : negative.gates)
+			EXPECT_TRUE (gate.clockDiv >= 1 && gate.clockDiv <= 32 && gate.length >= 0 && gate.length <= 250) << c.what;
+	}
+}

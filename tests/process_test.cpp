@@ -503,6 +503,46 @@ TEST_F (ProcessLoop, OutputIsSilentForEveryBlockSize)
 	}
 }
 
+TEST_F (ProcessLoop, EventsLeaveInsideTheirBlockAndOnlyFramedSysexPassesThrough)
+{
+	runUntilQuiet ();
+	// Offsets before the block, at its end and far beyond it leave at the nearest sample inside.
+	const int32 offsets[] = {-5, 0, 63, 64, 1000, std::numeric_limits<int32>::max ()};
+	for (int32 offset : offsets)
+		p.harness.addNoteOff (1, 60, offset);
+	p.harness.inputChanges.add (413, 0.5, 500); // its controller leaves at the block's last sample too
+	const std::vector<Event>& out = p.run (64);
+	ASSERT_EQ (out.size (), 7u);
+	const int32 expected[] = {0, 0, 63, 63, 63, 63, 63};
+	for (size_t i = 0; i < out.size (); ++i)
+		EXPECT_EQ (out[i].sampleOffset, expected[i]) << "event " << i;
+	EXPECT_EQ (out.back ().type, Event::kLegacyMIDICCOutEvent);
+
+	// In a block of no samples everything goes at sample 0.
+	p.harness.addNoteOn (1, 60, 1.0f, 7);
+	ASSERT_EQ (p.run (0).size (), 1u);
+	EXPECT_EQ (p.harness.outputEvents.all ()[0].sampleOffset, 0);
+
+	// SysEx from the keyboard reaches the device only when it is F0, data bytes, F7:
+	// anything else would leave the device's parser inside a message.
+	std::vector<std::vector<uint8>> messages = {{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7}, // passes
+	                                            {0xF0, 0x7E, 0x7F, 0x06, 0x01},       // no end
+	                                            {0x7E, 0x7F, 0xF7},                   // no start
+	                                            {0xF0, 0x7E, 0x90, 0x40, 0xF7},       // a status byte inside
+	                                            {0xF0},
+	                                            {}};
+	for (const std::vector<uint8>& bytes : messages)
+	{
+		Event e {};
+		e.type = Event::kDataEvent;
+		e.data = {uint32 (bytes.size ()), DataEvent::kMidiSysEx, bytes.empty () ? nullptr : bytes.data ()};
+		p.harness.inputEvents.addEvent (e);
+	}
+	const std::vector<Event>& passed = p.run (64);
+	ASSERT_EQ (passed.size (), 1u);
+	EXPECT_EQ (sysexBytes (passed[0]), messages[0]);
+}
+
 namespace {
 
 /** The processor with a voice on a chip's control channel, which no stream or parameter can produce. */

@@ -138,19 +138,27 @@ tresult PLUGIN_API ZorvaniController::getParamStringByValue (ParamID id, ParamVa
 
 tresult PLUGIN_API ZorvaniController::getParamValueByString (ParamID id, TChar* string, ParamValue& valueNormalized)
 {
+	if (!string)
+		return kResultFalse;
+	// Hosts hand a String128. One filled to its end carries no terminator, so
+	// nothing beyond its 128 units is read: the text is copied and terminated.
+	constexpr size_t kHostStringUnits = sizeof (String128) / sizeof (TChar);
+	TChar text[kHostStringUnits + 1] {};
+	for (size_t i = 0; i < kHostStringUnits && string[i]; ++i)
+		text[i] = string[i];
 	// Text that is not valid UTF-16 is refused on every platform (the SDK's conversion throws on
 	// some and passes it on others).
-	if (!string || !isValidUtf16 (string))
+	if (!isValidUtf16 (text))
 		return kResultFalse;
 	Parameter* parameter = getParameterObject (id);
 	if (parameter && !FCast<StringListParameter> (parameter) &&
-	    !startsWithNumber (utf16ToUtf8 (string), parameter->getInfo ().stepCount > 1))
+	    !startsWithNumber (utf16ToUtf8 (text), parameter->getInfo ().stepCount > 1))
 		return kResultFalse;
 	ParamValue value = 0.;
 	tresult result = kResultFalse;
 	try
 	{
-		result = EditControllerEx1::getParamValueByString (id, string, value);
+		result = EditControllerEx1::getParamValueByString (id, text, value);
 	}
 	catch (const std::exception&)
 	{

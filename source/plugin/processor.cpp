@@ -52,6 +52,27 @@ bool hasTriggerPoint (IParamValueQueue& queue, int32 points)
 	return false;
 }
 
+/** Hosts may place events and points before a block's start or at and beyond its end;
+    what leaves the plug-in goes at the nearest sample inside the block. */
+int32 offsetInBlock (int32 sampleOffset, int32 numSamples)
+{
+	return std::clamp (sampleOffset, 0, std::max (numSamples - 1, 0));
+}
+
+/** F0, data bytes, F7: anything else would leave the device's MIDI parser inside a
+    message and swallow what follows it, the configuration included. */
+bool isFramedSysex (const DataEvent& data)
+{
+	if (!data.bytes || data.size < 2 || data.bytes[0] != 0xF0 || data.bytes[data.size - 1] != 0xF7)
+		return false;
+	return std::all_of (data.bytes + 1, data.bytes + data.size - 1, [] (uint8 byte) { return byte < 0x80; });
+}
+
+bool isMalformedSysex (const Event& event)
+{
+	return event.type == Event::kDataEvent && event.data.type == DataEvent::kMidiSysEx && !isFramedSysex (event.data);
+}
+
 } // namespace
 
 ZorvaniProcessor::ZorvaniProcessor () { setControllerClass (kControllerUID); }
@@ -175,9 +196,10 @@ void ZorvaniProcessor::passThroughEvents (ProcessData& data)
 	for (int32 i = 0; i < count; ++i)
 	{
 		Event event {};
-		if (data.inputEvents->getEvent (i, event) != kResultOk)
+		if (data.inputEvents->getEvent (i, event) != kResultOk || isMalformedSysex (event))
 			continue;
-		data.outputEvents->addEvent (event); // every event reaches the device unchanged
+		event.sampleOffset = offsetInBlock (event.sampleOffset, data.numSamples);
+		data.outputEvents->addEvent (event); // every event reaches the device as it came
 		if (event.type == Event::kNoteOnEvent)
 			mirrorSwitchNote (event, data.outputParameterChanges);
 	}
@@ -209,10 +231,10 @@ void ZorvaniProcessor::applyParameterChanges (ProcessData& data)
 	const int32 count = data.inputParameterChanges->getParameterCount ();
 	for (int32 i = 0; i < count; ++i)
 		if (IParamValueQueue* queue = data.inputParameterChanges->getParameterData (i))
-			applyParameterChange (*queue, data.outputEvents);
+			applyParameterChange (*queue, data.outputEvents, data.numSamples);
 }
 
-void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList* events)
+void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList* events, int32 numSamples)
 {
 	const int32 points = queue.getPointCount ();
 	int32 sampleOffset = 0;
@@ -240,7 +262,7 @@ void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList
 	if (classifyParamId (id) == ParamClass::kConfig)
 		configDirty = true;
 	else
-		sendDirectMessage (events, deviceState, id, value, sampleOffset);
+		sendDirectMessage (events, deviceState, id, value, offsetInBlock (sampleOffset, numSamples));
 }
 
 //------------------------------------------------------------------------

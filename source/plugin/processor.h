@@ -79,7 +79,8 @@ private:
 	void passThroughEvents (Steinberg::Vst::ProcessData& data);
 	void mirrorSwitchNote (const Steinberg::Vst::Event& event, Steinberg::Vst::IParameterChanges* outputChanges);
 	void applyParameterChanges (Steinberg::Vst::ProcessData& data);
-	void applyParameterChange (Steinberg::Vst::IParamValueQueue& queue, Steinberg::Vst::IEventList* events);
+	void applyParameterChange (Steinberg::Vst::IParamValueQueue& queue, Steinberg::Vst::IEventList* events,
+	                           int32 numSamples);
 	void startFullSend (Steinberg::Vst::IEventList* events);
 	void sendControllerStreamSlice (Steinberg::Vst::IEventList* events);
 	void sendDirectEntriesSlice (Steinberg::Vst::IEventList* events);

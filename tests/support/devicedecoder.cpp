@@ -1,6 +1,6 @@
 #include "support/devicedecoder.h"
 
-#include <map>
+#include <algorithm>
 #include <sstream>
 #include <tuple>
 
@@ -51,6 +51,16 @@ namespace {
 
 using RecordKey = std::tuple<int, int, int, int>; // unit, element, group, key
 
+/** Finds code in a small table of (code, member) and stores value there; false when it is not listed. */
+template <typename Owner, size_t N>
+bool storeField (Owner& owner, const std::pair<int, int32 Owner::*> (&fields)[N], int code, int value)
+{
+	for (const auto& [listed, member] : fields)
+		if (listed == code)
+			return owner.*member = value, true;
+	return false;
+}
+
 bool storeRecord (DecodedConfiguration& config, const RecordKey& key, int value)
 {
 	auto [unit, element, group, code] = key;
@@ -59,35 +69,32 @@ bool storeRecord (DecodedConfiguration& config, const RecordKey& key, int value)
 		return config.unison[static_cast<size_t> (element)] = value == 1, value <= 1;
 	if (element == 0xFE && unit < kNumChips)
 	{
-		ChipLayout& chip = config.chips[static_cast<size_t> (unit)];
-		std::map<std::pair<int, int>, int*> fields = {{{1, 2}, &chip.controlChannel},
-		                                              {{4, 6}, &chip.envPeriodController},
-		                                              {{3, 7}, &chip.envMode},
-		                                              {{3, 1}, &chip.secondChannel},
-		                                              {{3, 6}, &chip.noisePeriodController}};
-		auto found = fields.find ({group, code});
-		return found != fields.end () && (*found->second = value, true);
+		// A chip record is known by its group and key together: key * 16 + group.
+		static const std::pair<int, int32 ChipLayout::*> fields[] = {{2 * 16 + 1, &ChipLayout::controlChannel},
+		                                                             {6 * 16 + 4, &ChipLayout::envPeriodController},
+		                                                             {7 * 16 + 3, &ChipLayout::envMode},
+		                                                             {1 * 16 + 3, &ChipLayout::secondChannel},
+		                                                             {6 * 16 + 3, &ChipLayout::noisePeriodController}};
+		return group < 16 && storeField (config.chips[static_cast<size_t> (unit)], fields, code * 16 + group, value);
 	}
 	if (unit >= kNumChips || element >= 3)
 		return false;
 	if (group == 0x02)
 	{
-		VoiceLayout& v = config.voices[static_cast<size_t> (voice)];
-		std::map<int, int*> fields = {{1, &v.noteChannel},
-		                              {2, &v.controlChannel},
-		                              {4, &v.transposeController},
-		                              {5, &v.detuneController},
-		                              {3, &v.thirdController}};
-		auto found = fields.find (code);
-		return found != fields.end () && (*found->second = value, true);
+		static const std::pair<int, int32 VoiceLayout::*> fields[] = {{1, &VoiceLayout::noteChannel},
+		                                                              {2, &VoiceLayout::controlChannel},
+		                                                              {4, &VoiceLayout::transposeController},
+		                                                              {5, &VoiceLayout::detuneController},
+		                                                              {3, &VoiceLayout::thirdController}};
+		return storeField (config.voices[static_cast<size_t> (voice)], fields, code, value);
 	}
 	if (group == 0x05)
 	{
-		GateState& g = config.gates[static_cast<size_t> (voice)];
-		std::map<int, int32*> fields = {{7, &g.mode},    {8, &g.ayVoice},   {9, &g.clockDiv},      {1, &g.noteChannel},
-		                                {0x14, &g.note}, {0x15, &g.length}, {0x16, &g.minVelocity}};
-		auto found = fields.find (code);
-		return found != fields.end () && (*found->second = value, true);
+		static const std::pair<int, int32 GateState::*> fields[] = {
+		    {7, &GateState::mode},          {8, &GateState::ayVoice}, {9, &GateState::clockDiv},
+		    {1, &GateState::noteChannel},   {0x14, &GateState::note}, {0x15, &GateState::length},
+		    {0x16, &GateState::minVelocity}};
+		return storeField (config.gates[static_cast<size_t> (voice)], fields, code, value);
 	}
 	return false;
 }
@@ -101,7 +108,9 @@ bool decodeConfiguration (const Bytes& payload, DecodedConfiguration& config, st
 		return why = "no \"kwt\" tag", false;
 	if ((payload.size () - 3) % 7 != 0)
 		return why = "not a whole number of records", false;
-	std::map<RecordKey, int> seen;
+	// Every record's key with its index; repeats are found by sorting once at the end.
+	std::vector<std::pair<uint32, size_t>> keys;
+	keys.reserve ((payload.size () - 3) / 7);
 	for (size_t offset = 3; offset < payload.size () && config.recordCount < recordLimit; offset += 7)
 	{
 		const uint8* r = &payload[offset];
@@ -112,12 +121,18 @@ bool decodeConfiguration (const Bytes& payload, DecodedConfiguration& config, st
 		if (r[6] != 0x90)
 			return why = "record " + std::to_string (config.recordCount) + " does not end in 90", false;
 		RecordKey key {r[1], r[2], r[3], r[4]};
-		if (seen[key]++ != 0)
-			return why = "record " + std::to_string (config.recordCount) + " repeats an earlier one", false;
 		if (!storeRecord (config, key, r[5]))
 			return why = "record " + std::to_string (config.recordCount) + " is unknown", false;
+		keys.emplace_back (uint32 (r[1]) << 24 | uint32 (r[2]) << 16 | uint32 (r[3]) << 8 | r[4], config.recordCount);
 		++config.recordCount;
 	}
+	std::sort (keys.begin (), keys.end ());
+	size_t firstRepeat = keys.size ();
+	for (size_t i = 1; i < keys.size (); ++i)
+		if (keys[i].first == keys[i - 1].first)
+			firstRepeat = std::min (firstRepeat, keys[i].second);
+	if (firstRepeat < keys.size ())
+		return why = "record " + std::to_string (firstRepeat) + " repeats an earlier one", false;
 	return true;
 }
 
