@@ -1,4 +1,4 @@
-#include "componenthandler.h"
+#include "host/componenthandler.h"
 
 namespace Zorvani {
 namespace Host {

@@ -1,4 +1,4 @@
-#include "controllersession.h"
+#include "host/controllersession.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

@@ -1,12 +1,12 @@
-#include "editorcommand.h"
+#include "host/editorcommand.h"
 
-#include "componenthandler.h"
-#include "controllersession.h"
-#include "editorwindow.h"
-#include "hostsession.h"
-#include "midiformat.h"
-#include "module.h"
-#include "processharness.h"
+#include "host/componenthandler.h"
+#include "host/controllersession.h"
+#include "host/editorwindow.h"
+#include "host/hostsession.h"
+#include "host/midiformat.h"
+#include "host/module.h"
+#include "host/processharness.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 

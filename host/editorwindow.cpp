@@ -1,4 +1,4 @@
-#include "editorwindow.h"
+#include "host/editorwindow.h"
 
 #include <cairo.h>
 

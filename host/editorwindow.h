@@ -3,7 +3,7 @@
 // that answers IRunLoop, and asks for its size through resizeView.
 #pragma once
 
-#include "runloop.h"
+#include "host/runloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 

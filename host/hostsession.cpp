@@ -1,4 +1,4 @@
-#include "hostsession.h"
+#include "host/hostsession.h"
 
 #include "sdk/textconversion.h"
 

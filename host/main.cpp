@@ -1,10 +1,11 @@
 // zorvani-host: loads a VST 3 bundle exactly as a host does and prints what a
 // host sees of it.
-#include "editorcommand.h"
-#include "hostsession.h"
-#include "module.h"
-#include "paramscommand.h"
-#include "processcommand.h"
+#include "host/editorcommand.h"
+#include "host/hostsession.h"
+#include "host/module.h"
+#include "host/moduleinfocommand.h"
+#include "host/paramscommand.h"
+#include "host/processcommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -149,6 +150,8 @@ int main (int argc, char** argv)
 		return runEditorCommand (argc - 1, argv + 1);
 	if (argc > 1 && isParamsCommand (argv[1]))
 		return runParamsCommand (argc, argv);
+	if (argc > 1 && std::strcmp (argv[1], "moduleinfo") == 0)
+		return runModuleInfoCommand (argc - 1, argv + 1);
 	if (argc > 1 && std::strcmp (argv[1], "process") == 0)
 		return runProcessCommand (argc - 1, argv + 1);
 	Options options;
@@ -156,6 +159,7 @@ int main (int argc, char** argv)
 	{
 		printUsage ();
 		printProcessUsage ();
+		std::fprintf (stderr, "%s", moduleInfoCommandUsage ());
 		return 2;
 	}
 	return runInfo (options);

@@ -1,4 +1,4 @@
-#include "midiformat.h"
+#include "host/midiformat.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,13 @@
-#include "module.h"
+#include "host/module.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+
+// The architecture folder and the library's suffix come from the bundle recipe
+// that builds the plug-in (cmake/ZorvaniVST3Bundle.cmake), for the same target platform.
+#if !defined(ZORVANI_VST3_ARCH) || !defined(ZORVANI_VST3_MODULE_SUFFIX)
+#error "ZORVANI_VST3_ARCH and ZORVANI_VST3_MODULE_SUFFIX come from zorvani_vst3_bundle_layout"
+#endif
 
 namespace Zorvani {
 namespace Host {
@@ -35,7 +41,7 @@ std::string libraryPathInBundle (const std::string& bundlePath)
 	auto dot = name.rfind (".vst3");
 	if (dot != std::string::npos)
 		name.erase (dot);
-	return bundle + "/Contents/x86_64-linux/" + name + ".so";
+	return bundle + "/Contents/" + ZORVANI_VST3_ARCH + "/" + name + ZORVANI_VST3_MODULE_SUFFIX;
 }
 
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)

@@ -42,7 +42,8 @@ private:
 	std::string libraryPath;
 };
 
-/** The library inside a bundle for this machine: <bundle>/Contents/x86_64-linux/<name>.so. */
+/** The library inside a bundle for this platform: <bundle>/Contents/<arch>/<name><suffix>, e.g.
+ * x86_64-linux/Zorvani.so. */
 std::string libraryPathInBundle (const std::string& bundlePath);
 
 } // namespace Host

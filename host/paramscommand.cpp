@@ -1,8 +1,8 @@
-#include "paramscommand.h"
+#include "host/paramscommand.h"
 
-#include "controllersession.h"
-#include "hostsession.h"
-#include "module.h"
+#include "host/controllersession.h"
+#include "host/hostsession.h"
+#include "host/module.h"
 
 #include "pluginterfaces/base/ustring.h"
 

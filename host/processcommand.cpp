@@ -1,9 +1,9 @@
-#include "processcommand.h"
+#include "host/processcommand.h"
 
-#include "hostsession.h"
-#include "midiformat.h"
-#include "module.h"
-#include "processharness.h"
+#include "host/hostsession.h"
+#include "host/midiformat.h"
+#include "host/module.h"
+#include "host/processharness.h"
 
 #include <cstdio>
 #include <cstdlib>

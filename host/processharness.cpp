@@ -1,4 +1,4 @@
-#include "processharness.h"
+#include "host/processharness.h"
 
 #include <algorithm>
 

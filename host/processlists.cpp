@@ -1,4 +1,4 @@
-#include "processlists.h"
+#include "host/processlists.h"
 
 namespace Zorvani {
 namespace Host {

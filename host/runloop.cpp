@@ -1,4 +1,4 @@
-#include "runloop.h"
+#include "host/runloop.h"
 
 #include <algorithm>
 #include <poll.h>

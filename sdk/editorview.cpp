@@ -90,9 +90,29 @@ tresult PLUGIN_API EditorView::removed ()
 
 tresult PLUGIN_API EditorView::onSize (ViewRect* newSize)
 {
+	sizeAnswered = true;
 	if (frame && newSize)
 		frame->setSize (newSize->getWidth (), newSize->getHeight ());
 	return CPluginView::onSize (newSize);
+}
+
+void EditorView::requestSize (const ViewRect& size)
+{
+	if (!plugFrame)
+	{
+		setRect (size);
+		return;
+	}
+	ViewRect request = size;
+	sizeAnswered = false;
+	bool accepted = plugFrame->resizeView (this, &request) == kResultTrue;
+	// Some hosts resize their window and never call onSize; some refuse. Either way the view
+	// must not go on reporting a size the user no longer sees.
+	if (!accepted || !sizeAnswered)
+	{
+		ViewRect taken = size;
+		EditorView::onSize (&taken);
+	}
 }
 
 } // namespace Zorvani

@@ -44,6 +44,12 @@ public:
 	REFCOUNT_METHODS (Steinberg::CPluginView)
 
 protected:
+	/** Asks the host for a new view size. getSize keeps reporting the current size until the
+	    host answers with onSize, since a host may skip a request equal to what getSize reports.
+	    Without a plug frame the size is only stored; when the host refuses, or accepts without
+	    calling onSize, the view takes the size at once. */
+	void requestSize (const Steinberg::ViewRect& size);
+
 	/** The run loop the frame's window is driven by while attached; null off screen. */
 	UI::IPlatformRunLoop* getRunLoop () const { return runLoop.get (); }
 
@@ -56,6 +62,7 @@ private:
 
 	std::unique_ptr<UI::IPlatformRunLoop> runLoop;
 	std::map<int32_t, int> openGestures; // tag -> begun and not yet ended
+	bool sizeAnswered = false;           // onSize came while a size request was made
 };
 
 } // namespace Zorvani

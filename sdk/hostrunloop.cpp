@@ -14,7 +14,9 @@ public:
 	explicit EventHandler (Callback callback) : callback (std::move (callback)) {}
 	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override
 	{
-		// A copy: a callback that unregisters its own handler disarms the original while it runs.
+		// A callback may unregister its own handler: the handler stays alive until it returns,
+		// and the callback runs from a copy, as unregistering disarms the original.
+		IPtr<EventHandler> keepAlive (this);
 		Callback call = callback;
 		if (call)
 			call ();
@@ -38,8 +40,10 @@ public:
 	explicit TimerHandler (Callback callback) : callback (std::move (callback)) {}
 	void PLUGIN_API onTimer () override
 	{
-		// A copy: a one-shot timer (the frame's tooltip) unregisters itself from inside its
-		// callback, which disarms the original while it runs.
+		// One-shot timers (a redraw, the tooltip delay) unregister themselves from inside their
+		// callback: the handler stays alive until it returns, and the callback runs from a copy,
+		// as unregistering disarms the original.
+		IPtr<TimerHandler> keepAlive (this);
 		Callback call = callback;
 		if (call)
 			call ();

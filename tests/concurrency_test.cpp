@@ -2,8 +2,8 @@
 // process runs on the audio thread. Run under ThreadSanitizer: no data race,
 // every saved state is whole (never part old, part new), and a restore made
 // while process runs is not lost.
-#include "devicedecoder.h"
-#include "loadedprocessor.h"
+#include "support/devicedecoder.h"
+#include "support/loadedprocessor.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

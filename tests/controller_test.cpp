@@ -1,13 +1,15 @@
 // The edit controller as a host meets it: created from the loaded bundle by the
 // class the processor names, its parameter list, value texts, MIDI mapping, and
 // the processor's saved state handed over with setComponentState.
-#include "bundle.h"
-#include "controllersession.h"
+#include "support/bundle.h"
+#include "host/controllersession.h"
 
 #include "plugin/cids.h"
 #include "plugin/controller.h"
+#include "plugin/version.h"
 #include "device/devicestate.h"
 
+#include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/base/ustring.h"
@@ -301,7 +303,7 @@ TEST (ControllerClass, IsClassOneAndTheProcessorNamesIt)
 	EXPECT_STREQ (info.name, "ZorvaniController");
 	EXPECT_STREQ (info.subCategories, "");
 	EXPECT_STREQ (info.vendor, "");
-	EXPECT_STREQ (info.version, "4.000.906.0");
+	EXPECT_STREQ (info.version, ZORVANI_VERSION_STR);
 	EXPECT_STREQ (info.sdkVersion, kVstVersionString);
 	EXPECT_EQ (info.classFlags, 0u);
 	EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
@@ -313,9 +315,10 @@ TEST (ControllerClass, IsClassOneAndTheProcessorNamesIt)
 	FUnknownPtr<IUnitInfo> units (plugin.controller ());
 	ASSERT_TRUE (units);
 	EXPECT_EQ (units->getProgramListCount (), 0);
-	// The controller has no state of its own; everything comes from the processor.
+	// The controller's own state holds the editor's zoom and page, nothing of the device.
 	MemoryStream stream;
-	EXPECT_EQ (plugin.controller ()->getState (&stream), kNotImplemented);
+	EXPECT_EQ (plugin.controller ()->getState (&stream), kResultOk);
+	EXPECT_EQ (TestSupport::readAll (stream).size (), 16u);
 }
 
 TEST (Parameters, HostSeesTheTableInOrder)
@@ -622,6 +625,85 @@ TEST (ControllerState, DamagedStreamChangesNothingAndCallsNoObserver)
 	EXPECT_TRUE (observer.changes.empty ());
 	EXPECT_EQ (observer.restored, 0);
 	controller.removeParameterObserver (&observer);
+}
+
+/** The controller's own state: version, zoom, page. */
+std::vector<uint8> ownStateBytes (int32 version, double zoom, int32 page)
+{
+	MemoryStream stream;
+	IBStreamer streamer (&stream, kLittleEndian);
+	streamer.writeInt32 (version);
+	streamer.writeDouble (zoom);
+	streamer.writeInt32 (page);
+	return TestSupport::readAll (stream);
+}
+
+tresult giveOwnState (IEditController* controller, const std::vector<uint8>& bytes)
+{
+	MemoryStream stream (const_cast<uint8*> (bytes.data ()), static_cast<TSize> (bytes.size ()));
+	return controller->setState (&stream);
+}
+
+TEST (ControllerState, OwnStateCarriesTheEditorZoomAndPage)
+{
+	HostedPlugin plugin;
+	ASSERT_TRUE (plugin.session.isValid ());
+	IEditController* controller = plugin.controller ();
+	const std::vector<uint8> chosen = ownStateBytes (1, 1.5, 1);
+	ASSERT_EQ (giveOwnState (controller, chosen), kResultOk);
+	MemoryStream saved;
+	ASSERT_EQ (controller->getState (&saved), kResultOk);
+	EXPECT_EQ (TestSupport::readAll (saved), chosen) << "written back as read";
+	EXPECT_EQ (controller->getState (nullptr), kResultFalse);
+}
+
+TEST (ControllerState, BadOwnStateChangesNothingAndCallsNoObserver)
+{
+	DirectController direct;
+	ZorvaniController& controller = *direct.controller;
+	ASSERT_EQ (giveOwnState (&controller, ownStateBytes (1, 1.5, 1)), kResultOk);
+	RecordingObserver observer;
+	controller.addParameterObserver (&observer);
+
+	const std::vector<uint8> valid = ownStateBytes (1, 0.75, 0);
+	std::vector<std::vector<uint8>> refused;
+	for (size_t length = 0; length < valid.size (); ++length)
+		refused.emplace_back (valid.begin (), valid.begin () + static_cast<std::ptrdiff_t> (length));
+	for (int32 version : {0, 2, -1})
+		refused.push_back (ownStateBytes (version, 0.75, 0));
+	for (double zoom : {0.0, -1.0, 4.5, std::numeric_limits<double>::quiet_NaN ()})
+		refused.push_back (ownStateBytes (1, zoom, 0));
+	for (int32 page : {-1, 2})
+		refused.push_back (ownStateBytes (1, 0.75, page));
+	for (const auto& bytes : refused)
+	{
+		EXPECT_EQ (giveOwnState (&controller, bytes), kResultFalse) << ::testing::PrintToString (bytes);
+		EXPECT_EQ (controller.editorZoom, 1.5);
+		EXPECT_EQ (controller.editorPage, 1);
+	}
+	EXPECT_EQ (controller.setState (nullptr), kResultFalse);
+	EXPECT_EQ (observer.restored, 0);
+
+	// A good one is taken, and an open editor hears of it once.
+	ASSERT_EQ (giveOwnState (&controller, ownStateBytes (1, 4.0, 0)), kResultOk);
+	EXPECT_EQ (controller.editorZoom, 4.0);
+	EXPECT_EQ (controller.editorPage, 0);
+	EXPECT_EQ (observer.restored, 1);
+	EXPECT_TRUE (observer.changes.empty ());
+	controller.removeParameterObserver (&observer);
+}
+
+TEST (ControllerState, ParametersReadBackAsTheDeviceStateTheyCameFrom)
+{
+	HostedPlugin plugin;
+	ASSERT_TRUE (plugin.session.isValid ());
+	DeviceState sample = sampleState ();
+	plugin.restore (bytesOf (sample));
+	DeviceState shown = deviceStateOfParameters (*plugin.controller ());
+	// Everything but the editor's values and the unregistered voice field, which keep their defaults.
+	sample.editorZoom = 1.0;
+	sample.editorPage = 0;
+	EXPECT_EQ (bytesOf (shown), bytesOf (sample));
 }
 
 TEST (Observers, AreToldOfEveryChangeAsReceived)

@@ -2,8 +2,7 @@
 // order and the state stream.
 #include "device/devicestate.h"
 
-#include "bundle.h"
-#include "streambuilder.h"
+#include "support/streambuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -374,4 +373,35 @@ TEST (StateStream, EndingEarlyFailsWithoutRollback)
 		DeviceState partial;
 		ASSERT_FALSE (partial.readFrom (streamOf (bytes, size))) << "a stream of " << size << " bytes was accepted";
 	}
+}
+
+//------------------------------------------------------------------------
+// Steps and slots
+
+TEST (Steps, SlotNumberingBothWays)
+{
+	struct Case
+	{
+		double value;
+		int32 slot;
+	} cases[] = {{0.0, 0}, {0.07, 0}, {0.08, 1}, {3.0 / 7, 3}, {0.99, 7}, {1.0, 7}, {-0.5, 0}, {2.0, 7}, {kNaN, 0}};
+	for (const Case& c : cases)
+		EXPECT_EQ (slotIndexOfNormalized (c.value), c.slot) << c.value;
+	for (int32 slot = 0; slot < kNumSlots; ++slot)
+	{
+		EXPECT_EQ (slotIndexOfNormalized (normalizedOfSlotIndex (slot)), slot);
+		EXPECT_EQ (normalizedOfSlotIndex (slot), slot * 0.14285714285714285) << "one seventh per slot";
+	}
+	EXPECT_EQ (normalizedOfSlotIndex (7), 1.0);
+}
+
+TEST (Steps, RoundingAndLimiting)
+{
+	EXPECT_EQ (roundedSteps (0.5, 127.0), 64);
+	EXPECT_EQ (roundedSteps (0.25, 2.0), 1) << "half a step rounds up";
+	EXPECT_EQ (roundedSteps (0.2499, 2.0), 0);
+	EXPECT_EQ (limitNormalized (kNaN), 0.0);
+	EXPECT_EQ (limitNormalized (-1e-9), 0.0);
+	EXPECT_EQ (limitNormalized (1.5), 1.0);
+	EXPECT_EQ (limitNormalized (0.3), 0.3);
 }

@@ -3,9 +3,10 @@
 // zoom, page and content scale, what a closed editor does with notifications,
 // and both pages drawn off screen.
 #include "plugin/controller.h"
+#include "plugin/processor.h"
 #include "device/devicestate.h"
 #include "editor/editor.h"
-#include "hostsession.h"
+#include "host/hostsession.h"
 #include "device/paramids.h"
 
 #include "ui/cairo/offscreen.h"
@@ -698,6 +699,230 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 	EXPECT_EQ (editor->getZoom (), 1.1);
 	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.1);
 	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 2);
+}
+
+//------------------------------------------------------------------------
+// Size requests as hosts answer them
+
+/** A host's plug frame: keeps the size of its window and answers resizeView in its own way. */
+class TestPlugFrame : public IPlugFrame
+{
+public:
+	enum class Behaviour
+	{
+		kSkipsCurrentSize, // leaves a request equal to the view's current size alone, else resizes and calls onSize
+		kNeverCallsOnSize  // resizes its window and accepts, but never tells the view
+	};
+	explicit TestPlugFrame (Behaviour behaviour) : behaviour (behaviour) {}
+
+	tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+	{
+		if (!view || !newSize)
+			return kInvalidArgument;
+		ViewRect current {};
+		view->getSize (&current);
+		reportedDuringRequest.push_back (current);
+		if (behaviour == Behaviour::kSkipsCurrentSize && current.getWidth () == newSize->getWidth () &&
+		    current.getHeight () == newSize->getHeight ())
+			return kResultTrue;
+		window = *newSize;
+		if (behaviour == Behaviour::kSkipsCurrentSize)
+			view->onSize (newSize);
+		return kResultTrue;
+	}
+	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+	{
+		if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+		{
+			*obj = static_cast<IPlugFrame*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 PLUGIN_API addRef () override { return 1000; }
+	uint32 PLUGIN_API release () override { return 1000; }
+
+	Behaviour behaviour;
+	ViewRect window;
+	std::vector<ViewRect> reportedDuringRequest; // what getSize said while each request was made
+};
+
+TEST (Editor, HostsThatSkipRedundantRequestsOrNeverCallOnSizeEndAtThePageSize)
+{
+	struct Case
+	{
+		double zoom;
+		float contentScale;
+		int32 synthWidth, synthHeight, gatesWidth, gatesHeight;
+	} cases[] = {
+	    {1.0, 1.f, 752, 592, 752, 609},
+	    {1.5, 1.f, 1128, 888, 1128, 913},
+	    {1.5, 2.f, 2256, 1776, 2256, 1827},
+	};
+	for (auto behaviour : {TestPlugFrame::Behaviour::kSkipsCurrentSize, TestPlugFrame::Behaviour::kNeverCallsOnSize})
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE (::testing::Message ()
+			              << (behaviour == TestPlugFrame::Behaviour::kSkipsCurrentSize ? "skips redundant requests"
+			                                                                           : "never calls onSize")
+			              << ", zoom " << c.zoom << ", content scale " << c.contentScale);
+			DirectController<> direct;
+			direct.controller->editorZoom = c.zoom;
+			TestPlugFrame plugFrame (behaviour);
+			auto editor = Steinberg::owned (new ZorvaniEditor (direct.controller));
+			plugFrame.window = sizeOf (*editor);
+			editor->setFrame (&plugFrame);
+			ASSERT_TRUE (editor->openOffscreen ());
+			editor->setContentScaleFactor (c.contentScale);
+			editor->setPage (0);
+			EXPECT_EQ (plugFrame.window.getWidth (), c.synthWidth);
+			EXPECT_EQ (plugFrame.window.getHeight (), c.synthHeight);
+
+			const ViewRect before = sizeOf (*editor);
+			plugFrame.reportedDuringRequest.clear ();
+			editor->setPage (1); // the gates tab
+			ASSERT_EQ (plugFrame.reportedDuringRequest.size (), 1u);
+			EXPECT_EQ (plugFrame.reportedDuringRequest[0].getHeight (), before.getHeight ())
+			    << "the view still reports its old size while it asks";
+			EXPECT_EQ (plugFrame.window.getWidth (), c.gatesWidth);
+			EXPECT_EQ (plugFrame.window.getHeight (), c.gatesHeight) << "the slot row must fit";
+			EXPECT_EQ (sizeOf (*editor).getWidth (), c.gatesWidth);
+			EXPECT_EQ (sizeOf (*editor).getHeight (), c.gatesHeight);
+
+			// And back: the synth page's height again.
+			editor->setPage (0);
+			EXPECT_EQ (plugFrame.window.getHeight (), c.synthHeight);
+			EXPECT_EQ (sizeOf (*editor).getHeight (), c.synthHeight);
+			editor->close ();
+			editor->setFrame (nullptr);
+		}
+}
+
+/** A host that refuses every size request: the view takes its size all the same. */
+class RefusingPlugFrame : public TestPlugFrame
+{
+public:
+	RefusingPlugFrame () : TestPlugFrame (Behaviour::kNeverCallsOnSize) {}
+	tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultFalse; }
+};
+
+TEST (Editor, RefusedSizeRequestIsTakenAtOnce)
+{
+	DirectController<> direct;
+	RefusingPlugFrame plugFrame;
+	auto editor = Steinberg::owned (new ZorvaniEditor (direct.controller));
+	editor->setFrame (&plugFrame);
+	ASSERT_TRUE (editor->openOffscreen ());
+	editor->setPage (1);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 609);
+	EXPECT_EQ (editor->getFrame ()->getViewSize ().getHeight (), 609);
+	editor->close ();
+	editor->setFrame (nullptr);
+}
+
+//------------------------------------------------------------------------
+// The user's zoom and page saved with the project
+
+/** One session of a host's project: a processor and its controller, new instances. */
+struct ProjectSession
+{
+	IPtr<ZorvaniProcessor> processor = Steinberg::owned (new ZorvaniProcessor);
+	IPtr<ZorvaniController> controller = Steinberg::owned (new ZorvaniController (&createEditor));
+
+	ProjectSession ()
+	{
+		EXPECT_EQ (processor->initialize (Host::hostContext ()), kResultOk);
+		EXPECT_EQ (controller->initialize (Host::hostContext ()), kResultOk);
+	}
+	~ProjectSession ()
+	{
+		controller->terminate ();
+		processor->terminate ();
+	}
+
+	/** What a host writes into its project: both states. */
+	void save (MemoryStream& component, MemoryStream& own) const
+	{
+		EXPECT_EQ (processor->getState (&component), kResultOk);
+		EXPECT_EQ (controller->getState (&own), kResultOk);
+	}
+	/** What a host does when it opens the project: the component state to both, then the controller's own. */
+	void open (MemoryStream& component, MemoryStream* own)
+	{
+		component.seek (0, IBStream::kIBSeekSet, nullptr);
+		EXPECT_EQ (processor->setState (&component), kResultOk);
+		component.seek (0, IBStream::kIBSeekSet, nullptr);
+		EXPECT_EQ (controller->setComponentState (&component), kResultOk);
+		if (own)
+		{
+			own->seek (0, IBStream::kIBSeekSet, nullptr);
+			EXPECT_EQ (controller->setState (own), kResultOk);
+		}
+	}
+	/** The editor the host asks for, built without a window. */
+	IPtr<ZorvaniEditor> createEditorView () const
+	{
+		IPtr<IPlugView> view = Steinberg::owned (controller->createView (ViewType::kEditor));
+		IPtr<ZorvaniEditor> editor = dynamic_cast<ZorvaniEditor*> (view.get ());
+		EXPECT_NE (editor, nullptr);
+		if (editor)
+		{
+			EXPECT_TRUE (editor->openOffscreen ());
+		}
+		return editor;
+	}
+};
+
+TEST (Editor, ZoomAndPageTheUserChoseSurviveASaveAndReopen)
+{
+	MemoryStream component, own;
+	{
+		ProjectSession first;
+		auto editor = first.createEditorView ();
+		editor->getZoomMenu ()->selectEntry (4); // 150 %
+		editor->setPage (1);                     // the gates tab
+		editor->close ();
+		first.save (component, own);
+	}
+	ProjectSession reopened;
+	reopened.open (component, &own);
+	auto editor = reopened.createEditorView ();
+	EXPECT_EQ (editor->getZoom (), 1.5);
+	EXPECT_EQ (editor->getPage (), 1);
+	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 4);
+	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
+	EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 913);
+
+	// An editor that is open while the host opens another project follows it.
+	MemoryStream otherComponent, otherOwn;
+	{
+		ProjectSession other;
+		other.controller->editorZoom = 0.75;
+		other.controller->editorPage = 0;
+		other.save (otherComponent, otherOwn);
+	}
+	reopened.open (otherComponent, &otherOwn);
+	EXPECT_EQ (editor->getZoom (), 0.75);
+	EXPECT_EQ (editor->getPage (), 0);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 444);
+}
+
+TEST (Editor, ProjectWithoutTheControllerStateOpensWithTheZoomAndPageOfTheProcessorStream)
+{
+	// Projects saved before the controller had a state of its own carry zoom and page only in
+	// the processor's stream.
+	DeviceState older;
+	older.editorZoom = 1.25;
+	older.editorPage = 1;
+	MemoryStream component;
+	ASSERT_TRUE (older.writeTo (&component));
+	ProjectSession session;
+	session.open (component, nullptr);
+	auto editor = session.createEditorView ();
+	EXPECT_EQ (editor->getZoom (), 1.25);
+	EXPECT_EQ (editor->getPage (), 1);
 }
 
 TEST (Editor, ClosedEditorIgnoresNotificationsAndIsNoLongerAnObserver)

@@ -4,13 +4,13 @@
 // xdotool. Everything is checked where a user or a host would see it: pixels on
 // the screen, the sizes the view asks the host for, and the edits that reach
 // the host.
-#include "bundle.h"
-#include "componenthandler.h"
-#include "controllersession.h"
-#include "editorwindow.h"
-#include "hostsession.h"
+#include "support/bundle.h"
+#include "host/componenthandler.h"
+#include "host/controllersession.h"
+#include "host/editorwindow.h"
+#include "host/hostsession.h"
 #include "device/paramids.h"
-#include "xserver.h"
+#include "support/xserver.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -469,6 +469,30 @@ TEST_F (EditorWindowTest, SendAllTooltipAppearsOnceThePointerHasRestedASecond)
 	// It goes with the next movement.
 	xdotool (at ({400, 23}));
 	EXPECT_TRUE (waitFor ([&] { return tooltipPixels () == 0; }));
+}
+
+TEST_F (EditorWindowTest, IdleEditorKeepsNoTimerInTheHostsLoop)
+{
+	openEditor ();
+	Host::RunLoop& loop = window->getRunLoop ();
+	auto settles = [&] { return loop.runUntil ([&] { return loop.timerCount () == 0; }, kWaitMs); };
+	ASSERT_TRUE (settles ()) << "a timer runs after the first paint";
+	loop.runFor (300);
+	EXPECT_EQ (loop.timerCount (), 0u) << "nothing changes, yet a timer wakes the host";
+
+	// A change from the host (automation) is drawn once, and then the loop is quiet again.
+	ASSERT_EQ (controller ()->setParamNormalized (chipParamId (0, kEnvToB), 1.0), kResultOk);
+	EXPECT_EQ (loop.timerCount (), 1u) << "the redraw is due";
+	EXPECT_TRUE (waitFor ([this] { return pixel (24, 115) == kControl; })) << "chip 1's Hold switch enabled";
+	EXPECT_TRUE (settles ()) << "after a redraw";
+
+	// Pointer motion arms the tooltip delay; once the tooltip shows, no timer is left.
+	static constexpr Rgb kTooltipBack {255, 255, 225};
+	xdotool (at (kSendAll));
+	ASSERT_TRUE (waitFor ([&] { return countPixels (0, 34, 752, 100, kTooltipBack) > 1000; }));
+	EXPECT_TRUE (settles ()) << "after the tooltip";
+	loop.runFor (300);
+	EXPECT_EQ (loop.timerCount (), 0u);
 }
 
 //------------------------------------------------------------------------

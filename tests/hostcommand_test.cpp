@@ -1,7 +1,7 @@
 // zorvani-host process: the full send of a saved state, printed and written to
 // a .syx file of raw MIDI that a MIDI tool sends to the device unchanged.
-#include "bundle.h"
-#include "devicedecoder.h"
+#include "support/bundle.h"
+#include "support/devicedecoder.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

@@ -1,9 +1,9 @@
 // The device messages and the configuration check, byte for byte, decoded as
 // the device decodes them.
 #include "device/configvalidation.h"
-#include "devicedecoder.h"
 #include "device/devicemessages.h"
-#include "processlists.h"
+#include "host/processlists.h"
+#include "support/devicedecoder.h"
 
 #include <gtest/gtest.h>
 

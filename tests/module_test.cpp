@@ -1,8 +1,9 @@
 // The built bundle as a host sees it: exports, factory, classes, the processor's
 // buses, bus arrangements and saved state.
-#include "bundle.h"
+#include "support/bundle.h"
 
 #include "plugin/cids.h"
+#include "plugin/version.h"
 #include "device/devicestate.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -77,7 +78,7 @@ TEST (Module, ProcessorIsClassZero)
 	EXPECT_STREQ (info.category, "Audio Module Class");
 	EXPECT_STREQ (info.name, "Zorvani");
 	EXPECT_STREQ (info.subCategories, "Instrument|External");
-	EXPECT_STREQ (info.version, "4.000.906.0");
+	EXPECT_STREQ (info.version, ZORVANI_VERSION_STR);
 	EXPECT_STREQ (info.sdkVersion, kVstVersionString);
 	EXPECT_EQ (info.classFlags, static_cast<uint32> (kDistributable));
 	EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);

@@ -1,9 +1,9 @@
 // The process loop through the loaded bundle, with real event and
 // parameter-change lists; what leaves "MIDI Out" is decoded as the device
 // decodes it and compared with the state it came from.
-#include "devicedecoder.h"
+#include "support/devicedecoder.h"
 #include "device/devicemessages.h"
-#include "loadedprocessor.h"
+#include "support/loadedprocessor.h"
 #include "plugin/processor.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // memory. Every malloc and free of the whole program (the loaded bundle
 // included) is seen through the sanitizer's allocator hooks and counted while
 // the test thread is inside a process call.
-#include "loadedprocessor.h"
+#include "support/loadedprocessor.h"
 #include "device/paramids.h"
 
 #include <gtest/gtest.h>

@@ -50,11 +50,8 @@ void CFrame::close ()
 
 void CFrame::setRunLoop (IPlatformRunLoop* loop)
 {
-	if (runLoop && tooltip.timer != IPlatformRunLoop::kInvalidHandle)
-		runLoop->unregisterTimer (tooltip.timer);
-	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+	stopWaitingForTooltip ();
 	runLoop = loop;
-	updateTooltipTimer ();
 }
 
 bool CFrame::setZoom (double zoomFactor)
@@ -101,10 +98,9 @@ void CFrame::enableTooltips (bool state, uint32_t delayMs)
 {
 	tooltip.enabled = state;
 	tooltip.delayMs = delayMs;
-	tooltip.waiting = false;
+	stopWaitingForTooltip ();
 	if (!state)
 		hideTooltip ();
-	updateTooltipTimer ();
 }
 
 void CFrame::setFocusView (CView* view)
@@ -211,7 +207,7 @@ void CFrame::draw (CDrawContext* context)
 
 CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
-	tooltip.waiting = false;
+	stopWaitingForTooltip ();
 	hideTooltip ();
 	if (modalView)
 	{
@@ -234,6 +230,8 @@ CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& butto
 		hideTooltip ();
 		tooltip.waiting = true;
 		tooltip.due = std::chrono::steady_clock::now () + std::chrono::milliseconds (tooltip.delayMs);
+		if (tooltip.timer == IPlatformRunLoop::kInvalidHandle)
+			armTooltipTimer (tooltip.delayMs);
 	}
 	if (modalView)
 	{
@@ -276,7 +274,7 @@ int32_t CFrame::onKeyDown (VstKeyCode& keyCode)
 
 void CFrame::onMouseExited ()
 {
-	tooltip.waiting = false;
+	stopWaitingForTooltip ();
 	hideTooltip ();
 }
 
@@ -294,25 +292,45 @@ void CFrame::onViewRemoved (CView* view)
 		std::exchange (focusView, nullptr)->dropFocus ();
 }
 
-// One periodic timer while tooltips are on, rather than a timer per mouse move: a timer is never
-// unregistered from inside its own callback, which not every host's run loop allows.
-void CFrame::updateTooltipTimer ()
+// One timer at a time, used once: pointer motion arms it for the whole delay and further motion
+// only moves the moment it waits for, so that moving the pointer costs no timer registrations
+// and an idle frame keeps no timer in the host's loop (which would wake it for nothing).
+void CFrame::armTooltipTimer (uint32_t delayMs)
 {
-	bool wanted = tooltip.enabled && runLoop;
-	bool registered = tooltip.timer != IPlatformRunLoop::kInvalidHandle;
-	if (wanted && !registered)
-		tooltip.timer = runLoop->registerTimer (kTooltipPollMs, [this] { onTooltipTimer (); });
-	else if (!wanted && registered)
-	{
+	if (!runLoop)
+		return;
+	cancelTooltipTimer ();
+	tooltip.timer = runLoop->registerTimer (std::max<uint32_t> (1, delayMs), [this] { onTooltipTimer (); });
+}
+
+void CFrame::cancelTooltipTimer ()
+{
+	if (tooltip.timer == IPlatformRunLoop::kInvalidHandle)
+		return;
+	if (runLoop)
 		runLoop->unregisterTimer (tooltip.timer);
-		tooltip.timer = IPlatformRunLoop::kInvalidHandle;
-	}
+	tooltip.timer = IPlatformRunLoop::kInvalidHandle;
+}
+
+void CFrame::stopWaitingForTooltip ()
+{
+	tooltip.waiting = false;
+	cancelTooltipTimer ();
 }
 
 void CFrame::onTooltipTimer ()
 {
-	if (!tooltip.waiting || std::chrono::steady_clock::now () < tooltip.due)
+	cancelTooltipTimer ();
+	if (!tooltip.waiting)
 		return;
+	auto now = std::chrono::steady_clock::now ();
+	if (now < tooltip.due)
+	{
+		// The pointer moved since the timer was armed: wait for the rest of the delay.
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds> (tooltip.due - now).count ();
+		armTooltipTimer (static_cast<uint32_t> (left) + 1);
+		return;
+	}
 	tooltip.waiting = false;
 	showTooltipUnderMouse ();
 }

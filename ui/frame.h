@@ -38,7 +38,8 @@ public:
 	void close ();
 	bool isOpen () const { return platformWindow != nullptr; }
 	IPlatformWindow* getPlatformWindow () const { return platformWindow.get (); }
-	// The run loop for timers (tooltips); open sets it, off-screen users may set one themselves.
+	// The run loop for timers (the tooltip delay); open sets it, off-screen users may set one
+	// themselves. A timer runs only while something is pending: none while the frame is idle.
 	void setRunLoop (IPlatformRunLoop* loop);
 	IPlatformRunLoop* getRunLoop () const { return runLoop; }
 
@@ -55,6 +56,7 @@ public:
 	void setViewSize (const CRect& rect, bool invalidate = true) override;
 
 	// Shows the tooltip text of the view under the mouse once the mouse has rested for delayMs.
+	// Pointer motion arms the delay; nothing waits while the pointer does not move.
 	void enableTooltips (bool state, uint32_t delayMs = 1000);
 	// The tooltip text on screen now, empty when none is shown.
 	const std::string& getShownTooltip () const { return tooltip.shownText; }
@@ -95,18 +97,17 @@ private:
 	{
 		bool enabled = false;
 		uint32_t delayMs = 1000;
-		IPlatformRunLoop::Handle timer = IPlatformRunLoop::kInvalidHandle;
+		IPlatformRunLoop::Handle timer = IPlatformRunLoop::kInvalidHandle; // armed while waiting
 		bool waiting = false; // the mouse moved and no tooltip was shown since
 		std::chrono::steady_clock::time_point due;
 		CPoint mousePosition; // content coordinates
 		std::string shownText;
 		CPoint shownAt;
 	};
-	// How often the frame checks whether the mouse has rested long enough.
-	static constexpr uint32_t kTooltipPollMs = 50;
-
 	void addDirtyRect (const CRect& rect);
-	void updateTooltipTimer ();
+	void armTooltipTimer (uint32_t delayMs);
+	void cancelTooltipTimer ();
+	void stopWaitingForTooltip ();
 	void onTooltipTimer ();
 	void showTooltipUnderMouse ();
 	void hideTooltip ();

@@ -111,8 +111,6 @@ Event makeEvent (uint16 type, int32 sampleOffset)
 	return event;
 }
 
-int32 roundedSteps (double x, double steps) { return static_cast<int32> (x * steps + 0.5); }
-
 /** The control change of a chip's envelope period, noise period or volume; false for other fields. */
 bool chipControlChange (int32 field, double x, uint8& controller, int32& value)
 {

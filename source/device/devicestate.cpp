@@ -21,7 +21,6 @@ constexpr double kOne127th = 1.0 / 127.0;
 constexpr double kOne250th = 1.0 / 250.0;
 constexpr double kOne126th = 1.0 / 126.0;
 
-int32 roundedSteps (double x, double steps) { return static_cast<int32> (x * steps + 0.5); }
 double flag (bool on) { return on ? 1.0 : 0.0; }
 
 /** Where an integer gate field lives, its range and its normalisation. */
@@ -146,13 +145,6 @@ bool writeGateRecord (IBStreamer& streamer, const GateState& gate)
 }
 
 } // namespace
-
-double limitNormalized (double value)
-{
-	if (!(value > 0.0)) // also catches NaN
-		return 0.0;
-	return value > 1.0 ? 1.0 : value;
-}
 
 DeviceState::DeviceState ()
 {
@@ -347,6 +339,18 @@ bool DeviceState::directEntry (int32 index, ParamID& id, ParamValue& value) cons
 	id = voiceParamId (entry / 2, entry % 2 == 0 ? kTranspose : kDetune);
 	value = getNormalized (id);
 	return true;
+}
+
+DeviceState deviceStateOfParameters (Vst::IEditController& controller)
+{
+	DeviceState state;
+	for (int32 index = 0; index < controller.getParameterCount (); ++index)
+	{
+		Vst::ParameterInfo info {};
+		if (controller.getParameterInfo (index, info) == kResultOk)
+			state.setNormalized (info.id, controller.getParamNormalized (info.id)); // ignores what it does not hold
+	}
+	return state;
 }
 
 } // namespace Zorvani

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "device/paramids.h"
+#include "device/steps.h"
 
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <array>
 
@@ -50,9 +52,6 @@ constexpr int32 kNumDirectEntries = 76;
 constexpr int32 kStateVersion = 4;
 constexpr int32 kStateStreamSize = 908;
 
-/** Limits a host value to 0..1; not a number gives 0. */
-double limitNormalized (double value);
-
 struct DeviceState
 {
 	DeviceState ();
@@ -75,5 +74,10 @@ struct DeviceState
 	/** The index-th of the kNumDirectEntries direct values, in full-send order. */
 	bool directEntry (int32 index, ParamID& id, ParamValue& value) const;
 };
+
+/** The device values that an edit controller's parameters hold, read through its interface;
+    whatever no parameter holds (and a parameter whose information cannot be read) keeps its
+    default. The editor zoom and page are left at their defaults. */
+DeviceState deviceStateOfParameters (Steinberg::Vst::IEditController& controller);
 
 } // namespace Zorvani

@@ -185,7 +185,7 @@ bool ZorvaniEditor::open (void* parent, UI::PlatformType platformType)
 	if (z != 1.0)
 	{
 		frame->setZoom (z);
-		requestSize (z);
+		requestZoomedSize (z);
 	}
 	refreshSendAllStatus ();
 	return true;
@@ -341,13 +341,10 @@ void ZorvaniEditor::selectZoomFromMenu ()
 	applyZoomAndSize ();
 }
 
-void ZorvaniEditor::requestSize (double z)
+void ZorvaniEditor::requestZoomedSize (double z)
 {
 	int32 height = page == 1 ? kGatesPageHeight : kSynthPageHeight;
-	ViewRect size (0, 0, static_cast<int32> (kEditorWidth * z), static_cast<int32> (height * z));
-	setRect (size);
-	if (plugFrame)
-		plugFrame->resizeView (this, &size);
+	requestSize (ViewRect (0, 0, static_cast<int32> (kEditorWidth * z), static_cast<int32> (height * z)));
 }
 
 void ZorvaniEditor::applyZoomAndSize ()
@@ -355,7 +352,7 @@ void ZorvaniEditor::applyZoomAndSize ()
 	double z = zoom * contentScale;
 	if (frame)
 		frame->setZoom (z);
-	requestSize (z);
+	requestZoomedSize (z);
 }
 
 tresult PLUGIN_API ZorvaniEditor::setContentScaleFactor (ScaleFactor factor)

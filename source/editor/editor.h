@@ -7,6 +7,7 @@
 
 #include "plugin/iparameterobserver.h"
 #include "device/paramids.h"
+#include "device/steps.h"
 
 #include "sdk/editorview.h"
 #include "ui/control.h"
@@ -29,7 +30,6 @@ constexpr int32 kGatesPageHeight = 609;
 constexpr int32 kHeaderHeight = 34;
 constexpr int32 kNumZoomFactors = 7;
 constexpr double kZoomFactors[kNumZoomFactors] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
-constexpr int32 kNumSlots = 8;
 
 // Tags of the editor's own controls, which are no parameters.
 constexpr int32 kZoomMenuTag = 90;
@@ -93,7 +93,7 @@ private:
 	                           double size);
 	UI::CViewContainer* makePanel (UI::CViewContainer* page, const UI::CRect& rect, const UI::CColor& accent);
 	void runHitTest () const;
-	void requestSize (double z);
+	void requestZoomedSize (double z);
 
 	// Knob cells and edit routing
 	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label, int x,

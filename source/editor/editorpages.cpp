@@ -22,7 +22,6 @@ using UI::CRect;
 
 namespace {
 
-constexpr double kOneSeventh = 0.14285714285714285;
 constexpr float kChipDimmedAlpha = 0.4f;
 constexpr float kGateDimmedAlpha = 0.35f;
 constexpr int kKnobSize = 42;
@@ -32,7 +31,7 @@ const char* const kSendAllReadyTooltip = "Send the channel map and every control
 const char* const kSendAllBlockedHeading = "Nothing will be sent until this is fixed:";
 
 /** The gate mode (0 Voice, 1 Clock, 2 Note) of a normalised value. */
-int32 gateModeOf (double normalized) { return static_cast<int32> (2 * limitNormalized (normalized) + 0.5); }
+int32 gateModeOf (double normalized) { return roundedSteps (limitNormalized (normalized), 2); }
 
 struct SwitchPlace
 {
@@ -199,7 +198,7 @@ void ZorvaniEditor::valueChanged (UI::CControl* control)
 	const double value = control->getValueNormalized ();
 	if (tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots)
 	{
-		performEditSequence (kSlotId, (tag - kSlotButtonTagBase) * kOneSeventh);
+		performEditSequence (kSlotId, normalizedOfSlotIndex (tag - kSlotButtonTagBase));
 		refreshSlotButtons ();
 		return;
 	}
@@ -420,7 +419,7 @@ void ZorvaniEditor::buildDeviceSlotRow ()
 
 void ZorvaniEditor::refreshSlotButtons ()
 {
-	auto selected = static_cast<int32> (limitNormalized (controller->getParamNormalized (kSlotId)) * 7 + 0.5);
+	const int32 selected = slotIndexOfNormalized (controller->getParamNormalized (kSlotId));
 	for (int32 i = 0; i < kNumSlots; ++i)
 	{
 		UI::CTextButton* button = slotButtons[static_cast<size_t> (i)];
@@ -435,14 +434,7 @@ void ZorvaniEditor::refreshSendAllStatus ()
 {
 	if (!sendAllButton || !frame)
 		return;
-	DeviceState shown;
-	for (int32 index = 0; index < controller->getParameterCount (); ++index)
-	{
-		ParameterInfo info {};
-		if (controller->getParameterInfo (index, info) == kResultOk)
-			shown.setNormalized (info.id, controller->getParamNormalized (info.id));
-	}
-	ProblemList problems = validateConfiguration (shown);
+	ProblemList problems = validateConfiguration (deviceStateOfParameters (*controller));
 	if (problems.empty ())
 	{
 		sendAllButton->setTitle ("SEND ALL");

@@ -3,6 +3,8 @@
 #include "device/devicestate.h"
 #include "plugin/paramtable.h"
 
+#include "base/source/fstreamer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -11,24 +13,6 @@ namespace Zorvani {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-namespace {
-
-/** The controller's own parameters as a device state, for the values it holds. */
-DeviceState stateOfParameters (const ParameterContainer& parameters)
-{
-	DeviceState state;
-	for (int32 index = 0; index < parameters.getParameterCount (); ++index)
-	{
-		Parameter* parameter = parameters.getParameterByIndex (index);
-		bool found = false;
-		if (parameter && (state.getNormalized (parameter->getInfo ().id, &found), found))
-			state.setNormalized (parameter->getInfo ().id, parameter->getNormalized ());
-	}
-	return state;
-}
-
-} // namespace
 
 tresult PLUGIN_API ZorvaniController::initialize (FUnknown* context)
 {
@@ -44,7 +28,7 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 	// The processor reads a stream into its current state, so values that an
 	// older stream version does not carry stay as they were; start from the
 	// current values here too, so that both sides keep agreeing.
-	DeviceState restored = stateOfParameters (parameters);
+	DeviceState restored = deviceStateOfParameters (*this);
 	restored.editorZoom = editorZoom;
 	restored.editorPage = editorPage;
 	if (!restored.readFrom (state))
@@ -66,9 +50,47 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 			setParamNormalized (id, value);
 	}
 	notifyObservers = true;
+	tellObserversOfRestore ();
+	return kResultOk;
+}
+
+void ZorvaniController::tellObserversOfRestore ()
+{
 	for (IParameterObserver* observer : observers)
 		observer->componentStateRestored ();
+}
+
+// Hosts call setState after setComponentState, so the zoom and page saved here win over the
+// copies that ride in the processor's stream. A project without this state (one saved before
+// it existed) keeps those copies.
+tresult PLUGIN_API ZorvaniController::setState (IBStream* state)
+{
+	if (!state)
+		return kResultFalse;
+	IBStreamer streamer (state, kLittleEndian);
+	int32 version = 0;
+	double zoom = 0.;
+	int32 page = 0;
+	if (!streamer.readInt32 (version) || version != kControllerStateVersion || !streamer.readDouble (zoom) ||
+	    !streamer.readInt32 (page))
+		return kResultFalse;
+	// The same bounds as the processor's stream gives these values; NaN fails the test.
+	if (!(zoom > 0. && zoom <= 4.) || page < 0 || page > 1)
+		return kResultFalse;
+	editorZoom = zoom;
+	editorPage = page;
+	tellObserversOfRestore ();
 	return kResultOk;
+}
+
+tresult PLUGIN_API ZorvaniController::getState (IBStream* state)
+{
+	if (!state)
+		return kResultFalse;
+	IBStreamer streamer (state, kLittleEndian);
+	bool written = streamer.writeInt32 (kControllerStateVersion) && streamer.writeDouble (editorZoom) &&
+	               streamer.writeInt32 (editorPage);
+	return written ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API ZorvaniController::getParameterInfo (int32 paramIndex, ParameterInfo& info)

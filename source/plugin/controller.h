@@ -12,6 +12,11 @@
 
 namespace Zorvani {
 
+/** Version and size of the controller's own state: int32 version, double zoom,
+    int32 page, little-endian. */
+constexpr Steinberg::int32 kControllerStateVersion = 1;
+constexpr Steinberg::int32 kControllerStateSize = 16;
+
 class ZorvaniController;
 
 /** Makes the controller's editor; the controller knows no window of its own. */
@@ -31,6 +36,9 @@ public:
 
 	//---IEditController---
 	Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) SMTG_OVERRIDE;
+	/** The controller's own state: the editor's zoom and page as the user left them. */
+	Steinberg::tresult PLUGIN_API setState (Steinberg::IBStream* state) SMTG_OVERRIDE;
+	Steinberg::tresult PLUGIN_API getState (Steinberg::IBStream* state) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API getParameterInfo (int32 paramIndex,
 	                                                Steinberg::Vst::ParameterInfo& info) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) SMTG_OVERRIDE;
@@ -52,7 +60,8 @@ public:
 	void removeParameterObserver (IParameterObserver* observer);
 
 	// The editor's zoom factor and page; they outlive the editor so that a
-	// reopened one starts where the last one left off.
+	// reopened one starts where the last one left off, and the host saves them
+	// with the project as the controller's own state.
 	double editorZoom = 1.0;
 	int32 editorPage = 0;
 
@@ -63,6 +72,8 @@ public:
 	REFCOUNT_METHODS (EditControllerEx1)
 
 private:
+	void tellObserversOfRestore ();
+
 	EditorFactory editorFactory;
 	std::vector<IParameterObserver*> observers;
 	bool notifyObservers = true;

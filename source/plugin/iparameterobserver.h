@@ -13,7 +13,8 @@ public:
 
 	/** The normalised value of parameter id was set on the controller. */
 	virtual void parameterChanged (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue normalizedValue) = 0;
-	/** Every parameter, the editor zoom and page were just re-applied from the processor's state. */
+	/** Every parameter, the editor zoom and page were just re-applied from the processor's state,
+	    or the zoom and page from the controller's own state. */
 	virtual void componentStateRestored () = 0;
 };
 

@@ -37,8 +37,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr int32 kNumSlots = 8;
-
 bool isSwitchField (int32 field) { return field >= 1 && field <= kNumChipSwitches; }
 
 /** A trigger acts when any point of its queue reaches 0.5. */
@@ -52,12 +50,6 @@ bool hasTriggerPoint (IParamValueQueue& queue, int32 points)
 			return true;
 	}
 	return false;
-}
-
-int32 slotFromNormalized (ParamValue value)
-{
-	// limitNormalized first: a NaN or out-of-range host value must not reach the conversion.
-	return static_cast<int32> (limitNormalized (value) * (kNumSlots - 1) + 0.5) + 1;
 }
 
 } // namespace
@@ -230,7 +222,7 @@ void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList
 	const ParamID id = queue.getParameterId ();
 	switch (id)
 	{
-		case kSlotId: slot = slotFromNormalized (value); return;
+		case kSlotId: slot = slotIndexOfNormalized (value) + 1; return;
 		case kLoadSlotId:
 		case kSaveSlotId:
 			if (hasTriggerPoint (queue, points))

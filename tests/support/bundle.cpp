@@ -1,4 +1,4 @@
-#include "bundle.h"
+#include "support/bundle.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -30,18 +30,6 @@ Host::Module& loadedModule ()
 		return loaded;
 	}();
 	return *module;
-}
-
-std::vector<Steinberg::uint8> readAll (Steinberg::IBStream& stream)
-{
-	std::vector<Steinberg::uint8> bytes;
-	Steinberg::int64 position = 0;
-	stream.seek (0, Steinberg::IBStream::kIBSeekSet, &position);
-	Steinberg::uint8 buffer[256];
-	Steinberg::int32 count = 0;
-	while (stream.read (buffer, sizeof (buffer), &count) == Steinberg::kResultOk && count > 0)
-		bytes.insert (bytes.end (), buffer, buffer + count);
-	return bytes;
 }
 
 } // namespace TestSupport

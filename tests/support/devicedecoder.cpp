@@ -1,4 +1,4 @@
-#include "devicedecoder.h"
+#include "support/devicedecoder.h"
 
 #include <map>
 #include <sstream>

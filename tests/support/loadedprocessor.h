@@ -2,9 +2,9 @@
 // process harness, as a host runs it.
 #pragma once
 
-#include "bundle.h"
+#include "support/bundle.h"
 #include "device/devicestate.h"
-#include "processharness.h"
+#include "host/processharness.h"
 
 #include "plugin/cids.h"
 #include "public.sdk/source/common/memorystream.h"

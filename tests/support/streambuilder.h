@@ -47,6 +47,19 @@ inline Steinberg::IPtr<Steinberg::MemoryStream> streamOf (const std::vector<Stei
 	return Steinberg::owned (memory);
 }
 
+/** Every byte of a stream, read from its start. */
+inline std::vector<Steinberg::uint8> readAll (Steinberg::IBStream& stream)
+{
+	std::vector<Steinberg::uint8> bytes;
+	Steinberg::int64 position = 0;
+	stream.seek (0, Steinberg::IBStream::kIBSeekSet, &position);
+	Steinberg::uint8 buffer[256];
+	Steinberg::int32 count = 0;
+	while (stream.read (buffer, sizeof (buffer), &count) == Steinberg::kResultOk && count > 0)
+		bytes.insert (bytes.end (), buffer, buffer + count);
+	return bytes;
+}
+
 inline Steinberg::IPtr<Steinberg::MemoryStream> StreamBuilder::stream (long size) const
 {
 	return streamOf (data, size);

@@ -158,8 +158,7 @@ X11Window::~X11Window ()
 	ErrorTrap trap (display);
 	if (fdHandle != IPlatformRunLoop::kInvalidHandle)
 		runLoop.unregisterFileDescriptor (fdHandle);
-	if (timerHandle != IPlatformRunLoop::kInvalidHandle)
-		runLoop.unregisterTimer (timerHandle);
+	cancelScheduledRedraw ();
 	destroySurfaces ();
 	if (gc)
 		XFreeGC (display, gc);
@@ -218,9 +217,9 @@ bool X11Window::openWindow (::Window parent)
 	XFlush (display);
 
 	fdHandle = runLoop.registerFileDescriptor (ConnectionNumber (display), [this] { processEvents (); });
-	// Xlib may already hold events read during set-up, which will not wake the descriptor; the
-	// timer also reads the queue before it redraws.
-	timerHandle = runLoop.registerTimer (kRedrawIntervalMs, [this] { processEvents (); });
+	// The first paint. Xlib may also hold events read during set-up, which will not wake the
+	// descriptor; the redraw reads the queue first.
+	scheduleRedraw ();
 	return true;
 }
 
@@ -263,7 +262,23 @@ void X11Window::destroySurfaces ()
 
 void X11Window::invalidRect (const CRect&)
 {
-	// The frame keeps the dirty region; the redraw timer draws it.
+	// The frame keeps the dirty region; the redraw draws it.
+	scheduleRedraw ();
+}
+
+// A one-shot timer, so that no timer wakes the host's loop while nothing is to be drawn.
+void X11Window::scheduleRedraw ()
+{
+	if (redrawTimer == IPlatformRunLoop::kInvalidHandle)
+		redrawTimer = runLoop.registerTimer (kRedrawDelayMs, [this] { processEvents (); });
+}
+
+void X11Window::cancelScheduledRedraw ()
+{
+	if (redrawTimer == IPlatformRunLoop::kInvalidHandle)
+		return;
+	runLoop.unregisterTimer (redrawTimer);
+	redrawTimer = IPlatformRunLoop::kInvalidHandle;
 }
 
 void X11Window::setSize (int newWidth, int newHeight)
@@ -401,6 +416,8 @@ void X11Window::takeKeyboardFocusIfWanted ()
 
 void X11Window::redrawDirty ()
 {
+	// Whatever was due is drawn now, whichever callback got here first.
+	cancelScheduledRedraw ();
 	if (!backBuffer || windowDestroyed)
 		return;
 	auto dirty = frame.takeDirtyRegion ();

@@ -28,8 +28,9 @@ public:
 	Display* getDisplay () const { return display; }
 	// Reads and handles every event Xlib has, then redraws what is dirty.
 	void processEvents ();
-	// Period of the redraw timer: invalidations are collected and drawn at most this often.
-	static constexpr uint32_t kRedrawIntervalMs = 16;
+	// Invalidations made outside the window's own event handling are collected for this long and
+	// drawn together (a frame at 60 Hz). Input is answered at once, in the same callback.
+	static constexpr uint32_t kRedrawDelayMs = 16;
 
 private:
 	X11Window (CFrame& frame, IPlatformRunLoop& runLoop);
@@ -45,6 +46,8 @@ private:
 	void handleMotion (const XMotionEvent& event);
 	void handleKeyPress (XKeyEvent& event);
 	void takeKeyboardFocusIfWanted ();
+	void scheduleRedraw ();
+	void cancelScheduledRedraw ();
 	void redrawDirty ();
 	void copyToWindow (const std::vector<CRect>& rects);
 	bool visualTakesBackBufferPixels () const;
@@ -66,7 +69,7 @@ private:
 	bool windowDestroyed = false; // by the host, together with its own window
 	std::vector<CRect> exposed;
 	IPlatformRunLoop::Handle fdHandle = IPlatformRunLoop::kInvalidHandle;
-	IPlatformRunLoop::Handle timerHandle = IPlatformRunLoop::kInvalidHandle;
+	IPlatformRunLoop::Handle redrawTimer = IPlatformRunLoop::kInvalidHandle; // armed while a redraw is due
 	struct Click
 	{
 		Time time;

@@ -1,0 +1,29 @@
+// The stand-alone application and its scriptable commands.
+#pragma once
+
+#include <string>
+
+namespace Zorvani {
+
+struct AppOptions
+{
+	bool gui = true;
+	std::string preset;     // loaded at start, after the saved state
+	std::string connectOut; // JACK input port for midi_out
+	std::string connectIn;  // JACK output port for midi_in
+	std::string statePath;  // empty: $XDG_CONFIG_HOME/zorvani/state.vstpreset
+	int saveDelayMs = 1000; // quiet time after a change before the state is written
+	std::string clientName = "Zorvani";
+};
+
+/** Runs the application until its window is closed or it is told to stop; the exit code. */
+int runApplication (const AppOptions& options);
+
+/** zorvani send: the full send of the preset (or the saved state) through midi_out. */
+int runSendCommand (const std::string& preset, const std::string& connectOut, const std::string& statePath);
+/** zorvani export: the full send as raw MIDI bytes. */
+int runExportCommand (const std::string& preset, const std::string& syxPath, const std::string& statePath);
+/** zorvani info: what a preset holds, as the host shows the parameters. */
+int runInfoCommand (const std::string& preset);
+
+} // namespace Zorvani

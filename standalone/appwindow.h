@@ -1,0 +1,64 @@
+// The application's top-level X11 window: titled "Zorvani", as large as the
+// editor asks (it grows and shrinks with the editor's page and zoom, through
+// IPlugFrame::resizeView), closed through the window manager, and with the
+// keyboard shortcuts Ctrl+S and Ctrl+O for presets.
+#pragma once
+
+#include "host/runloop.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <functional>
+#include <string>
+
+struct _XDisplay;
+
+namespace Zorvani {
+
+class AppWindow : public Steinberg::IPlugFrame
+{
+public:
+	AppWindow () = default;
+	virtual ~AppWindow ();
+	AppWindow (const AppWindow&) = delete;
+	AppWindow& operator= (const AppWindow&) = delete;
+
+	/** Connects to $DISPLAY; false when there is no display. */
+	bool connect ();
+	/** Creates the window at the view's size, maps it and attaches the view. */
+	bool open (Steinberg::IPlugView* view, const std::string& title);
+	/** Detaches the view and destroys the window. */
+	void close ();
+
+	bool isOpen () const { return window != 0; }
+	bool closeRequested () const { return wantsClose; }
+	unsigned long getWindowId () const { return window; }
+	Host::RunLoop& getRunLoop () { return runLoop; }
+
+	/** Handles what the X server sent; the run loop calls it too, when the connection is readable. */
+	void processEvents ();
+
+	std::function<void ()> onSaveShortcut;
+	std::function<void ()> onOpenShortcut;
+
+	//---IPlugFrame---
+	Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+
+	//---FUnknown: owned by the application; answers IRunLoop for the editor---
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
+	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
+	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
+
+private:
+	void setFixedSize (int width, int height);
+	void grabShortcuts ();
+
+	::_XDisplay* display = nullptr;
+	unsigned long window = 0;
+	unsigned long deleteAtom = 0;
+	bool wantsClose = false;
+	Steinberg::IPlugView* view = nullptr;
+	Host::RunLoop runLoop;
+};
+
+} // namespace Zorvani

@@ -1,0 +1,58 @@
+// Choosing a preset file from the window: the desktop's file chooser through
+// zenity, as several Linux audio applications do, run as a child process
+// without a shell (its arguments as a vector, the path from its standard
+// output) and watched from the run loop, so the application keeps running
+// while it is open. Without zenity, a small window of the toolkit with a path
+// field stands in for it.
+#pragma once
+
+#include "host/runloop.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Zorvani {
+
+class FileChooser
+{
+public:
+	enum class Mode
+	{
+		kSave,
+		kOpen
+	};
+	/** The chosen path, or empty when the user cancelled. */
+	using ResultFunction = std::function<void (const std::string& path)>;
+
+	/** runLoop must outlive the chooser. */
+	explicit FileChooser (Host::RunLoop& runLoop);
+	~FileChooser ();
+	FileChooser (const FileChooser&) = delete;
+	FileChooser& operator= (const FileChooser&) = delete;
+
+	/** Opens a chooser unless one is open already; result is called later, from the run loop. */
+	void choose (Mode mode, const std::string& suggestedPath, ResultFunction result);
+	bool isBusy () const;
+	/** Called by the application's loop: hands over a finished choice. */
+	void poll ();
+
+	/** The program run as the desktop's chooser; tests point it elsewhere. */
+	std::string program = "zenity";
+
+	/** zenity's arguments for mode (without the program name). */
+	static std::vector<std::string> zenityArguments (Mode mode, const std::string& suggestedPath);
+
+private:
+	class ChildProcess;
+	class PathFieldDialog;
+	void finish (const std::string& path);
+
+	Host::RunLoop& runLoop;
+	ResultFunction pending;
+	std::unique_ptr<ChildProcess> child;
+	std::unique_ptr<PathFieldDialog> dialog;
+};
+
+} // namespace Zorvani

@@ -1,0 +1,98 @@
+// The JACK client: ports midi_out and midi_in, the process callback that runs
+// the processor once per JACK cycle, and the server's notifications (buffer
+// size, sample rate, xruns, shutdown). The callback allocates nothing, takes no
+// lock and calls nothing of the system; everything else runs on the thread
+// that owns the engine.
+#pragma once
+
+#include "processdriver.h"
+
+#include <atomic>
+#include <string>
+
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+
+namespace Zorvani {
+
+class JackEngine
+{
+public:
+	JackEngine (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor);
+	~JackEngine ();
+	JackEngine (const JackEngine&) = delete;
+	JackEngine& operator= (const JackEngine&) = delete;
+
+	/** Opens the client (never starts a server) and registers midi_out and, when wanted,
+	    midi_in. False with a one-line reason when there is no server. */
+	bool open (const std::string& clientName, bool withInput, std::string& error);
+	/** Activates the processor and the client. The callback runs from here on but sends
+	    nothing until run (), so that connections made in between see everything. */
+	bool activate (std::string& error);
+	/** Connects midi_out to an input port, or an output port to midi_in. */
+	bool connectOutput (const std::string& port, std::string& error);
+	bool connectInput (const std::string& port, std::string& error);
+	/** From now on each cycle runs the processor. Waits first until new connections are in the
+	    server's graph: until then a reader may run beside this client instead of after it. */
+	void run ();
+	/** Deactivates and closes the client; the processor is deactivated too. */
+	void close ();
+
+	/** On the owner's thread, often: applies a new sample rate (the processor is set up anew). */
+	void poll ();
+
+	ProcessDriver& getDriver () { return driver; }
+	bool serverStopped () const { return shutDown.load (std::memory_order_acquire); }
+	Steinberg::uint32 getSampleRate () const { return sampleRate.load (std::memory_order_relaxed); }
+	Steinberg::uint32 getBufferSize () const { return bufferSize.load (std::memory_order_relaxed); }
+	Steinberg::uint64 getCycles () const { return cycles.load (std::memory_order_acquire); }
+	Steinberg::uint64 getXruns () const { return xruns.load (std::memory_order_relaxed); }
+	std::string outputPortName () const;
+	std::string inputPortName () const;
+
+	/** For a benchmark: per cycle, the callback's whole time and the processor's share. */
+	struct CycleTiming
+	{
+		Steinberg::int64 callbackNanoseconds;
+		Steinberg::int64 processNanoseconds;
+		Steinberg::int32 messages;
+	};
+	/** Before activate: records into timings (owned by the caller, never resized) until they are full. */
+	void recordTimings (CycleTiming* timings, size_t capacity);
+	size_t recordedTimings () const { return timingsUsed.load (std::memory_order_acquire); }
+
+private:
+	static int processCallback (Steinberg::uint32 frames, void* self);
+	static int bufferSizeCallback (Steinberg::uint32 frames, void* self);
+	static int sampleRateCallback (Steinberg::uint32 rate, void* self);
+	static int xrunCallback (void* self);
+	static void shutdownCallback (int code, const char* reason, void* self);
+	int process (Steinberg::uint32 frames);
+	bool connect (const std::string& from, const std::string& to, bool outputSide, const std::string& port,
+	              std::string& error);
+
+	ProcessDriver driver;
+	jack_client_t* client = nullptr;
+	jack_port_t* outputPort = nullptr;
+	jack_port_t* inputPort = nullptr;
+	bool activated = false;
+	bool connectionsChanged = false;
+
+	std::atomic<bool> running {false};
+	std::atomic<bool> paused {false};
+	std::atomic<bool> shutDown {false};
+	std::atomic<Steinberg::uint32> sampleRate {0};
+	std::atomic<Steinberg::uint32> bufferSize {0};
+	std::atomic<Steinberg::uint64> cycles {0};
+	std::atomic<Steinberg::uint64> xruns {0};
+	Steinberg::uint32 activeSampleRate = 0;
+
+	CycleTiming* timings = nullptr;
+	size_t timingsCapacity = 0;
+	std::atomic<size_t> timingsUsed {0};
+};
+
+/** The one-line reason when jack_client_open fails. */
+std::string describeJackOpenFailure (unsigned status);
+
+} // namespace Zorvani

@@ -1,0 +1,135 @@
+// zorvani: the stand-alone application. Runs the plug-in on JACK with its
+// editor in a window of its own, or headless, and offers the scriptable
+// commands send, export and info.
+#include "application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace Zorvani;
+
+namespace {
+
+void printUsage (FILE* out)
+{
+	std::fprintf (out, "usage: zorvani [--no-gui] [--preset FILE] [--connect-out PORT] [--connect-in PORT]\n"
+	                   "               [--state FILE] [--save-after MS]\n"
+	                   "       zorvani send [--preset FILE] --connect-out PORT\n"
+	                   "       zorvani export [--preset FILE] --syx OUT.syx\n"
+	                   "       zorvani info FILE.vstpreset\n"
+	                   "       zorvani --version\n"
+	                   "\n"
+	                   "  Runs the Zorvani editor as a JACK client \"Zorvani\" with the MIDI ports midi_out (to the\n"
+	                   "  device) and midi_in (switch notes, passed through to the device).\n"
+	                   "  --no-gui           run without a window\n"
+	                   "  --preset FILE      load a .vstpreset at start\n"
+	                   "  --connect-out PORT connect midi_out to this JACK port (the device's input)\n"
+	                   "  --connect-in PORT  connect this JACK port to midi_in\n"
+	                   "  --state FILE       keep the state in FILE instead of\n"
+	                   "                     $XDG_CONFIG_HOME/zorvani/state.vstpreset\n"
+	                   "  --save-after MS    write the state this long after the last change (default 1000)\n"
+	                   "  send               send the preset (or the saved state) in full, then exit\n"
+	                   "  export             write the full send as raw MIDI bytes (for amidi -s)\n"
+	                   "  info               list what a preset holds\n");
+}
+
+int usageError (const std::string& problem)
+{
+	std::fprintf (stderr, "zorvani: %s\n", problem.c_str ());
+	printUsage (stderr);
+	return 2;
+}
+
+struct Arguments
+{
+	std::string command;
+	AppOptions app;
+	std::string syx;
+	std::string infoFile;
+};
+
+bool takeValue (int argc, char** argv, int& i, std::string& value)
+{
+	if (i + 1 >= argc)
+		return false;
+	value = argv[++i];
+	return true;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+	Arguments arguments;
+	int first = 1;
+	if (argc > 1 && (std::strcmp (argv[1], "send") == 0 || std::strcmp (argv[1], "export") == 0 ||
+	                 std::strcmp (argv[1], "info") == 0))
+	{
+		arguments.command = argv[1];
+		first = 2;
+	}
+	for (int i = first; i < argc; ++i)
+	{
+		const std::string arg = argv[i];
+		bool ok = true;
+		if (arg == "--version")
+		{
+			std::printf ("zorvani %s\n", ZORVANI_APP_VERSION);
+			return 0;
+		}
+		if (arg == "-h" || arg == "--help")
+		{
+			printUsage (stdout);
+			return 0;
+		}
+		if (arg == "--no-gui")
+			arguments.app.gui = false;
+		else if (arg == "--preset")
+			ok = takeValue (argc, argv, i, arguments.app.preset);
+		else if (arg == "--connect-out")
+			ok = takeValue (argc, argv, i, arguments.app.connectOut);
+		else if (arg == "--connect-in")
+			ok = takeValue (argc, argv, i, arguments.app.connectIn);
+		else if (arg == "--state")
+			ok = takeValue (argc, argv, i, arguments.app.statePath);
+		else if (arg == "--syx")
+			ok = takeValue (argc, argv, i, arguments.syx);
+		else if (arg == "--save-after")
+		{
+			std::string value;
+			char* end = nullptr;
+			ok = takeValue (argc, argv, i, value);
+			long ms = ok ? std::strtol (value.c_str (), &end, 10) : -1;
+			ok = ok && end && *end == 0 && ms >= 0 && ms <= 3600000;
+			arguments.app.saveDelayMs = static_cast<int> (ms);
+		}
+		else if (arguments.command == "info" && arguments.infoFile.empty () && arg.rfind ("--", 0) != 0)
+			arguments.infoFile = arg;
+		else
+			return usageError ("unknown argument '" + arg + "'");
+		if (!ok)
+			return usageError ("'" + arg + "' needs a valid value");
+	}
+
+	if (arguments.command == "send")
+	{
+		if (arguments.app.connectOut.empty ())
+			return usageError ("send needs --connect-out PORT");
+		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath);
+	}
+	if (arguments.command == "export")
+	{
+		if (arguments.syx.empty ())
+			return usageError ("export needs --syx OUT.syx");
+		return runExportCommand (arguments.app.preset, arguments.syx, arguments.app.statePath);
+	}
+	if (arguments.command == "info")
+	{
+		if (arguments.infoFile.empty ())
+			return usageError ("info needs a preset file");
+		return runInfoCommand (arguments.infoFile);
+	}
+	return runApplication (arguments.app);
+}

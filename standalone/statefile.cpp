@@ -1,0 +1,199 @@
+#include "statefile.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+
+namespace {
+
+std::string folderOf (const std::string& path)
+{
+	const size_t slash = path.rfind ('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr (0, slash);
+}
+
+/** mkdir -p, private to the user for the folders it makes. */
+bool makeFolders (const std::string& folder)
+{
+	if (folder.empty () || folder == "/" || folder == ".")
+		return true;
+	struct stat info
+	{};
+	if (stat (folder.c_str (), &info) == 0)
+		return S_ISDIR (info.st_mode);
+	if (!makeFolders (folderOf (folder)))
+		return false;
+	return mkdir (folder.c_str (), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeAll (int fd, const std::vector<uint8>& bytes)
+{
+	size_t done = 0;
+	while (done < bytes.size ())
+	{
+		ssize_t n = ::write (fd, bytes.data () + done, bytes.size () - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return false;
+		done += static_cast<size_t> (n);
+	}
+	return true;
+}
+
+bool fileExists (const std::string& path)
+{
+	struct stat info
+	{};
+	return lstat (path.c_str (), &info) == 0;
+}
+
+std::string asideName (const std::string& path)
+{
+	char stamp[32] = {};
+	std::time_t now = std::time (nullptr);
+	std::tm local {};
+	localtime_r (&now, &local);
+	std::strftime (stamp, sizeof (stamp), "%Y%m%d-%H%M%S", &local);
+	std::string name = path + ".damaged-" + stamp;
+	for (int n = 2; fileExists (name); ++n)
+		name = path + ".damaged-" + stamp + "-" + std::to_string (n);
+	return name;
+}
+
+/** Temporary files of writes that a crash interrupted: never complete, never read. */
+void removeLeftovers (const std::string& path)
+{
+	const std::string folder = folderOf (path);
+	const std::string prefix = path.substr (path.rfind ('/') + 1) + ".tmp-";
+	DIR* directory = opendir (folder.c_str ());
+	if (!directory)
+		return;
+	while (const dirent* entry = readdir (directory))
+		if (std::strncmp (entry->d_name, prefix.c_str (), prefix.size ()) == 0)
+			unlinkat (dirfd (directory), entry->d_name, 0);
+	closedir (directory);
+}
+
+} // namespace
+
+bool writeFileAtomically (const std::string& path, const std::vector<uint8>& bytes, std::string& error)
+{
+	const std::string folder = folderOf (path);
+	if (!makeFolders (folder))
+	{
+		error = "cannot create the folder " + folder + ": " + std::strerror (errno);
+		return false;
+	}
+	std::string temporary = path + ".tmp-XXXXXX";
+	int fd = mkstemp (temporary.data ());
+	if (fd < 0)
+	{
+		error = "cannot write in " + folder + ": " + std::strerror (errno);
+		return false;
+	}
+	fchmod (fd, 0644);
+	bool written = writeAll (fd, bytes) && fsync (fd) == 0;
+	const int writeErrno = errno;
+	written = (::close (fd) == 0) && written;
+	if (!written || rename (temporary.c_str (), path.c_str ()) != 0)
+	{
+		error = "cannot write " + path + ": " + std::strerror (written ? errno : writeErrno);
+		unlink (temporary.c_str ());
+		return false;
+	}
+	// The rename itself reaches the disk with the folder.
+	int folderFd = ::open (folder.c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (folderFd >= 0)
+	{
+		fsync (folderFd);
+		::close (folderFd);
+	}
+	return true;
+}
+
+bool readWholeFile (const std::string& path, std::vector<uint8>& bytes)
+{
+	int fd = ::open (path.c_str (), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	std::vector<uint8> read;
+	uint8 buffer[65536];
+	for (;;)
+	{
+		ssize_t n = ::read (fd, buffer, sizeof (buffer));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+		{
+			::close (fd);
+			return false;
+		}
+		if (n == 0)
+			break;
+		read.insert (read.end (), buffer, buffer + n);
+		if (read.size () > static_cast<size_t> (16 * kMaxPresetChunkSize))
+			break; // far larger than any preset of ours: the reader refuses it anyway
+	}
+	::close (fd);
+	bytes = std::move (read);
+	return true;
+}
+
+std::string defaultStatePath ()
+{
+	const char* config = std::getenv ("XDG_CONFIG_HOME");
+	std::string base;
+	if (config && *config == '/')
+		base = config;
+	else
+	{
+		const char* home = std::getenv ("HOME");
+		base = std::string (home && *home ? home : ".") + "/.config";
+	}
+	return base + "/zorvani/state.vstpreset";
+}
+
+StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& message)
+{
+	removeLeftovers (path);
+	std::vector<uint8> bytes;
+	if (!readWholeFile (path, bytes))
+	{
+		if (errno == ENOENT)
+			return LoadResult::kMissing;
+		message = "cannot read " + path + ": " + std::strerror (errno);
+		return LoadResult::kUnusable;
+	}
+	std::string why;
+	if (readPresetBytes (bytes, contents, &why))
+		return LoadResult::kLoaded;
+	const std::string aside = asideName (path);
+	if (rename (path.c_str (), aside.c_str ()) != 0)
+	{
+		message = path + " is damaged or not a Zorvani state (" + why +
+		          ") and cannot be moved aside: " + std::strerror (errno);
+		return LoadResult::kUnusable;
+	}
+	message =
+	    path + " is damaged or not a Zorvani state (" + why + "); moved to " + aside + ", starting from the defaults";
+	return LoadResult::kSetAside;
+}
+
+bool StateFile::save (const std::vector<uint8>& bytes, std::string& error)
+{
+	return writeFileAtomically (path, bytes, error);
+}
+
+} // namespace Zorvani

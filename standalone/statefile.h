@@ -1,0 +1,48 @@
+// Files that must never be found half written: the application's state and
+// the presets it saves. A new file is written beside the old one, flushed to
+// the disk and renamed over it, so a crash or a power loss leaves either the
+// old file or the new one, whole.
+#pragma once
+
+#include "presetfile.h"
+
+#include <string>
+#include <vector>
+
+namespace Zorvani {
+
+/** Writes bytes to path atomically (temporary file, fsync, rename, fsync of the folder). */
+bool writeFileAtomically (const std::string& path, const std::vector<Steinberg::uint8>& bytes, std::string& error);
+
+/** Reads a whole file; false when it cannot be opened or read. */
+bool readWholeFile (const std::string& path, std::vector<Steinberg::uint8>& bytes);
+
+/** $XDG_CONFIG_HOME/zorvani/state.vstpreset, with ~/.config when the variable is unset or empty. */
+std::string defaultStatePath ();
+
+/** The application's last state, kept as a preset file. */
+class StateFile
+{
+public:
+	explicit StateFile (std::string path) : path (std::move (path)) {}
+
+	enum class LoadResult
+	{
+		kMissing, ///< no file yet: start from the defaults
+		kLoaded,
+		kSetAside, ///< damaged or foreign: renamed, and message says where
+		kUnusable  ///< cannot be read or moved aside: left alone, and nothing may replace it
+	};
+	/** Reads the state. A file that is not a whole preset of this plug-in is renamed aside
+	    (state.vstpreset.damaged-<time>), never overwritten. */
+	LoadResult load (PresetContents& contents, std::string& message);
+	/** Writes the state atomically, creating the folder when needed. */
+	bool save (const std::vector<Steinberg::uint8>& bytes, std::string& error);
+
+	const std::string& getPath () const { return path; }
+
+private:
+	std::string path;
+};
+
+} // namespace Zorvani
