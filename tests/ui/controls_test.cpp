@@ -364,7 +364,9 @@ TEST_F (ControlTest, TooltipAppearsAfterTheMouseRestsAndGoesOnClick)
 {
 	PollRunLoop loop;
 	frame->setRunLoop (&loop);
-	frame->enableTooltips (true, 30);
+	// A delay well above the 10 ms looked at first: a busy machine (or wine's timers) may sleep
+	// much longer than asked.
+	frame->enableTooltips (true, 300);
 	auto button = add (new CTextButton (CRect (10, 10, 60, 30), &listener, 1, "LOAD"));
 	button->setTooltipText ("Nothing will be sent until this is fixed:\n  problem");
 	CPoint over (20, 20);
