@@ -9,11 +9,11 @@
 #include "plugin/cids.h"
 #include "plugin/controller.h"
 
-#include "controllersession.h"
-#include "editorwindow.h"
-#include "hostsession.h"
-#include "module.h"
-#include "xserver.h"
+#include "host/controllersession.h"
+#include "host/editorwindow.h"
+#include "host/hostsession.h"
+#include "host/module.h"
+#include "support/xserver.h"
 
 #include "ui/cairo/cairodrawcontext.h"
 
