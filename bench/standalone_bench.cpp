@@ -8,10 +8,10 @@
 // - Jack/...: the whole JACK process callback on a private jackd (dummy driver,
 //   64 frames), measured inside the callback; Glue is the callback minus the
 //   processor's share, Process the processor's share.
-#include "jackengine.h"
-#include "jackserver.h"
-#include "plugininstance.h"
-#include "processdriver.h"
+#include "standalone/jackengine.h"
+#include "support/jackserver.h"
+#include "standalone/plugininstance.h"
+#include "standalone/processdriver.h"
 
 #include "device/paramids.h"
 #include "host/processlists.h"

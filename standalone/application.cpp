@@ -1,10 +1,10 @@
-#include "application.h"
+#include "standalone/application.h"
 
-#include "appwindow.h"
-#include "filechooser.h"
-#include "jackengine.h"
-#include "plugininstance.h"
-#include "statefile.h"
+#include "standalone/appwindow.h"
+#include "standalone/filechooser.h"
+#include "standalone/jackengine.h"
+#include "standalone/plugininstance.h"
+#include "standalone/statefile.h"
 
 #include "sdk/textconversion.h"
 #include "ui/cairo/offscreen.h"

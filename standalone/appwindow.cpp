@@ -1,4 +1,4 @@
-#include "appwindow.h"
+#include "standalone/appwindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,4 +1,4 @@
-#include "filechooser.h"
+#include "standalone/filechooser.h"
 
 #include "sdk/hostrunloop.h"
 #include "ui/frame.h"

@@ -1,4 +1,4 @@
-#include "jackengine.h"
+#include "standalone/jackengine.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

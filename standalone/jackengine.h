@@ -5,7 +5,7 @@
 // that owns the engine.
 #pragma once
 
-#include "processdriver.h"
+#include "standalone/processdriver.h"
 
 #include <atomic>
 #include <string>

@@ -1,7 +1,7 @@
 // zorvani: the stand-alone application. Runs the plug-in on JACK with its
 // editor in a window of its own, or headless, and offers the scriptable
 // commands send, export and info.
-#include "application.h"
+#include "standalone/application.h"
 
 #include <cstdio>
 #include <cstdlib>

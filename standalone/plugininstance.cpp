@@ -1,4 +1,4 @@
-#include "plugininstance.h"
+#include "standalone/plugininstance.h"
 
 #include "editor/editor.h"
 #include "plugin/processor.h"

@@ -4,7 +4,7 @@
 // controller following the processor's state.
 #pragma once
 
-#include "presetfile.h"
+#include "standalone/presetfile.h"
 
 #include "plugin/controller.h"
 

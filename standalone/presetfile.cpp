@@ -1,4 +1,4 @@
-#include "presetfile.h"
+#include "standalone/presetfile.h"
 
 #include "device/devicestate.h"
 #include "plugin/cids.h"

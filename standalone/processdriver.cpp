@@ -1,4 +1,4 @@
-#include "processdriver.h"
+#include "standalone/processdriver.h"
 
 #include <chrono>
 #include <cmath>

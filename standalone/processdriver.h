@@ -5,7 +5,7 @@
 // system, so it may run on the audio thread.
 #pragma once
 
-#include "spscqueue.h"
+#include "standalone/spscqueue.h"
 
 #include "host/processlists.h"
 

@@ -1,4 +1,4 @@
-#include "statefile.h"
+#include "standalone/statefile.h"
 
 #include <cerrno>
 #include <dirent.h>

@@ -4,7 +4,7 @@
 // old file or the new one, whole.
 #pragma once
 
-#include "presetfile.h"
+#include "standalone/presetfile.h"
 
 #include <string>
 #include <vector>

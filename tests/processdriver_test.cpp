@@ -1,9 +1,9 @@
 // The stand-alone application's real-time glue without a server: raw MIDI in,
 // the window's edits in, process, raw MIDI out in time order, changes back to
 // the window; and in no path a heap operation on the audio thread's side.
-#include "devicedecoder.h"
-#include "plugininstance.h"
-#include "processdriver.h"
+#include "support/devicedecoder.h"
+#include "standalone/plugininstance.h"
+#include "standalone/processdriver.h"
 
 #include "device/paramids.h"
 

@@ -1,9 +1,9 @@
 // The stand-alone application's two threads meet only in the process driver's
 // queues: the window's thread pushes edits and takes the processor's changes,
 // the audio thread runs blocks. Run under ThreadSanitizer (label tsan).
-#include "plugininstance.h"
-#include "processdriver.h"
-#include "spscqueue.h"
+#include "standalone/plugininstance.h"
+#include "standalone/processdriver.h"
+#include "standalone/spscqueue.h"
 
 #include "device/paramids.h"
 

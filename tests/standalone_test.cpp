@@ -10,8 +10,8 @@
 #include "support/xserver.h"
 
 #include "host/controllersession.h"
-#include "presetfile.h"
-#include "statefile.h"
+#include "standalone/presetfile.h"
+#include "standalone/statefile.h"
 
 #include "plugin/cids.h"
 

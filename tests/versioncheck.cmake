@@ -1,10 +1,34 @@
 # Fails unless the version is written in exactly one file of the source tree, the
-# top-level CMakeLists.txt. Build trees inside the source tree are left out.
+# top-level CMakeLists.txt. Only the project's own files are read: those git
+# tracks, or else everything outside .git and the build trees (which may hold
+# whole wine prefixes and Debian roots).
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DVERSION=<x.y.z> -DREPORTED_VERSION=<x.yyy.z.w> -P versioncheck.cmake
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+find_package(Git QUIET)
+set(files "")
+if(GIT_FOUND)
+  execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" ls-files
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE status ERROR_QUIET)
+  if(status EQUAL 0)
+    string(REPLACE "\n" ";" files "${listed}")
+  endif()
+endif()
+if(NOT files)
+  file(GLOB top LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*" "${SOURCE_DIR}/.*")
+  foreach(entry IN LISTS top)
+    if(entry MATCHES "^(\\.git|build.*)$" OR "${SOURCE_DIR}/${entry}" STREQUAL "${BINARY_DIR}")
+      continue()
+    endif()
+    if(IS_DIRECTORY "${SOURCE_DIR}/${entry}")
+      file(GLOB_RECURSE below LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${entry}/*")
+      list(APPEND files ${below})
+    else()
+      list(APPEND files "${entry}")
+    endif()
+  endforeach()
+endif()
 set(found "")
 foreach(file IN LISTS files)
-  if(file MATCHES "^(\\.git|build)[/-]|^\\.git$" OR "${SOURCE_DIR}/${file}" MATCHES "^${BINARY_DIR}/")
+  if(file STREQUAL "" OR NOT EXISTS "${SOURCE_DIR}/${file}" OR IS_DIRECTORY "${SOURCE_DIR}/${file}")
     continue()
   endif()
   file(READ "${SOURCE_DIR}/${file}" text)
