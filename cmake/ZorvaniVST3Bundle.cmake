@@ -206,7 +206,7 @@ function(zorvani_add_vst3_bundle_metadata)
     add_custom_command(OUTPUT "${moduleinfo}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${resources_dir}"
       COMMAND ${tool} moduleinfo --output "${moduleinfo}" "${bundle_dir}"
-      DEPENDS ${ARG_TARGET} ${ARG_MODULEINFO_TOOL} ${outputs}
+      DEPENDS ${ARG_TARGET} "$<TARGET_FILE:${ARG_TARGET}>" ${ARG_MODULEINFO_TOOL} ${outputs}
       COMMENT "Writing the module information of ${bundle_dir}"
       VERBATIM)
     list(APPEND outputs "${moduleinfo}")

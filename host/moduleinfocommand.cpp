@@ -13,10 +13,30 @@
 #include <regex>
 #include <vector>
 
+#if SMTG_OS_WINDOWS
+#include <windows.h>
+#endif
+
 namespace Zorvani {
 namespace Host {
 
 namespace {
+
+/** Moves from over to, replacing what to holds (rename does not replace a file on Windows). */
+bool replaceFile (const std::string& from, const std::string& to)
+{
+#if SMTG_OS_WINDOWS
+	auto wide = [] (const std::string& utf8) {
+		int length = MultiByteToWideChar (CP_UTF8, 0, utf8.c_str (), -1, nullptr, 0);
+		std::wstring text (static_cast<size_t> (length > 0 ? length : 1), L'\0');
+		MultiByteToWideChar (CP_UTF8, 0, utf8.c_str (), -1, text.data (), length);
+		return text;
+	};
+	return MoveFileExW (wide (from).c_str (), wide (to).c_str (), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+	return std::rename (from.c_str (), to.c_str ()) == 0;
+#endif
+}
 
 using namespace Steinberg;
 using nlohmann::ordered_json;
@@ -181,7 +201,7 @@ int runModuleInfoCommand (int argc, char** argv)
 	std::ofstream file (partial, std::ios::binary | std::ios::trunc);
 	file << json;
 	file.close ();
-	if (!file || std::rename (partial.c_str (), output.c_str ()) != 0)
+	if (!file || !replaceFile (partial, output))
 	{
 		std::remove (partial.c_str ());
 		std::fprintf (stderr, "zorvani-host: cannot write %s\n", output.c_str ());

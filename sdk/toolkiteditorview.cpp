@@ -2,6 +2,10 @@
 
 #include "sdk/hostrunloop.h"
 
+#if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32runloop.h"
+#endif
+
 #include <cstring>
 
 namespace Zorvani {
@@ -47,6 +51,9 @@ tresult PLUGIN_API ToolkitEditorView::isPlatformTypeSupported (FIDString type)
 #if SMTG_OS_LINUX
 	if (type && std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0)
 		return kResultTrue;
+#elif SMTG_OS_WINDOWS
+	if (type && std::strcmp (type, kPlatformTypeHWND) == 0)
+		return kResultTrue;
 #endif
 	return kResultFalse;
 }
@@ -60,6 +67,13 @@ bool ToolkitEditorView::createRunLoop ()
 		return false;
 	runLoop = std::make_unique<HostRunLoop> (hostLoop);
 	return true;
+#elif SMTG_OS_WINDOWS
+	// Windows hosts offer no run loop: timers run on the thread's message loop.
+	auto windowsLoop = std::make_unique<UI::Win32RunLoop> ();
+	if (!windowsLoop->isValid ())
+		return false;
+	runLoop = std::move (windowsLoop);
+	return true;
 #else
 	return false;
 #endif
@@ -72,7 +86,12 @@ tresult PLUGIN_API ToolkitEditorView::attached (void* parent, FIDString type)
 	// Without the host's run loop the window would never receive an event.
 	if (!createRunLoop ())
 		return kResultFalse;
-	if (!open (parent, UI::PlatformType::kX11EmbedWindowID))
+#if SMTG_OS_WINDOWS
+	constexpr UI::PlatformType platformType = UI::PlatformType::kHWND;
+#else
+	constexpr UI::PlatformType platformType = UI::PlatformType::kX11EmbedWindowID;
+#endif
+	if (!open (parent, platformType))
 	{
 		runLoop.reset ();
 		return kResultFalse;
