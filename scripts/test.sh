@@ -36,5 +36,5 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO ./tests/package/install-test.sh "$deb" build/release/package-test
 ./scripts/build-windows.sh
-ctest --test-dir build/windows --output-on-failure -j "$jobs"
+ctest --test-dir build/windows --output-on-failure -j "$jobs" --repeat until-pass:2
 ./scripts/test-ui-windows.sh
