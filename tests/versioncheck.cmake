@@ -1,6 +1,8 @@
 # Fails unless the version is written in exactly one file of the source tree, the
 # top-level CMakeLists.txt. Build trees inside the source tree are left out.
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... -DVERSION=<x.y.z> -DREPORTED_VERSION=<x.yyy.z.w> -P versioncheck.cmake
+# Symbolic links are not followed: a wine prefix in a build tree links its drive Z: to /.
+cmake_policy(SET CMP0009 NEW)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(found "")
 foreach(file IN LISTS files)
