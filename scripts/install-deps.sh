@@ -7,7 +7,7 @@ packages="build-essential cmake pkg-config git
   juce-modules-source-data
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libcairo2-dev libx11-dev libxcb1-dev libfontconfig-dev fonts-liberation
-  xvfb xdotool x11-utils imagemagick binutils
+  xvfb xdotool x11-utils imagemagick binutils file
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix googletest wine64 wine nsis zip unzip
   libjack-jackd2-dev jackd2 debootstrap"
