@@ -488,6 +488,18 @@ TEST_F (EditorWindowTest, TypedValueReachesTheParameter)
 
 TEST_F (EditorWindowTest, HundredOpensAndClosesLeaveNothingBehind)
 {
+	// One host window for every round, as a host keeps its window while editors come and go (wine
+	// also takes two seconds to destroy a top-level window on a display without a window manager).
+	WNDCLASSEXW hostClass {};
+	hostClass.cbSize = sizeof (hostClass);
+	hostClass.lpfnWndProc = DefWindowProcW;
+	hostClass.hInstance = GetModuleHandleW (nullptr);
+	hostClass.lpszClassName = L"ZorvaniTestHostWindow";
+	ASSERT_TRUE (RegisterClassExW (&hostClass));
+	HWND parent =
+	    CreateWindowExW (0, hostClass.lpszClassName, L"Zorvani", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+	                     0, 800, 700, nullptr, nullptr, hostClass.hInstance, nullptr);
+	ASSERT_NE (parent, nullptr);
 	IPlugView* editor = nullptr;
 	int threadWindows = -1;
 	UINT gdiObjects = 0, userObjects = 0;
@@ -497,8 +509,7 @@ TEST_F (EditorWindowTest, HundredOpensAndClosesLeaveNothingBehind)
 		if (round % 2 == 0)
 			editor = controller ()->createView (ViewType::kEditor);
 		ASSERT_NE (editor, nullptr);
-		ASSERT_TRUE (window->open (editor, "Zorvani")) << "round " << round;
-		HWND parent = reinterpret_cast<HWND> (window->getWindowId ());
+		ASSERT_EQ (editor->attached (parent, kPlatformTypeHWND), kResultOk) << "round " << round;
 		HWND editorWindow = GetWindow (parent, GW_CHILD);
 		ASSERT_NE (editorWindow, nullptr) << "round " << round;
 		ASSERT_TRUE (waitFor ([&] {
@@ -506,12 +517,13 @@ TEST_F (EditorWindowTest, HundredOpensAndClosesLeaveNothingBehind)
 			       WindowPixels (editorWindow).at (4, 4) == kBackground;
 		})) << "round "
 		    << round;
-		window->close ();
+		ASSERT_EQ (editor->removed (), kResultOk);
 		if (round % 2 == 1)
 		{
 			ASSERT_EQ (editor->release (), 0u) << "the host held the last reference";
 		}
 		ASSERT_FALSE (IsWindow (editorWindow)) << "round " << round;
+		ASSERT_EQ (childWindowCount (parent), 0) << "round " << round;
 		if (round == 0)
 		{
 			// Counted after the first round, which may fill caches of wine's for good.
@@ -520,9 +532,11 @@ TEST_F (EditorWindowTest, HundredOpensAndClosesLeaveNothingBehind)
 			userObjects = GetGuiResources (GetCurrentProcess (), GR_USEROBJECTS);
 		}
 	}
+	EXPECT_EQ (threadWindowCount (), threadWindows) << "a window is left";
+	DestroyWindow (parent);
+	UnregisterClassW (hostClass.lpszClassName, hostClass.hInstance);
 	ASSERT_EQ (madeFactories.size (), 1u) << "one shared Direct2D factory for every editor";
 
-	EXPECT_EQ (threadWindowCount (), threadWindows) << "a window is left";
 	for (const wchar_t* name : kToolkitClasses)
 	{
 		EXPECT_EQ (FindWindowExW (HWND_MESSAGE, nullptr, name, nullptr), nullptr) << "a hidden window is left";
