@@ -2,6 +2,8 @@
 # Cross-builds the view toolkit and its tests for 64-bit Windows (MinGW-w64) and
 # runs them under wine in an Xvfb display of their own: Direct2D under wine needs
 # an X display even off screen, and the window tests click and type with xdotool.
+# In the same display it then runs the Windows build's tests that show the
+# plug-in's editor (label display of build/windows, from scripts/build-windows.sh).
 #   scripts/test-ui-windows.sh [BUILD_DIR]       (default: build/ui-windows)
 set -eu
 cd "$(dirname "$0")/.."
@@ -34,3 +36,11 @@ export DISPLAY=":$(cat "$displayfile")"
 /usr/lib/wine/wineserver64 -p >/dev/null 2>&1
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
 ctest --test-dir "$build" --output-on-failure
+# The plug-in's editor through the built Windows bundle. Its wine session (another prefix, started
+# and ended by the build's test fixture) starts here, in this display: wine's desktop process takes
+# the display it was started in for every program of the session.
+if [ -f build/windows/CTestTestfile.cmake ]; then
+  ctest --test-dir build/windows --output-on-failure -L display
+else
+  echo "test-ui-windows.sh: no build/windows (scripts/build-windows.sh): the editor's tests did not run" >&2
+fi

@@ -36,5 +36,6 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO ./tests/package/install-test.sh "$deb" build/release/package-test
 ./scripts/build-windows.sh
-ctest --test-dir build/windows --output-on-failure -j "$jobs" --repeat until-pass:2
+# The tests that show windows (label display) need an X display: test-ui-windows.sh runs them in its own.
+ctest --test-dir build/windows --output-on-failure -j "$jobs" --repeat until-pass:2 -LE display
 ./scripts/test-ui-windows.sh

@@ -5,8 +5,12 @@
 #include "plugin/version.h"
 #if ZORVANI_WITH_EDITOR
 #include "editor/editor.h"
+#if SMTG_OS_WINDOWS
+#include "ui/offscreen.h"
+#endif
 #endif
 
+#include "sdk/moduleentry.h"
 #include "sdk/pluginfactory.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -19,6 +23,15 @@ namespace {
 using namespace Steinberg;
 
 PluginFactory* theFactory = nullptr;
+
+#if ZORVANI_WITH_EDITOR && SMTG_OS_WINDOWS
+// The editors share the Direct2D and DirectWrite factories and their text formats for as long as
+// the process runs, since making them again takes long. The last ExitDll lets go of them (an
+// editor still open keeps them until it closes): once the host unloads the module nothing could
+// release them. On Linux nothing is released here: the font caches are cairo's and fontconfig's,
+// shared with the host, which may go on drawing with them.
+[[maybe_unused]] const bool releasesFontCaches = addModuleTerminator ([] { UI::releaseFontCaches (); });
+#endif
 
 /** Forgets the module's single factory when the host releases its last reference. */
 class ZorvaniFactory : public PluginFactory
