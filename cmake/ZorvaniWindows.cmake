@@ -1,5 +1,8 @@
 # What the 64-bit Windows build adds (MinGW-w64, cmake/toolchain-mingw64.cmake).
 
+# Resource scripts (.rc), compiled by the cross windres: the host's application manifest.
+enable_language(RC)
+
 # Every program and the module carry their C and C++ runtimes: a Windows machine
 # has no libstdc++-6.dll, libgcc_s_seh-1.dll or libwinpthread-1.dll, and a
 # module must import nothing but Windows' own DLLs. -static-libgcc and

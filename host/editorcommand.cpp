@@ -139,6 +139,7 @@ int runEditorCommand (int argc, char** argv)
 	int result = 0;
 	{
 		EditorWindow window;
+		window.followWindowScale (options.contentScale <= 0);
 		if (!window.hasDisplay () || !window.open (view, "Zorvani"))
 		{
 			std::fprintf (stderr, "zorvani-host: cannot open the editor window (no display, or the view "

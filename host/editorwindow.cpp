@@ -1,5 +1,7 @@
 #include "host/editorwindow.h"
 
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
 namespace Zorvani {
 namespace Host {
 
@@ -40,8 +42,16 @@ bool EditorWindow::open (IPlugView* plugView, const std::string& title)
 
 	view = plugView;
 	view->setFrame (this);
+	// Before the view is attached, so that it opens at the screen's scale.
+	if (followsWindowScale)
+	{
+		native->setScaleChangedCallback ([this] (double scale) { applyContentScale (scale); });
+		if (native->scaleFactor () != 1.)
+			applyContentScale (native->scaleFactor ());
+	}
 	if (view->attached (native->parentHandle (), native->platformType ()) != kResultOk)
 	{
+		native->setScaleChangedCallback (nullptr);
 		view->setFrame (nullptr);
 		view = nullptr;
 		native->destroy ();
@@ -53,6 +63,8 @@ bool EditorWindow::open (IPlugView* plugView, const std::string& title)
 
 void EditorWindow::close ()
 {
+	if (native)
+		native->setScaleChangedCallback (nullptr);
 	if (view)
 	{
 		view->removed ();
@@ -72,6 +84,14 @@ tresult PLUGIN_API EditorWindow::resizeView (IPlugView* requester, ViewRect* new
 	if (windowOpen)
 		native->setClientSize (newSize->getWidth (), newSize->getHeight ());
 	return requester->onSize (newSize);
+}
+
+// The view answers with resizeView for the size it has at the new scale.
+void EditorWindow::applyContentScale (double scale)
+{
+	FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+	if (scaling)
+		scaling->setContentScaleFactor (static_cast<IPlugViewContentScaleSupport::ScaleFactor> (scale));
 }
 
 ViewRect EditorWindow::getWindowSize () const { return windowOpen ? native->clientSize () : ViewRect (); }

@@ -10,6 +10,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,12 @@ public:
 	virtual bool closeRequested () const = 0;
 	/** Writes what the window shows now, the plug-in's view included, as a PNG file. */
 	virtual bool saveScreenshot (const std::string& path) const = 0;
+	/** Device pixels per layout pixel of the screen the window is on (its dpi / 96 on Windows);
+	    1 where the window system has no such notion. */
+	virtual double scaleFactor () const { return 1.; }
+	/** Called with the new scale factor once the window, moved to a screen of another density,
+	    has taken the size the window system suggests for it there. */
+	virtual void setScaleChangedCallback (std::function<void (double)>) {}
 };
 
 /** The window system of this build: X11 on the display named displayName ($DISPLAY when empty), or
@@ -56,6 +63,10 @@ public:
 
 	/** Creates the window at the view's size, shows it and attaches the view. */
 	bool open (Steinberg::IPlugView* view, const std::string& title);
+	/** Whether the view's content scale follows the window's scale factor, when the window opens
+	    and whenever it changes, as Windows hosts tell a view through
+	    IPlugViewContentScaleSupport (the default); off for a scale the user fixed. */
+	void followWindowScale (bool follow) { followsWindowScale = follow; }
 	/** Detaches the view and destroys the window. */
 	void close ();
 
@@ -88,6 +99,9 @@ private:
 	bool windowOpen = false;
 	Steinberg::IPlugView* view = nullptr;
 	std::vector<Steinberg::ViewRect> resizeRequests;
+	bool followsWindowScale = true;
+
+	void applyContentScale (double scale);
 };
 
 } // namespace Host

@@ -3,6 +3,9 @@
 // the Windows Imaging Component.
 #include "host/editorwindow.h"
 
+#include "ui/platform/win32/win32dpi.h"
+#include "ui/platform/win32/win32text.h"
+
 #include <windows.h>
 #include <wincodec.h>
 
@@ -16,15 +19,7 @@ namespace {
 constexpr wchar_t kWindowClassName[] = L"ZorvaniHostWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-std::wstring toWide (const std::string& utf8)
-{
-	if (utf8.empty ())
-		return {};
-	int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
-	std::wstring wide (static_cast<size_t> (length), L'\0');
-	MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
-	return wide;
-}
+using UI::toWide;
 
 /** Releases a COM object when it goes out of scope. */
 template <typename T>
@@ -61,7 +56,8 @@ public:
 	{
 		if (!registerClass ())
 			return false;
-		RECT frame = windowRectFor (width, height);
+		// The window's own density is known once it exists: setClientSize measures anew.
+		RECT frame = windowRectFor (width, height, UI::systemDpi ());
 		window = CreateWindowExW (0, kWindowClassName, toWide (title).c_str (), kWindowStyle, CW_USEDEFAULT,
 		                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
 		                          GetModuleHandleW (nullptr), this);
@@ -86,7 +82,7 @@ public:
 
 	void setClientSize (int width, int height) override
 	{
-		RECT frame = windowRectFor (width, height);
+		RECT frame = windowRectFor (width, height, UI::dpiOfWindow (window));
 		SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
 		              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 	}
@@ -101,6 +97,13 @@ public:
 	bool closeRequested () const override { return wantsClose; }
 
 	bool saveScreenshot (const std::string& path) const override;
+
+	double scaleFactor () const override { return static_cast<double> (UI::dpiOfWindow (window)) / UI::kDefaultDpi; }
+
+	void setScaleChangedCallback (std::function<void (double)> callback) override
+	{
+		scaleChanged = std::move (callback);
+	}
 
 private:
 	static bool registerClass ()
@@ -118,11 +121,20 @@ private:
 		return RegisterClassExW (&windowClass) != 0;
 	}
 
-	static RECT windowRectFor (int width, int height)
+	static RECT windowRectFor (int width, int height, UINT dpi)
 	{
-		RECT frame {0, 0, width, height};
-		AdjustWindowRectEx (&frame, kWindowStyle, FALSE, 0);
-		return frame;
+		return UI::windowRectForClient (RECT {0, 0, width, height}, kWindowStyle, 0, dpi);
+	}
+
+	// The window moved to a screen of another density (or that screen's scale was changed): it
+	// takes the rectangle Windows suggests, which keeps it where the user put it, and the view
+	// learns its new scale, whereupon it asks for its size there (resizeView).
+	void onDpiChanged (UINT dpi, const RECT& suggested)
+	{
+		SetWindowPos (window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+		              suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+		if (scaleChanged && dpi > 0)
+			scaleChanged (static_cast<double> (dpi) / UI::kDefaultDpi);
 	}
 
 	static LRESULT CALLBACK windowProcedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -139,12 +151,20 @@ private:
 			self->wantsClose = true;
 			return 0;
 		}
+		// The new density in both words of wParam (x and y are always the same), the suggested
+		// window rectangle in lParam.
+		if (message == WM_DPICHANGED && self && self->window == hwnd)
+		{
+			self->onDpiChanged (HIWORD (wParam), *reinterpret_cast<const RECT*> (lParam));
+			return 0;
+		}
 		return DefWindowProcW (hwnd, message, wParam, lParam);
 	}
 
 	HWND window = nullptr;
 	bool wantsClose = false;
 	bool comInitialized = false;
+	std::function<void (double)> scaleChanged;
 };
 
 bool Win32HostWindow::saveScreenshot (const std::string& path) const

@@ -3,6 +3,8 @@
 #include "pluginterfaces/base/fplatform.h"
 
 #if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32text.h"
+
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -36,7 +38,8 @@ constexpr const char* kExitName = "ModuleExit";
 #endif
 
 #if SMTG_OS_WINDOWS
-std::wstring toWide (const std::string& utf8);
+using UI::fromWide;
+using UI::toWide;
 #endif
 
 bool isDirectory (const std::string& path)
@@ -68,16 +71,6 @@ std::string withoutTrailingSeparators (std::string path)
 }
 
 #if SMTG_OS_WINDOWS
-std::wstring toWide (const std::string& utf8)
-{
-	if (utf8.empty ())
-		return {};
-	int length = MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), nullptr, 0);
-	std::wstring wide (static_cast<size_t> (length), L'\0');
-	MultiByteToWideChar (CP_UTF8, 0, utf8.data (), static_cast<int> (utf8.size ()), wide.data (), length);
-	return wide;
-}
-
 std::string lastErrorText ()
 {
 	DWORD code = GetLastError ();
@@ -88,9 +81,7 @@ std::string lastErrorText ()
 	std::string result = "error " + std::to_string (code);
 	if (length > 0 && text)
 	{
-		int size = WideCharToMultiByte (CP_UTF8, 0, text, static_cast<int> (length), nullptr, 0, nullptr, nullptr);
-		std::string utf8 (static_cast<size_t> (size), '\0');
-		WideCharToMultiByte (CP_UTF8, 0, text, static_cast<int> (length), utf8.data (), size, nullptr, nullptr);
+		std::string utf8 = fromWide (std::wstring_view (text, length));
 		while (!utf8.empty () && (utf8.back () == '\n' || utf8.back () == '\r' || utf8.back () == ' '))
 			utf8.pop_back ();
 		result += ": " + utf8;

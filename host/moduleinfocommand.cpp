@@ -14,6 +14,8 @@
 #include <vector>
 
 #if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32text.h"
+
 #include <windows.h>
 #endif
 
@@ -26,13 +28,7 @@ namespace {
 bool replaceFile (const std::string& from, const std::string& to)
 {
 #if SMTG_OS_WINDOWS
-	auto wide = [] (const std::string& utf8) {
-		int length = MultiByteToWideChar (CP_UTF8, 0, utf8.c_str (), -1, nullptr, 0);
-		std::wstring text (static_cast<size_t> (length > 0 ? length : 1), L'\0');
-		MultiByteToWideChar (CP_UTF8, 0, utf8.c_str (), -1, text.data (), length);
-		return text;
-	};
-	return MoveFileExW (wide (from).c_str (), wide (to).c_str (), MOVEFILE_REPLACE_EXISTING) != 0;
+	return MoveFileExW (UI::toWide (from).c_str (), UI::toWide (to).c_str (), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
 	return std::rename (from.c_str (), to.c_str ()) == 0;
 #endif
@@ -69,12 +65,22 @@ std::vector<std::string> splitSubCategories (const std::string& text)
 std::vector<std::string> filesIn (const std::string& folder)
 {
 	std::vector<std::string> names;
+#if SMTG_OS_WINDOWS
+	// The wide functions: the narrow ones take the ANSI code page, not UTF-8.
+	if (_WDIR* dir = _wopendir (UI::toWide (folder).c_str ()))
+	{
+		while (_wdirent* entry = _wreaddir (dir))
+			names.push_back (UI::fromWide (entry->d_name));
+		_wclosedir (dir);
+	}
+#else
 	if (DIR* dir = opendir (folder.c_str ()))
 	{
 		while (dirent* entry = readdir (dir))
 			names.emplace_back (entry->d_name);
 		closedir (dir);
 	}
+#endif
 	std::sort (names.begin (), names.end ());
 	return names;
 }

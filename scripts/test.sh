@@ -35,7 +35,8 @@ deb="$(ls -t build/release/zorvani_*_amd64.deb | head -1)"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO ./tests/package/install-test.sh "$deb" build/release/package-test
-./scripts/build-windows.sh
+# The Windows bundle's snapshots come from the release build's snapshot tool.
+ZORVANI_NATIVE_BUILD=build/release ./scripts/build-windows.sh
 # The tests that show windows (label display) need an X display: test-ui-windows.sh runs them in its own.
 ctest --test-dir build/windows --output-on-failure -j "$jobs" --repeat until-pass:2 -LE display
 ./scripts/test-ui-windows.sh

@@ -165,7 +165,7 @@ protected:
 	OffscreenImage screenshot (const std::string& name)
 	{
 		std::string path = "/tmp/zorvani_ui_" + name + "_" + std::to_string (GetCurrentProcessId ()) + ".png";
-		std::wstring windowsPath = L"Z:" + std::wstring (path.begin (), path.end ());
+		std::wstring windowsPath = L"Z:" + toWide (path);
 		DeleteFileW (windowsPath.c_str ());
 		runUnixCommand ("import -window root png:" + path + ".part && mv " + path + ".part " + path);
 		OffscreenImage image;

@@ -2,6 +2,8 @@
 // the folder when the library is loaded; InitDll and ExitDll are counted, the
 // first InitDll runs the initialisers and the ExitDll that brings the count back
 // to zero runs the terminators.
+#include "ui/platform/win32/win32text.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,8 +19,6 @@ using CountFunction = int (*) ();
 using HandleFunction = void* (*)();
 using TextFunction = const char* (*)();
 
-std::wstring widen (const std::string& text) { return std::wstring (text.begin (), text.end ()); }
-
 /** Separators and letter case as Windows compares paths. */
 std::string normalisedPath (std::string path)
 {
@@ -33,7 +33,7 @@ class ModuleEntry : public ::testing::Test
 protected:
 	void SetUp () override
 	{
-		library = LoadLibraryW (widen (ZORVANI_PROBE_PATH).c_str ());
+		library = LoadLibraryW (Zorvani::UI::toWide (ZORVANI_PROBE_PATH).c_str ());
 		ASSERT_NE (library, nullptr) << "cannot load " << ZORVANI_PROBE_PATH;
 		initDll = symbol<EntryFunction> ("InitDll");
 		exitDll = symbol<EntryFunction> ("ExitDll");

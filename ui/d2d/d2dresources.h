@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/font.h"
+#include "ui/platform/win32/win32text.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -59,9 +60,5 @@ private:
 	ComPtr<IDWriteFactory> writeFactory;
 	std::map<FontKey, FontEntry> fonts;
 };
-
-// UTF-8 to UTF-16 and back for the Windows APIs; malformed input gives U+FFFD as Windows does.
-std::wstring toWide (const std::string& utf8);
-std::string fromWide (const std::wstring& utf16);
 
 } // namespace Zorvani::UI

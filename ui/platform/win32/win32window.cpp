@@ -2,6 +2,7 @@
 
 #include "ui/d2d/d2ddrawcontext.h"
 #include "ui/frame.h"
+#include "ui/platform/win32/win32dpi.h"
 #include "ui/platform/win32/win32runloop.h"
 #include "ui/platform/win32/win32windowclass.h"
 
@@ -9,8 +10,6 @@
 
 namespace Zorvani::UI {
 namespace {
-
-constexpr UINT kDefaultDpi = 96;
 
 int32_t modifiersFromKeyboard ()
 {
@@ -84,22 +83,6 @@ VirtualKey virtualKeyFromWindows (WPARAM key, LPARAM lParam)
 }
 
 CPoint pointFromLParam (LPARAM lParam) { return CPoint (GET_X_LPARAM (lParam), GET_Y_LPARAM (lParam)); }
-
-// GetDpiForWindow exists from Windows 10 1607 on; older systems have one dpi for all screens.
-UINT dpiOfWindow (HWND window)
-{
-	using GetDpiForWindowFunction = UINT (WINAPI*) (HWND);
-	static auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction> (
-	    reinterpret_cast<void*> (GetProcAddress (GetModuleHandleW (L"user32.dll"), "GetDpiForWindow")));
-	if (getDpiForWindow && window)
-		if (UINT dpi = getDpiForWindow (window))
-			return dpi;
-	HDC screen = GetDC (nullptr);
-	int dpi = screen ? GetDeviceCaps (screen, LOGPIXELSX) : 0;
-	if (screen)
-		ReleaseDC (nullptr, screen);
-	return dpi > 0 ? static_cast<UINT> (dpi) : kDefaultDpi;
-}
 
 } // namespace
 
@@ -209,6 +192,8 @@ LRESULT Win32Window::handleMessage (UINT message, WPARAM wParam, LPARAM lParam)
 			if (onCharacter (wParam))
 				return 0;
 			break;
+		// A child window (the frame's always is one) gets only the second, once its top-level
+		// window has taken the new density.
 		case WM_DPICHANGED:
 		case WM_DPICHANGED_AFTERPARENT: onScaleChanged (); break;
 		default: break;
