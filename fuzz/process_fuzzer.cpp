@@ -142,6 +142,12 @@ struct Block
 	Changes changes;
 };
 
+bool carriesHostPointer (uint16 type)
+{
+	return type == Event::kDataEvent || type == Event::kNoteExpressionTextEvent || type == Event::kChordEvent ||
+	       type == Event::kScaleEvent;
+}
+
 void makeEvents (FuzzedDataProvider& in, Block& block)
 {
 	const int count = in.ConsumeIntegralInRange (0, kMostEvents);
@@ -189,7 +195,11 @@ void makeEvents (FuzzedDataProvider& in, Block& block)
 				break;
 			default:
 				e.type = in.ConsumeIntegral<uint16> ();
-				e.noteOn = {channel, pitch, 0.0f, pickVelocity (in), 0, -1};
+				// Data, text, chord and scale events point into the host's memory: a host that
+				// sends one vouches for its pointer, so these keep the zeroed payload (no bytes,
+				// no text) rather than a note's fields read as an address.
+				if (!carriesHostPointer (e.type))
+					e.noteOn = {channel, pitch, 0.0f, pickVelocity (in), 0, -1};
 				break;
 		}
 		block.events.push_back (e);
