@@ -69,5 +69,21 @@ bool RecordingComponentHandler::editsAreBracketed (ParamID id) const
 	return open == 0;
 }
 
+bool RecordingComponentHandler::hasFinishedEdits (ParamID id, size_t count) const
+{
+	return performedValues (id).size () >= count && editsAreBracketed (id);
+}
+
+std::vector<std::string> RecordingComponentHandler::describedEdits (ParamID id) const
+{
+	std::vector<std::string> result;
+	for (const Edit& edit : recorded)
+		if (edit.id == id && edit.kind != Kind::kRestart)
+			result.push_back (edit.kind == Kind::kBegin ? "begin"
+			                  : edit.kind == Kind::kEnd ? "end"
+			                                            : "perform " + std::to_string (edit.value));
+	return result;
+}
+
 } // namespace Host
 } // namespace Zorvani

@@ -5,6 +5,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace Zorvani {
@@ -36,6 +37,10 @@ public:
 	std::vector<Steinberg::Vst::ParamValue> performedValues (Steinberg::Vst::ParamID id) const;
 	/** True when every perform of id lies inside a begin and end of id. */
 	bool editsAreBracketed (Steinberg::Vst::ParamID id) const;
+	/** True once count values of id were performed and every gesture on id has ended. */
+	bool hasFinishedEdits (Steinberg::Vst::ParamID id, size_t count) const;
+	/** The begins, performs and ends of id in order, as "begin", "perform 0.500000", "end". */
+	std::vector<std::string> describedEdits (Steinberg::Vst::ParamID id) const;
 
 	Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) override;
 	Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;

@@ -80,6 +80,12 @@ public:
 	Steinberg::IPlugView* getView () const { return view; }
 	/** Every size the view asked for, in order. */
 	const std::vector<Steinberg::ViewRect>& getResizeRequests () const { return resizeRequests; }
+	/** True when the view's latest size request was width x height. */
+	bool lastResizeRequestIs (int width, int height) const
+	{
+		return !resizeRequests.empty () && resizeRequests.back ().getWidth () == width &&
+		       resizeRequests.back ().getHeight () == height;
+	}
 	/** Writes what the window shows now, the plug-in's view included, as a PNG file. */
 	bool saveScreenshot (const std::string& path) const;
 	/** The window's current size in pixels. */

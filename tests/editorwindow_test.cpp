@@ -196,33 +196,13 @@ protected:
 	/** Waits until count values of id were performed and every gesture on id has ended. */
 	bool waitForEdits (ParamID id, size_t count)
 	{
-		return waitFor ([this, id, count] {
-			return handler.performedValues (id).size () >= count && handler.editsAreBracketed (id);
-		});
-	}
-
-	/** The edits on one identifier, as the host saw them. */
-	std::vector<std::string> editsOf (ParamID id) const
-	{
-		std::vector<std::string> result;
-		for (const auto& edit : handler.edits ())
-			if (edit.id == id && edit.kind != Kind::kRestart)
-				result.push_back (edit.kind == Kind::kBegin ? "begin"
-				                  : edit.kind == Kind::kEnd ? "end"
-				                                            : "perform " + std::to_string (edit.value));
-		return result;
-	}
-
-	bool resizeRequested (int width, int height) const
-	{
-		const auto& requests = window->getResizeRequests ();
-		return !requests.empty () && requests.back ().getWidth () == width && requests.back ().getHeight () == height;
+		return waitFor ([this, id, count] { return handler.hasFinishedEdits (id, count); });
 	}
 
 	void showGatesPage ()
 	{
 		click (kGatesTab);
-		ASSERT_TRUE (waitFor ([this] { return resizeRequested (752, 609) && pixel (246, 16) == kAccent; }));
+		ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 609) && pixel (246, 16) == kAccent; }));
 	}
 
 	/** The window's child: the plug-in's own X11 window. */
@@ -327,7 +307,7 @@ TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
 TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
 {
 	openEditor ();
-	ASSERT_TRUE (resizeRequested (752, 592));
+	ASSERT_TRUE (window->lastResizeRequestIs (752, 592));
 
 	showGatesPage ();
 	EXPECT_EQ (window->getWindowSize ().getHeight (), 609);
@@ -335,7 +315,7 @@ TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
 	EXPECT_TRUE (waitFor ([this] { return pixel (40, 72) == kChip1; })) << "gate strip 1A accent bar";
 
 	click (kSynthTab);
-	EXPECT_TRUE (waitFor ([this] { return resizeRequested (752, 592) && pixel (186, 16) == kAccent; }));
+	EXPECT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 592) && pixel (186, 16) == kAccent; }));
 	EXPECT_EQ (window->getWindowSize ().getHeight (), 592);
 	EXPECT_TRUE (waitFor ([this] { return pixel (200, 35) == kChip1; })) << "chip 1 accent bar";
 
@@ -356,9 +336,9 @@ TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
 TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 {
 	openEditor (2.0);
-	ASSERT_TRUE (resizeRequested (1504, 1184));
+	ASSERT_TRUE (window->lastResizeRequestIs (1504, 1184));
 	click ({2 * kGatesTab.x, 2 * kGatesTab.y});
-	ASSERT_TRUE (waitFor ([this] { return resizeRequested (1504, 1218); }));
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (1504, 1218); }));
 
 	// The pop-up list opens under the menu: its left border runs down x 676 (1352 pixels).
 	click ({2 * kZoomMenu.x, 2 * kZoomMenu.y});
@@ -367,7 +347,7 @@ TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 	EXPECT_TRUE (window->saveScreenshot (popupShot));
 	// Rows of 20 units from y 35: the fifth, 150 %, is centred at y 125 (250 pixels).
 	click ({2 * kZoomMenu.x, 250});
-	ASSERT_TRUE (waitFor ([this] { return resizeRequested (2256, 1827); }));
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (2256, 1827); }));
 	EXPECT_EQ (window->getWindowSize ().getWidth (), 2256);
 	EXPECT_EQ (window->getWindowSize ().getHeight (), 1827);
 	EXPECT_TRUE (waitFor ([this] { return pixel (2250, 1820) == kBackground && pixel (3 * 186, 3 * 16) == kPanel; }))
@@ -378,7 +358,7 @@ TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 	// 752 x 609 times 1.5.
 	closeEditor ();
 	openEditor ();
-	EXPECT_TRUE (resizeRequested (1128, 913));
+	EXPECT_TRUE (window->lastResizeRequestIs (1128, 913));
 }
 
 TEST_F (EditorWindowTest, HitTestReportsEveryHeaderControlClickable)
@@ -554,8 +534,9 @@ TEST_F (EditorWindowTest, SendAllClickSendsExactlyOneTriggerPulse)
 	click (kSendAll);
 	ASSERT_TRUE (waitForEdits (kSendConfigId, 1));
 	// The button's own gesture around one pulse: 1.0 then 0.0, each a complete edit.
-	EXPECT_EQ (editsOf (kSendConfigId), (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin",
-	                                                               "perform 0.000000", "end", "end"}));
+	EXPECT_EQ (handler.describedEdits (kSendConfigId),
+	           (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin", "perform 0.000000",
+	                                      "end", "end"}));
 	EXPECT_EQ (controller ()->getParamNormalized (kSendConfigId), 0.0);
 }
 
@@ -676,7 +657,7 @@ TEST_F (EditorWindowTest, DraggingAKnobSendsAnEditForEachPosition)
 	EXPECT_NEAR (values[2], 0.7, 1e-6);
 	EXPECT_EQ (controller ()->getParamNormalized (volume), values.back ());
 	// One outer gesture from the knob around a complete edit per position.
-	std::vector<std::string> edits = editsOf (volume);
+	std::vector<std::string> edits = handler.describedEdits (volume);
 	ASSERT_EQ (edits.size (), 2u + 3u * 3u);
 	EXPECT_EQ (edits.front (), "begin");
 	EXPECT_EQ (edits.back (), "end");

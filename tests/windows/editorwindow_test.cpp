@@ -335,26 +335,7 @@ protected:
 
 	bool waitForEdits (ParamID id, size_t count)
 	{
-		return waitFor ([this, id, count] {
-			return handler.performedValues (id).size () >= count && handler.editsAreBracketed (id);
-		});
-	}
-
-	std::vector<std::string> editsOf (ParamID id) const
-	{
-		std::vector<std::string> result;
-		for (const auto& edit : handler.edits ())
-			if (edit.id == id && edit.kind != Kind::kRestart)
-				result.push_back (edit.kind == Kind::kBegin ? "begin"
-				                  : edit.kind == Kind::kEnd ? "end"
-				                                            : "perform " + std::to_string (edit.value));
-		return result;
-	}
-
-	bool lastResizeRequestIs (int width, int height) const
-	{
-		const auto& requests = window->getResizeRequests ();
-		return !requests.empty () && requests.back ().getWidth () == width && requests.back ().getHeight () == height;
+		return waitFor ([this, id, count] { return handler.hasFinishedEdits (id, count); });
 	}
 
 	std::unique_ptr<Host::Module> module;
@@ -405,7 +386,7 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 		EXPECT_EQ (shown.at (probe.where.x, probe.where.y), probe.color) << probe.what;
 
 	click (kGatesTab);
-	ASSERT_TRUE (waitFor ([this] { return lastResizeRequestIs (752, 609) && pixel (246, 16) == kAccent; }))
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 609) && pixel (246, 16) == kAccent; }))
 	    << "the GATES tab did not switch the page";
 	EXPECT_EQ (window->getWindowSize ().getHeight (), 609) << "the host window grew";
 	ASSERT_TRUE (waitFor ([this] {
@@ -462,8 +443,9 @@ TEST_F (EditorWindowTest, SendAllClickMakesTheProcessorSendOnce)
 	click (kSendAll);
 	ASSERT_TRUE (waitForEdits (kSendConfigId, 1));
 	window->getRunLoop ().runFor (300); // a second action would come now
-	EXPECT_EQ (editsOf (kSendConfigId), (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin",
-	                                                               "perform 0.000000", "end", "end"}));
+	EXPECT_EQ (handler.describedEdits (kSendConfigId),
+	           (std::vector<std::string> {"begin", "begin", "perform 1.000000", "end", "begin", "perform 0.000000",
+	                                      "end", "end"}));
 	size_t configurations = 0;
 	for (ParamValue value : delivered)
 		configurations += configurationsAfter (harness, value);
