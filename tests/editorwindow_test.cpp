@@ -10,6 +10,7 @@
 #include "host/editorwindow.h"
 #include "host/hostsession.h"
 #include "device/paramids.h"
+#include "support/editorprobe.h"
 #include "support/xserver.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -36,14 +37,7 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using Host::RecordingComponentHandler;
 using Kind = RecordingComponentHandler::Kind;
-
-struct Rgb
-{
-	int red, green, blue;
-	bool operator== (const Rgb& other) const { return red == other.red && green == other.green && blue == other.blue; }
-};
-
-void PrintTo (const Rgb& c, std::ostream* os) { *os << "rgb(" << c.red << "," << c.green << "," << c.blue << ")"; }
+using namespace EditorProbe;
 
 Rgb rgbOf (unsigned long pixel)
 {
@@ -51,28 +45,10 @@ Rgb rgbOf (unsigned long pixel)
 	        static_cast<int> (pixel & 0xFF)};
 }
 
-constexpr Rgb kBackground {28, 30, 34};
-constexpr Rgb kPanel {42, 45, 51};
-constexpr Rgb kAccent {232, 170, 60};
-constexpr Rgb kControl {58, 62, 70};
-constexpr Rgb kBorder {70, 74, 82};
-constexpr Rgb kChip1 {0, 255, 0};
-
 // Big enough for the largest editor window (2256 x 1827) and the pointer positions on it.
 constexpr int kScreenWidth = 2400;
 constexpr int kScreenHeight = 2000;
 constexpr int kWaitMs = 10000;
-
-struct Point
-{
-	int x, y;
-};
-
-// Centres of controls in the window at zoom 1 (frame pixels).
-constexpr Point kSynthTab {211, 23};
-constexpr Point kGatesTab {271, 23};
-constexpr Point kSendAll {620, 23};
-constexpr Point kZoomMenu {708, 23};
 
 int openDescriptorCount ()
 {
@@ -565,7 +541,6 @@ TEST_F (EditorWindowTest, SlotEightThenLoadSendsTheSlotAndOnePulse)
 }
 
 // Chip 1's Volume cell: knob frame 315..357 x 65..107, value field 308..364 x 120..133.
-constexpr Point kVolumeField {336, 126};
 constexpr Point kVolumeKnob {336, 86};
 
 TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)

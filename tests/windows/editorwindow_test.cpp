@@ -6,6 +6,7 @@
 // and what the processor then sends, and what an editor leaves behind when it goes: windows,
 // window classes, timers, GDI objects and Direct2D objects.
 #include "support/bundle.h"
+#include "support/editorprobe.h"
 #include "device/devicemessages.h"
 #include "device/paramids.h"
 #include "host/componenthandler.h"
@@ -32,32 +33,9 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using Host::RecordingComponentHandler;
 using Kind = RecordingComponentHandler::Kind;
-
-struct Rgb
-{
-	int red, green, blue;
-	bool operator== (const Rgb& other) const { return red == other.red && green == other.green && blue == other.blue; }
-};
-
-void PrintTo (const Rgb& c, std::ostream* os) { *os << "rgb(" << c.red << "," << c.green << "," << c.blue << ")"; }
-
-constexpr Rgb kBackground {28, 30, 34};
-constexpr Rgb kPanel {42, 45, 51};
-constexpr Rgb kAccent {232, 170, 60};
-constexpr Rgb kChip1 {0, 255, 0};
-constexpr Rgb kChip2 {0, 255, 255};
+using namespace EditorProbe;
 
 constexpr int kWaitMs = 20000; // generous: the machine may be busy
-
-struct Point
-{
-	int x, y;
-};
-
-// Centres of controls in the editor at zoom 1 (frame pixels).
-constexpr Point kGatesTab {271, 23};
-constexpr Point kSendAll {620, 23};
-constexpr Point kVolumeField {336, 126}; // chip 1's Volume value field
 
 //------------------------------------------------------------------------
 // What the module asks Windows for, seen from outside: its import of D2D1CreateFactory is
