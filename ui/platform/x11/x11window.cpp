@@ -309,14 +309,19 @@ void X11Window::processEvents ()
 {
 	ErrorTrap trap (display);
 	// Xlib reads ahead: once the descriptor fires, everything queued must be handled now, as the
-	// descriptor will not fire again for events already read.
-	while (display && XPending (display) > 0)
+	// descriptor will not fire again for events already read. Drawing waits for replies of the
+	// server and reads the events that came meanwhile (a click during a redraw) into the queue
+	// too, so the queue is emptied again after every redraw.
+	do
 	{
-		XEvent event;
-		XNextEvent (display, &event);
-		handleEvent (event);
-	}
-	redrawDirty ();
+		while (display && XPending (display) > 0)
+		{
+			XEvent event;
+			XNextEvent (display, &event);
+			handleEvent (event);
+		}
+		redrawDirty ();
+	} while (display && XEventsQueued (display, QueuedAlready) > 0);
 }
 
 void X11Window::handleEvent (XEvent& event)
