@@ -2,6 +2,7 @@
 // the window's edits in, process, raw MIDI out in time order, changes back to
 // the window; and in no path a heap operation on the audio thread's side.
 #include "support/devicedecoder.h"
+#include "support/heapcount.h"
 #include "standalone/plugininstance.h"
 #include "standalone/processdriver.h"
 
@@ -13,46 +14,12 @@
 #include <atomic>
 #include <functional>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZORVANI_HAVE_ALLOCATOR_HOOKS 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
-                                                          void (*onFree) (const volatile void*));
-#endif
-
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Zorvani;
+using Zorvani::TestSupport::heapOperationsDuring;
 
 namespace {
-
-thread_local bool counting = false;
-std::atomic<long> heapOperations {0};
-
-#ifdef ZORVANI_HAVE_ALLOCATOR_HOOKS
-void onMalloc (const volatile void*, size_t)
-{
-	if (counting)
-		++heapOperations;
-}
-void onFree (const volatile void* pointer)
-{
-	if (counting && pointer)
-		++heapOperations;
-}
-#endif
-
-long heapOperationsDuring (const std::function<void ()>& f)
-{
-#ifdef ZORVANI_HAVE_ALLOCATOR_HOOKS
-	static const int installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
-	(void)installed;
-#endif
-	heapOperations = 0;
-	counting = true;
-	f ();
-	counting = false;
-	return heapOperations.load ();
-}
 
 using Message = std::vector<uint8>;
 

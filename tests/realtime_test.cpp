@@ -2,6 +2,7 @@
 // memory. Every malloc and free of the whole program (the loaded bundle
 // included) is seen through the sanitizer's allocator hooks and counted while
 // the test thread is inside a process call.
+#include "support/heapcount.h"
 #include "support/loadedprocessor.h"
 #include "device/paramids.h"
 
@@ -12,49 +13,12 @@
 #include <functional>
 #include <limits>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZORVANI_HAVE_ALLOCATOR_HOOKS 1
-// From the sanitizer runtime's allocator interface (GCC does not install its header).
-extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, size_t),
-                                                          void (*onFree) (const volatile void*));
-#endif
-
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Zorvani;
 using namespace Zorvani::TestSupport;
 
 namespace {
-
-thread_local bool counting = false;
-std::atomic<long> heapOperations {0};
-
-#ifdef ZORVANI_HAVE_ALLOCATOR_HOOKS
-void onMalloc (const volatile void*, size_t)
-{
-	if (counting)
-		++heapOperations;
-}
-void onFree (const volatile void* pointer)
-{
-	if (counting && pointer)
-		++heapOperations;
-}
-#endif
-
-/** Mallocs and frees that f makes on this thread. */
-long heapOperationsDuring (const std::function<void ()>& f)
-{
-#ifdef ZORVANI_HAVE_ALLOCATOR_HOOKS
-	static const int installed = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
-	(void)installed;
-#endif
-	heapOperations = 0;
-	counting = true;
-	f ();
-	counting = false;
-	return heapOperations.load ();
-}
 
 class RealTime : public testing::Test
 {
