@@ -9,10 +9,10 @@
 #include "plugin/cids.h"
 #include "plugin/controller.h"
 
-#include "host/controllersession.h"
-#include "host/editorwindow.h"
-#include "host/hostsession.h"
-#include "host/module.h"
+#include "hosting/controllersession.h"
+#include "hosting/editorwindow.h"
+#include "hosting/hostsession.h"
+#include "hosting/module.h"
 #include "support/xserver.h"
 
 #include "ui/cairo/cairodrawcontext.h"

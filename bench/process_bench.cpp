@@ -2,10 +2,10 @@
 // send, a block with 192 parameter changes, a block with 64 incoming notes;
 // and, for scale, zeroing the two output buffers of a block.
 #include "plugin/cids.h"
-#include "host/hostsession.h"
-#include "host/module.h"
+#include "hosting/hostsession.h"
+#include "hosting/module.h"
 #include "device/paramids.h"
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 #include <benchmark/benchmark.h>
 

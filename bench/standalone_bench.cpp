@@ -14,7 +14,7 @@
 #include "standalone/processdriver.h"
 
 #include "device/paramids.h"
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "fuzzsupport.h"
 
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // nothing). At the end a full send carries that state to the device.
 #include "fuzzsupport.h"
 
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

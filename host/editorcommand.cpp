@@ -1,12 +1,12 @@
 #include "host/editorcommand.h"
 
-#include "host/componenthandler.h"
-#include "host/controllersession.h"
-#include "host/editorwindow.h"
-#include "host/hostsession.h"
-#include "host/midiformat.h"
-#include "host/module.h"
-#include "host/processharness.h"
+#include "hosting/componenthandler.h"
+#include "hosting/controllersession.h"
+#include "hosting/editorwindow.h"
+#include "hosting/hostsession.h"
+#include "hosting/midiformat.h"
+#include "hosting/module.h"
+#include "hosting/processharness.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 

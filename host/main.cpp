@@ -1,8 +1,8 @@
 // zorvani-host: loads a VST 3 bundle exactly as a host does and prints what a
 // host sees of it.
 #include "host/editorcommand.h"
-#include "host/hostsession.h"
-#include "host/module.h"
+#include "hosting/hostsession.h"
+#include "hosting/module.h"
 #include "host/moduleinfocommand.h"
 #include "host/paramscommand.h"
 #include "host/processcommand.h"

@@ -1,6 +1,6 @@
 #include "host/moduleinfocommand.h"
 
-#include "host/hostsession.h"
+#include "hosting/hostsession.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 

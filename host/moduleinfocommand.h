@@ -3,7 +3,7 @@
 // loaded module's factory reports.
 #pragma once
 
-#include "host/module.h"
+#include "hosting/module.h"
 
 #include <string>
 

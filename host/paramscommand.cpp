@@ -1,8 +1,8 @@
 #include "host/paramscommand.h"
 
-#include "host/controllersession.h"
-#include "host/hostsession.h"
-#include "host/module.h"
+#include "hosting/controllersession.h"
+#include "hosting/hostsession.h"
+#include "hosting/module.h"
 
 #include "pluginterfaces/base/ustring.h"
 

@@ -1,9 +1,9 @@
 #include "host/processcommand.h"
 
-#include "host/hostsession.h"
-#include "host/midiformat.h"
-#include "host/module.h"
-#include "host/processharness.h"
+#include "hosting/hostsession.h"
+#include "hosting/midiformat.h"
+#include "hosting/module.h"
+#include "hosting/processharness.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,7 @@ build="${1:-build/ui-windows}"
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 # shellcheck disable=SC2086
-cmake -S ui/standalone -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
+cmake -S ui/selftest -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
   -DCMAKE_BUILD_TYPE=Release $launcher
 cmake --build "$build" -j "$(nproc)"
 ./scripts/wine-prefix.sh "$build/wineprefix"

@@ -13,7 +13,7 @@ jobs="$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The device library and its tests on their own: nothing of a window system needed.
-cmake -S source/device/standalone -B build/device -DCMAKE_BUILD_TYPE=Debug \
+cmake -S source/device/selftest -B build/device -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build build/device -j "$jobs"

@@ -6,7 +6,7 @@
 #include "standalone/plugininstance.h"
 #include "standalone/statefile.h"
 
-#include "sdk/textconversion.h"
+#include "vst3/textconversion.h"
 #include "ui/cairo/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"

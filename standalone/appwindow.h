@@ -4,7 +4,7 @@
 // keyboard shortcuts Ctrl+S and Ctrl+O for presets.
 #pragma once
 
-#include "host/runloop.h"
+#include "hosting/runloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 

@@ -1,6 +1,6 @@
 #include "standalone/filechooser.h"
 
-#include "sdk/hostrunloop.h"
+#include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/paramdisplay.h"
 #include "ui/textedit.h"

@@ -6,7 +6,7 @@
 // field stands in for it.
 #pragma once
 
-#include "host/runloop.h"
+#include "hosting/runloop.h"
 
 #include <functional>
 #include <memory>

@@ -7,7 +7,7 @@
 
 #include "standalone/spscqueue.h"
 
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"

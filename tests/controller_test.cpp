@@ -2,7 +2,7 @@
 // class the processor names, its parameter list, value texts, MIDI mapping, and
 // the processor's saved state handed over with setComponentState.
 #include "support/bundle.h"
-#include "host/controllersession.h"
+#include "hosting/controllersession.h"
 
 #include "plugin/cids.h"
 #include "plugin/controller.h"

@@ -6,7 +6,7 @@
 #include "plugin/processor.h"
 #include "device/devicestate.h"
 #include "editor/editor.h"
-#include "host/hostsession.h"
+#include "hosting/hostsession.h"
 #include "device/paramids.h"
 
 #include "ui/cairo/offscreen.h"

@@ -5,10 +5,10 @@
 // the screen, the sizes the view asks the host for, and the edits that reach
 // the host.
 #include "support/bundle.h"
-#include "host/componenthandler.h"
-#include "host/controllersession.h"
-#include "host/editorwindow.h"
-#include "host/hostsession.h"
+#include "hosting/componenthandler.h"
+#include "hosting/controllersession.h"
+#include "hosting/editorwindow.h"
+#include "hosting/hostsession.h"
 #include "device/paramids.h"
 #include "support/editorprobe.h"
 #include "support/xserver.h"

@@ -2,7 +2,7 @@
 // the device decodes them.
 #include "device/configvalidation.h"
 #include "device/devicemessages.h"
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 #include "support/devicedecoder.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 // state, and decoded as the device decodes it.
 #include "support/bundle.h"
 #include "support/devicedecoder.h"
-#include "host/hostsession.h"
+#include "hosting/hostsession.h"
 #include "support/jackserver.h"
 #include "support/xserver.h"
 
-#include "host/controllersession.h"
+#include "hosting/controllersession.h"
 #include "standalone/presetfile.h"
 #include "standalone/statefile.h"
 

@@ -1,6 +1,6 @@
 // Host strings (UTF-16) to UTF-8 and back, including what a host or a user may
 // hand over malformed.
-#include "sdk/textconversion.h"
+#include "vst3/textconversion.h"
 
 #include <gtest/gtest.h>
 

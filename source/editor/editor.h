@@ -9,7 +9,7 @@
 #include "device/paramids.h"
 #include "device/steps.h"
 
-#include "sdk/toolkiteditorview.h"
+#include "vst3/toolkiteditorview.h"
 #include "ui/control.h"
 #include "ui/knob.h"
 #include "ui/optionmenu.h"

@@ -8,7 +8,7 @@
 #include "device/devicestate.h"
 #include "editor/editorlook.h"
 
-#include "sdk/textconversion.h"
+#include "vst3/textconversion.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "device/devicestate.h"
 #include "plugin/paramtable.h"
-#include "sdk/textconversion.h"
+#include "vst3/textconversion.h"
 
 #include "base/source/fstreamer.h"
 

@@ -6,7 +6,7 @@
 #include "device/devicestate.h"
 #include "plugin/spinlock.h"
 
-#include "sdk/audioeffect.h"
+#include "vst3/audioeffect.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 // Test access to the built bundle, loaded exactly as a host loads it.
 #pragma once
 
-#include "host/hostsession.h"
-#include "host/module.h"
+#include "hosting/hostsession.h"
+#include "hosting/module.h"
 #include "support/streambuilder.h"
 
 #include "pluginterfaces/base/ibstream.h"

@@ -4,7 +4,7 @@
 
 #include "support/bundle.h"
 #include "device/devicestate.h"
-#include "host/processharness.h"
+#include "hosting/processharness.h"
 
 #include "plugin/cids.h"
 #include "public.sdk/source/common/memorystream.h"

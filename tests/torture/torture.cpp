@@ -26,11 +26,11 @@
 #include "support/sendcheck.h"
 #include "support/xserver.h"
 
-#include "host/componenthandler.h"
-#include "host/editorwindow.h"
-#include "host/hostsession.h"
-#include "host/module.h"
-#include "host/processlists.h"
+#include "hosting/componenthandler.h"
+#include "hosting/editorwindow.h"
+#include "hosting/hostsession.h"
+#include "hosting/module.h"
+#include "hosting/processlists.h"
 
 #include "device/devicestate.h"
 

@@ -9,11 +9,11 @@
 #include "support/editorprobe.h"
 #include "device/devicemessages.h"
 #include "device/paramids.h"
-#include "host/componenthandler.h"
-#include "host/controllersession.h"
-#include "host/editorwindow.h"
-#include "host/hostsession.h"
-#include "host/processharness.h"
+#include "hosting/componenthandler.h"
+#include "hosting/controllersession.h"
+#include "hosting/editorwindow.h"
+#include "hosting/hostsession.h"
+#include "hosting/processharness.h"
 
 #include <gtest/gtest.h>
 

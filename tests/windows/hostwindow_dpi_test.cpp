@@ -4,9 +4,9 @@
 // The message is sent as Windows sends it (wine sends none of its own), to a window showing the
 // built bundle's editor.
 #include "support/bundle.h"
-#include "host/controllersession.h"
-#include "host/editorwindow.h"
-#include "host/hostsession.h"
+#include "hosting/controllersession.h"
+#include "hosting/editorwindow.h"
+#include "hosting/hostsession.h"
 
 #include <gtest/gtest.h>
 

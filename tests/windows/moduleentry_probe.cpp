@@ -1,7 +1,7 @@
 // A library built with the module's own entry code (InitDll, ExitDll, DllMain)
 // that counts its initialiser and terminator runs and reports what DllMain
 // recorded, so that a test can load it as a host loads the plug-in.
-#include "sdk/moduleentry.h"
+#include "vst3/moduleentry.h"
 
 #include "pluginterfaces/base/fplatform.h"
 

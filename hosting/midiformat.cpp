@@ -1,4 +1,4 @@
-#include "host/midiformat.h"
+#include "hosting/midiformat.h"
 
 #include <cmath>
 #include <cstdio>

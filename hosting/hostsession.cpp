@@ -1,6 +1,6 @@
-#include "host/hostsession.h"
+#include "hosting/hostsession.h"
 
-#include "sdk/textconversion.h"
+#include "vst3/textconversion.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"

@@ -10,8 +10,8 @@
 #endif
 #endif
 
-#include "sdk/moduleentry.h"
-#include "sdk/pluginfactory.h"
+#include "vst3/moduleentry.h"
+#include "vst3/pluginfactory.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"

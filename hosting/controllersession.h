@@ -2,7 +2,7 @@
 // processor names, initialised, and handed the processor's saved state.
 #pragma once
 
-#include "host/hostsession.h"
+#include "hosting/hostsession.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 

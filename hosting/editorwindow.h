@@ -5,7 +5,7 @@
 // implementation per platform (editorwindow_x11.cpp, editorwindow_win32.cpp).
 #pragma once
 
-#include "host/runloop.h"
+#include "hosting/runloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 

@@ -2,7 +2,7 @@
 // module, initialised with a host context, its controller class known.
 #pragma once
 
-#include "host/module.h"
+#include "hosting/module.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

@@ -1,4 +1,4 @@
-#include "host/editorwindow.h"
+#include "hosting/editorwindow.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 

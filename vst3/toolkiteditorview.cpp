@@ -1,6 +1,6 @@
-#include "sdk/toolkiteditorview.h"
+#include "vst3/toolkiteditorview.h"
 
-#include "sdk/hostrunloop.h"
+#include "vst3/hostrunloop.h"
 
 #if SMTG_OS_WINDOWS
 #include "ui/platform/win32/win32runloop.h"

@@ -4,7 +4,7 @@
 // allocates nothing on the host's side.
 #pragma once
 
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"

@@ -1,4 +1,4 @@
-#include "host/processlists.h"
+#include "hosting/processlists.h"
 
 namespace Zorvani {
 namespace Host {

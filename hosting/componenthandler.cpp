@@ -1,4 +1,4 @@
-#include "host/componenthandler.h"
+#include "hosting/componenthandler.h"
 
 namespace Zorvani {
 namespace Host {

@@ -1,4 +1,4 @@
-#include "host/module.h"
+#include "hosting/module.h"
 
 #include "pluginterfaces/base/fplatform.h"
 

@@ -1,4 +1,4 @@
-#include "host/controllersession.h"
+#include "hosting/controllersession.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

@@ -1,4 +1,4 @@
-#include "sdk/moduleentry.h"
+#include "vst3/moduleentry.h"
 
 #include "pluginterfaces/base/fplatform.h"
 
@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #if SMTG_OS_WINDOWS
-#include "sdk/textconversion.h"
+#include "vst3/textconversion.h"
 
 #include <windows.h>
 #else

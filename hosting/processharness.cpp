@@ -1,4 +1,4 @@
-#include "host/processharness.h"
+#include "hosting/processharness.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/runloop.h"
+#include "hosting/runloop.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The host's window on X11, and its screenshots through cairo.
-#include "host/editorwindow.h"
+#include "hosting/editorwindow.h"
 
 #include <cairo.h>
 

@@ -1,7 +1,7 @@
 // The host's window on Windows: a top-level Win32 window whose client area is
 // the plug-in view's parent (kPlatformTypeHWND), and its screenshots through
 // the Windows Imaging Component.
-#include "host/editorwindow.h"
+#include "hosting/editorwindow.h"
 
 #include "ui/platform/win32/win32dpi.h"
 #include "ui/platform/win32/win32text.h"
