@@ -7,7 +7,7 @@
 #include "standalone/statefile.h"
 
 #include "vst3/textconversion.h"
-#include "ui/cairo/offscreen.h"
+#include "ui/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 

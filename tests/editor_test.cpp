@@ -9,7 +9,7 @@
 #include "hosting/hostsession.h"
 #include "device/paramids.h"
 
-#include "ui/cairo/offscreen.h"
+#include "ui/offscreen.h"
 #include "ui/paramdisplay.h"
 
 #include "public.sdk/source/common/memorystream.h"

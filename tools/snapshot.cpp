@@ -7,7 +7,7 @@
 #include "plugin/cids.h"
 #include "plugin/controller.h"
 
-#include "ui/cairo/offscreen.h"
+#include "ui/offscreen.h"
 
 #include <algorithm>
 #include <cstddef>

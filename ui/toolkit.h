@@ -1,7 +1,7 @@
 // Everything an editor needs from the toolkit, in one include.
 #pragma once
 
-#include "ui/cairo/offscreen.h"
+#include "ui/offscreen.h"
 #include "ui/control.h"
 #include "ui/drawcontext.h"
 #include "ui/events.h"

@@ -2,9 +2,7 @@
 
 #include "vst3/hostrunloop.h"
 
-#if SMTG_OS_WINDOWS
-#include "ui/platform/win32/win32runloop.h"
-#endif
+#include "ui/platformwindow.h"
 
 #include <cstring>
 
@@ -67,15 +65,11 @@ bool ToolkitEditorView::createRunLoop ()
 		return false;
 	runLoop = std::make_unique<HostRunLoop> (hostLoop);
 	return true;
-#elif SMTG_OS_WINDOWS
-	// Windows hosts offer no run loop: timers run on the thread's message loop.
-	auto windowsLoop = std::make_unique<UI::Win32RunLoop> ();
-	if (!windowsLoop->isValid ())
-		return false;
-	runLoop = std::move (windowsLoop);
-	return true;
 #else
-	return false;
+	// Hosts elsewhere offer no run loop: the toolkit runs its timers on the platform's own
+	// (on Windows, the thread's message loop).
+	runLoop = UI::createPlatformRunLoop ();
+	return runLoop != nullptr;
 #endif
 }
 

@@ -6,16 +6,14 @@ namespace Zorvani {
 
 namespace {
 
-constexpr int32 kControllersPerVoice = 3;
-constexpr int32 kFirstVoiceController = 20;
 constexpr int32 kFirstNoteControlChannel = kFirstControlChannel + 1; // MIDI channel 13, counted from 1
 constexpr int32 kHighestMidiChannel = 16;
 const char* const kControllerSuffixes[kControllersPerVoice] = {" transpose", " detune", " cutoff"};
 
-/** The device's three controllers of voice v, in the order transpose, detune, cutoff. */
-uint8_t voiceController (int32 voice, int32 which)
+/** The device's three controllers of voice v, which = 0, 1, 2: transpose, detune, cutoff. */
+uint8_t voiceControllerNumber (int32 voice, int32 which)
 {
-	return static_cast<uint8_t> (kFirstVoiceController + kControllersPerVoice * voice + which);
+	return static_cast<uint8_t> (voiceController (voice, kTranspose + which));
 }
 
 bool isAssignable (uint8_t number) { return number >= kAssignableControllerMin && number <= kAssignableControllerMax; }
@@ -71,7 +69,7 @@ ProblemList validateConfiguration (const DeviceState& state)
 		for (int32 which = 0; which < kControllersPerVoice; ++which)
 			checkControllerNumber (problems, usedNumbers,
 			                       "Voice " + std::to_string (v + 1) + kControllerSuffixes[which],
-			                       voiceController (v, which));
+			                       voiceControllerNumber (v, which));
 	return problems;
 }
 
@@ -84,7 +82,7 @@ bool isConfigurationSendable (const DeviceState& state)
 	for (int32 v = 0; v < kNumVoices; ++v)
 		for (int32 which = 0; which < kControllersPerVoice; ++which)
 		{
-			uint8_t number = voiceController (v, which);
+			uint8_t number = voiceControllerNumber (v, which);
 			if (!isAssignable (number) || used[number])
 				return false;
 			used[number] = true;

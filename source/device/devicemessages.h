@@ -50,10 +50,10 @@ constexpr uint8 kStreamDataController = 9;
 constexpr int8 kStreamChannel = 12;
 constexpr uint8 kResetAllControllers = 121;
 
-constexpr uint8 kVolumeController = 7;
-constexpr uint8 kEnvPeriodController = 15;
-constexpr uint8 kNoisePeriodController = 16;
-constexpr uint8 kFirstVoiceController = 20;
+constexpr uint8 kVolumeController = static_cast<uint8> (chipField (kVolume).controller);
+constexpr uint8 kEnvPeriodController = static_cast<uint8> (chipField (kEnvPeriod).controller);
+constexpr uint8 kNoisePeriodController = static_cast<uint8> (chipField (kNoisePeriod).controller);
+constexpr uint8 kFirstVoiceController = static_cast<uint8> (voiceField (kTranspose).controller);
 
 /** One control change of the controller stream. */
 struct ControllerPair

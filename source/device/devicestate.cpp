@@ -14,37 +14,21 @@ namespace {
 // Divisions by the ranges' widths are multiplications by the nearest doubles to
 // their reciprocals, so that both directions of every conversion are exact
 // inverses on the step grid.
-constexpr double kOneEleventh = 1.0 / 11.0;
-constexpr double kOneThirtyFirst = 1.0 / 31.0;
-constexpr double kOneFifteenth = 1.0 / 15.0;
-constexpr double kOne127th = 1.0 / 127.0;
-constexpr double kOne250th = 1.0 / 250.0;
-constexpr double kOne126th = 1.0 / 126.0;
+constexpr double reciprocalWidth (const ParamDescription& description) { return 1.0 / description.width (); }
 
 double flag (bool on) { return on ? 1.0 : 0.0; }
 
-/** Where an integer gate field lives, its range and its normalisation. */
-struct GateFieldInfo
+/** Where an integer gate field lives; its range comes from the field's description. */
+int32 GateState::*gateMember (int32 field)
 {
-	int32 GateState::*member;
-	int32 minimum;
-	int32 maximum;
-	double reciprocalWidth;
-};
-
-const GateFieldInfo& gateFieldInfo (int32 field)
-{
-	static const GateFieldInfo infos[kNumGateFields] = {
-	    {&GateState::mode, 0, 2, 0.5},
-	    {&GateState::ayVoice, 1, 12, kOneEleventh},
-	    {&GateState::clockDiv, 1, 32, kOneThirtyFirst},
-	    {&GateState::noteChannel, 1, 16, kOneFifteenth},
-	    {&GateState::note, 0, 127, kOne127th},
-	    {&GateState::length, 0, 250, kOne250th},
-	    {&GateState::minVelocity, 1, 127, kOne126th},
+	static int32 GateState::*const members[kNumGateFields] = {
+	    &GateState::mode,   &GateState::ayVoice, &GateState::clockDiv,    &GateState::noteChannel,
+	    &GateState::note,   &GateState::length,  &GateState::minVelocity,
 	};
-	return infos[field - 1];
+	return members[field - 1];
 }
+
+const ParamDescription& voiceNoteChannel () { return voiceField (kVoiceNoteChannel); }
 
 template <typename Voice>
 auto voiceDouble (Voice& voice, int32 field) -> decltype (&voice.transpose)
@@ -103,8 +87,9 @@ bool readVoiceRecord (IBStreamer& streamer, VoiceState& voice)
 	if (!readLimitedDouble (streamer, voice.transpose) || !readLimitedDouble (streamer, voice.detune) ||
 	    !readLimitedDouble (streamer, voice.reserved) || !streamer.readInt32 (voice.noteChannel))
 		return false;
-	if (voice.noteChannel < 1 || voice.noteChannel > 12)
-		voice.noteChannel = 1;
+	const ParamDescription& channel = voiceNoteChannel ();
+	if (voice.noteChannel < channel.minimum || voice.noteChannel > channel.maximum)
+		voice.noteChannel = channel.defaultValue;
 	return true;
 }
 
@@ -112,11 +97,11 @@ bool readGateRecord (IBStreamer& streamer, GateState& gate)
 {
 	for (int32 field = 1; field <= kNumGateFields; ++field)
 	{
-		const GateFieldInfo& info = gateFieldInfo (field);
+		const ParamDescription& description = gateField (field);
 		int32 value = 0;
 		if (!streamer.readInt32 (value))
 			return false;
-		gate.*info.member = std::clamp (value, info.minimum, info.maximum);
+		gate.*gateMember (field) = std::clamp (value, description.minimum, description.maximum);
 	}
 	return true;
 }
@@ -139,7 +124,7 @@ bool writeVoiceRecord (IBStreamer& streamer, const VoiceState& voice)
 bool writeGateRecord (IBStreamer& streamer, const GateState& gate)
 {
 	for (int32 field = 1; field <= kNumGateFields; ++field)
-		if (!streamer.writeInt32 (gate.*gateFieldInfo (field).member))
+		if (!streamer.writeInt32 (gate.*gateMember (field)))
 			return false;
 	return true;
 }
@@ -149,7 +134,7 @@ bool writeGateRecord (IBStreamer& streamer, const GateState& gate)
 DeviceState::DeviceState ()
 {
 	for (int32 g = 0; g < kNumGates; ++g)
-		gates[static_cast<size_t> (g)].ayVoice = g + 1;
+		gates[static_cast<size_t> (g)].ayVoice = plainDefault (gateField (kGateAyVoice), g);
 }
 
 ParamValue DeviceState::getNormalized (ParamID id, bool* found) const
@@ -177,16 +162,16 @@ ParamValue DeviceState::getNormalized (ParamID id, bool* found) const
 	{
 		const VoiceState& voice = voices[static_cast<size_t> (index)];
 		if (field == kVoiceNoteChannel)
-			return held ((voice.noteChannel - 1) * kOneEleventh);
+			return held ((voice.noteChannel - voiceNoteChannel ().minimum) * reciprocalWidth (voiceNoteChannel ()));
 		if (const double* value = voiceDouble (voice, field))
 			return held (*value);
 		return 0.0;
 	}
 	if (decodeGateParamId (id, index, field) && field >= 1 && field <= kNumGateFields)
 	{
-		const GateFieldInfo& info = gateFieldInfo (field);
-		int32 value = gates[static_cast<size_t> (index)].*info.member;
-		return held (limitNormalized ((value - info.minimum) * info.reciprocalWidth));
+		const ParamDescription& description = gateField (field);
+		int32 value = gates[static_cast<size_t> (index)].*gateMember (field);
+		return held (limitNormalized ((value - description.minimum) * reciprocalWidth (description)));
 	}
 	return 0.0;
 }
@@ -220,7 +205,9 @@ bool DeviceState::setNormalized (ParamID id, ParamValue value)
 		VoiceState& voice = voices[static_cast<size_t> (index)];
 		if (field == kVoiceNoteChannel)
 		{
-			voice.noteChannel = std::clamp (roundedSteps (x, 11.0) + 1, 1, 12);
+			const ParamDescription& channel = voiceNoteChannel ();
+			voice.noteChannel = std::clamp (roundedSteps (x, channel.width ()) + channel.minimum, channel.minimum,
+			                                channel.maximum);
 			return true;
 		}
 		if (double* member = voiceDouble (voice, field))
@@ -232,9 +219,9 @@ bool DeviceState::setNormalized (ParamID id, ParamValue value)
 	}
 	if (decodeGateParamId (id, index, field) && field >= 1 && field <= kNumGateFields)
 	{
-		const GateFieldInfo& info = gateFieldInfo (field);
-		int32 width = info.maximum - info.minimum;
-		gates[static_cast<size_t> (index)].*info.member = roundedSteps (x, width) + info.minimum;
+		const ParamDescription& description = gateField (field);
+		gates[static_cast<size_t> (index)].*gateMember (field) =
+		    roundedSteps (x, description.width ()) + description.minimum;
 		return true;
 	}
 	return false;

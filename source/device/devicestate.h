@@ -3,6 +3,7 @@
 // storage, no virtual functions.
 #pragma once
 
+#include "device/paramdescription.h"
 #include "device/paramids.h"
 #include "device/steps.h"
 
@@ -15,31 +16,34 @@ namespace Zorvani {
 
 using Steinberg::Vst::ParamValue;
 
+// Every member starts at its parameter's default. Switches, periods, volume, transposition and
+// detune are held as host values, note channels and gate fields as the device's plain numbers.
 struct ChipState
 {
 	std::array<bool, kNumChipSwitches> switches {};
-	double envPeriod = 0.0;
-	double noisePeriod = 0.0;
-	double volume = 1.0;
+	double envPeriod = chipField (kEnvPeriod).normalizedDefault ();
+	double noisePeriod = chipField (kNoisePeriod).normalizedDefault ();
+	double volume = chipField (kVolume).normalizedDefault ();
 };
 
 struct VoiceState
 {
-	int32 noteChannel = 1;
-	double transpose = 0.5;
-	double detune = 63.0 / 127.0;
-	double reserved = 0.0;
+	int32 noteChannel = voiceField (kVoiceNoteChannel).defaultValue;
+	double transpose = voiceField (kTranspose).normalizedDefault ();
+	double detune = voiceField (kDetune).normalizedDefault ();
+	double reserved = voiceField (kReserved).normalizedDefault ();
 };
 
+/** A gate's fields; ayVoice is that of gate 1A until DeviceState gives each gate its own. */
 struct GateState
 {
-	int32 mode = 0;
-	int32 ayVoice = 1;
-	int32 clockDiv = 1;
-	int32 noteChannel = 10;
-	int32 note = 36;
-	int32 length = 0;
-	int32 minVelocity = 1;
+	int32 mode = gateField (kGateMode).defaultValue;
+	int32 ayVoice = gateField (kGateAyVoice).defaultValue;
+	int32 clockDiv = gateField (kGateClockDiv).defaultValue;
+	int32 noteChannel = gateField (kGateNoteChannel).defaultValue;
+	int32 note = gateField (kGateNote).defaultValue;
+	int32 length = gateField (kGateLength).defaultValue;
+	int32 minVelocity = gateField (kGateMinVelocity).defaultValue;
 };
 
 constexpr int32 kGateModeVoice = 0;

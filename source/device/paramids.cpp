@@ -1,5 +1,9 @@
 #include "device/paramids.h"
 
+#include "device/paramdescription.h"
+
+#include <initializer_list>
+
 namespace Zorvani {
 
 namespace {
@@ -91,25 +95,22 @@ bool paramIdForController (int32 channel, int32 controller, ParamID& id)
 {
 	int32 chip = channel - kFirstControlChannel;
 	if (chip >= 0 && chip < kNumChips)
-	{
-		switch (controller)
-		{
-			case 7: id = chipParamId (chip, kVolume); return true;
-			case 15: id = chipParamId (chip, kEnvPeriod); return true;
-			case 16: id = chipParamId (chip, kNoisePeriod); return true;
-			default: break;
-		}
-	}
-	if (channel == kVoiceControlChannel && controller >= 20)
-	{
-		int32 offset = controller - 20;
-		int32 voice = offset / 3;
-		if (voice < kNumVoices && offset % 3 != 2)
-		{
-			id = voiceParamId (voice, offset % 3 == 0 ? kTranspose : kDetune);
-			return true;
-		}
-	}
+		for (int32 field : {kEnvPeriod, kNoisePeriod, kVolume})
+			if (controller == chipField (field).controller)
+			{
+				id = chipParamId (chip, field);
+				return true;
+			}
+	if (channel != kVoiceControlChannel)
+		return false;
+	// The third controller of each voice is the device's own: no parameter drives it.
+	for (int32 voice = 0; voice < kNumVoices; ++voice)
+		for (int32 field : {kTranspose, kDetune})
+			if (controller == voiceController (voice, field))
+			{
+				id = voiceParamId (voice, field);
+				return true;
+			}
 	return false;
 }
 

@@ -1,4 +1,4 @@
-#include "ui/cairo/offscreen.h"
+#include "ui/offscreen.h"
 
 #include "ui/cairo/cairodrawcontext.h"
 
