@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF
-cmake --build build/release -j "$(nproc)"
-cmake --build build/release --target install-bundle
+cmake --preset release
+cmake --build --preset release -j "$(nproc)"
+cmake --build --preset release --target install-bundle
 ./build/release/zorvani-host info "$HOME/.vst3/Zorvani.vst3"

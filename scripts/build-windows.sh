@@ -7,8 +7,8 @@
 #   build/windows/Zorvani-<version>-win64-setup.exe and Zorvani-<version>-win64.zip
 # The editor's snapshots in the bundle are drawn by the snapshot tool of a native build, the
 # same program and the same files as in the Linux bundle: by default a build of that tool alone
-# in build/native-tools; ZORVANI_NATIVE_BUILD=<folder> names a configured native build to take
-# it from instead (scripts/test.sh passes its release build).
+# in build/release (preset release); ZORVANI_NATIVE_BUILD=<folder> names another configured
+# native build to take it from.
 # Extra arguments go to CMake's configure step (e.g. -DZORVANI_TESTS=OFF).
 # `ctest --test-dir build/windows` then runs the Windows tests under wine.
 set -eu
@@ -18,16 +18,15 @@ jobs="${ZORVANI_JOBS:-2}"
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 
-native="${ZORVANI_NATIVE_BUILD:-build/native-tools}"
+native="${ZORVANI_NATIVE_BUILD:-build/release}"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   # shellcheck disable=SC2086
-  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF $launcher
+  cmake --preset release -B "$native" $launcher
 fi
 # Brought up to date even in a build made by someone else: the snapshots follow the source.
 cmake --build "$native" -j "$jobs" --target zorvani-snapshot
 snapshot_tool="$(cd "$native" && pwd)/tools/zorvani-snapshot"
 
 # shellcheck disable=SC2086
-cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DZORVANI_SNAPSHOT_TOOL="$snapshot_tool" $launcher "$@"
-cmake --build build/windows -j "$jobs"
+cmake --preset windows -DZORVANI_SNAPSHOT_TOOL="$snapshot_tool" $launcher "$@"
+cmake --build --preset windows -j "$jobs"

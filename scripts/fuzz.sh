@@ -30,9 +30,8 @@ build=build/fuzz
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 # shellcheck disable=SC2086
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZORVANI_FUZZ=ON -DZORVANI_TESTS=OFF $launcher >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz-targets
+cmake --preset fuzz $launcher >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 # A smaller quarantine than the default keeps the targets fast; leaks are still reported.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16:detect_leaks=1}"

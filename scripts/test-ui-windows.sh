@@ -4,16 +4,15 @@
 # an X display even off screen, and the window tests click and type with xdotool.
 # In the same display it then runs the Windows build's tests that show the
 # plug-in's editor (label display of build/windows, from scripts/build-windows.sh).
-#   scripts/test-ui-windows.sh [BUILD_DIR]       (default: build/ui-windows)
+#   scripts/test-ui-windows.sh       (the toolkit in build/ui-windows, preset ui-windows)
 set -eu
 cd "$(dirname "$0")/.."
-build="${1:-build/ui-windows}"
+build=build/ui-windows
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 # shellcheck disable=SC2086
-cmake -S ui/selftest -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-mingw64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release $launcher
-cmake --build "$build" -j "$(nproc)"
+cmake --preset ui-windows $launcher
+cmake --build --preset ui-windows -j "$(nproc)"
 ./scripts/wine-prefix.sh "$build/wineprefix"
 
 export WINEPREFIX="$(cd "$build/wineprefix" && pwd)" WINEDEBUG=-all
@@ -35,12 +34,12 @@ export DISPLAY=":$(cat "$displayfile")"
 # keep its output pipe open, and ctest would wait for them.
 /usr/lib/wine/wineserver64 -p >/dev/null 2>&1
 /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null
-ctest --test-dir "$build" --output-on-failure
+ctest --preset ui-windows
 # The plug-in's editor through the built Windows bundle. Its wine session (another prefix, started
 # and ended by the build's test fixture) starts here, in this display: wine's desktop process takes
 # the display it was started in for every program of the session.
 if [ -f build/windows/CTestTestfile.cmake ]; then
-  ctest --test-dir build/windows --output-on-failure -L display
+  ctest --preset windows-display
 else
   echo "test-ui-windows.sh: no build/windows (scripts/build-windows.sh): the editor's tests did not run" >&2
 fi

@@ -12,31 +12,35 @@ cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+# Each build tree is configured from its preset in CMakePresets.json.
+configure() {
+  # shellcheck disable=SC2086
+  cmake --preset "$1" $launcher
+}
 # The device library and its tests on their own: nothing of a window system needed.
-cmake -S source/device/selftest -B build/device -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build build/device -j "$jobs"
-ctest --test-dir build/device --output-on-failure -j "$jobs"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DZORVANI_SANITIZE=ON
-cmake --build build/asan -j "$jobs"
-# Window tests share two cores with everything else: one that loses a race for the CPU gets a second try.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE tsan --repeat until-pass:2
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DZORVANI_TSAN=ON
-cmake --build build/tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan --output-on-failure -L tsan --no-tests=ignore
+configure device
+cmake --build --preset device -j "$jobs"
+ctest --preset device -j "$jobs"
+configure asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+configure tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan
 # Each fuzz target for a fixed number of inputs (clang, build/fuzz); scripts/fuzz.sh SECONDS runs them longer.
 ./scripts/fuzz.sh --runs 2000
 # The Debian package from a release build, installed with apt on a clean Debian 12 root
 # (debootstrap; the root is kept in the build folder for later runs).
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF
-cmake --build build/release -j "$jobs" --target package
+configure release
+cmake --build --preset release -j "$jobs" --target package
 deb="$(ls -t build/release/zorvani_*_amd64.deb | head -1)"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO ./tests/package/install-test.sh "$deb" build/release/package-test
 # The Windows bundle's snapshots come from the release build's snapshot tool.
-ZORVANI_NATIVE_BUILD=build/release ./scripts/build-windows.sh
+./scripts/build-windows.sh
 # The tests that show windows (label display) need an X display: test-ui-windows.sh runs them in its own.
-ctest --test-dir build/windows --output-on-failure -j "$jobs" --repeat until-pass:2 -LE display
+ctest --preset windows -j "$jobs"
 ./scripts/test-ui-windows.sh
