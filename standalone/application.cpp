@@ -307,6 +307,7 @@ int runApplication (const AppOptions& options)
 	JackEngine engine (instance.getComponent (), instance.getProcessor ());
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (&controller));
 	engine.getDriver ().setMidiMapping (mapping);
+	engine.getDriver ().setOutputPacing (options.pacing);
 	if (!engine.open (options.clientName, true, error) || !engine.activate (error) ||
 	    (!options.connectOut.empty () && !engine.connectOutput (options.connectOut, error)) ||
 	    (!options.connectIn.empty () && !engine.connectInput (options.connectIn, error)))
@@ -408,7 +409,8 @@ int runApplication (const AppOptions& options)
 }
 
 //------------------------------------------------------------------------
-int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath)
+int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
+                    const OutputPacing& pacing)
 {
 	installSignalHandlers ();
 	PresetContents contents;
@@ -428,6 +430,7 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 		return 1;
 	}
 	JackEngine engine (instance.getComponent (), instance.getProcessor ());
+	engine.getDriver ().setOutputPacing (pacing);
 	std::string error;
 	if (!engine.open ("Zorvani", false, error) || !engine.activate (error) || !engine.connectOutput (connectOut, error))
 	{
@@ -436,19 +439,28 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	}
 	engine.run ();
 	const uint64 total = fullSend.size ();
+	uint64 totalBytes = 0;
+	for (const auto& message : fullSend)
+		totalBytes += message.size ();
+	const ProcessDriver& driver = engine.getDriver ();
+	const OutputStatus& status = driver.getOutputStatus ();
 	const bool onTerminal = isatty (STDOUT_FILENO);
 	uint64 shown = ~uint64 (0);
 	uint64 doneAtCycle = 0;
 	bool sent = false;
 	while (!stopRequested && !engine.serverStopped ())
 	{
-		const uint64 count = engine.getDriver ().messagesWritten.load () + engine.getDriver ().messagesDropped.load ();
-		if (onTerminal && count != shown)
+		// Done once every message has left the port: a paced send is still in the queue when the
+		// processor has long finished.
+		const uint64 count = driver.messagesWritten.load () + driver.messagesDropped.load ();
+		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
+		if (onTerminal && bytes != shown)
 		{
-			std::printf ("\rsent %llu of %llu messages", static_cast<unsigned long long> (std::min (count, total)),
-			             static_cast<unsigned long long> (total));
+			std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
+			             static_cast<unsigned long long> (totalBytes),
+			             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
 			std::fflush (stdout);
-			shown = count;
+			shown = bytes;
 		}
 		if (count >= total && doneAtCycle == 0)
 			doneAtCycle = engine.getCycles () + 2; // the reading clients have run their cycles too
