@@ -350,6 +350,71 @@ TEST_F (StandaloneTest, SendExitsOnceTheFullSendHasLeftThePort)
 	EXPECT_FALSE (fileExists (statePath ())); // a send changes no saved state
 }
 
+TEST_F (StandaloneTest, SendLeavesAtTheCablesPaceWithTheBytesOfTheUnpacedSend)
+{
+	const DeviceState state = sampleState ();
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", state);
+	std::string output, errors;
+	const std::string syx = folder.path () + "/export.syx";
+	ASSERT_EQ (runProgram ({kApp, "export", "--preset", preset, "--syx", syx}, output, errors), 0) << errors;
+	const Bytes unpaced = readBytes (syx);
+	ASSERT_GT (unpaced.size (), 4000u);
+
+	struct Case
+	{
+		std::vector<std::string> options;
+		double bytesPerSecond; // 0: unpaced
+		double sysexPauseSeconds;
+	};
+	const Case cases[] = {
+	    {{}, 3125, 0},                              // the default: a DIN MIDI cable
+	    {{"--midi-rate", "6000", "--sysex-pause", "150"}, 6000, 0.15},
+	    {{"--midi-rate", "off"}, 0, 0},
+	};
+	constexpr double kRate = 48000, kPeriod = 64;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.options.empty () ? "default" : c.options[1]);
+		startServer (64);
+		std::vector<std::string> arguments {kApp, "send", "--preset", preset, "--connect-out", probe->inputName ()};
+		arguments.insert (arguments.end (), c.options.begin (), c.options.end ());
+		const auto started = std::chrono::steady_clock::now ();
+		ASSERT_EQ (runProgram (arguments, output, errors, environment ()), 0) << errors;
+		const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now () - started).count ();
+		const auto received = probe->received ();
+		EXPECT_TRUE (joined (received) == unpaced) << "the send differs from the export";
+		ASSERT_FALSE (received.empty ());
+
+		std::vector<double> start; // seconds on the server's clock
+		for (const ReceivedMessage& message : received)
+			start.push_back ((double (message.cycle) * kPeriod + message.frame) / kRate);
+		if (c.bytesPerSecond == 0)
+		{
+			// As fast as the processor makes it: one call per cycle, 47 calls.
+			EXPECT_LT (start.back () - start.front (), 60 * kPeriod / kRate);
+			continue;
+		}
+		// No second carries more than the cable, plus the message that starts at its end.
+		size_t first = 0, bytes = 0;
+		for (size_t last = 0; last < received.size (); ++last)
+		{
+			bytes += received[last].bytes.size ();
+			while (start[last] - start[first] >= 1.0)
+				bytes -= received[first++].bytes.size ();
+			ASSERT_LE (double (bytes), c.bytesPerSecond + double (received[last].bytes.size ())) << last;
+		}
+		for (size_t i = 1; i < received.size (); ++i)
+		{
+			const auto& previous = received[i - 1].bytes;
+			const double passed = double (previous.size ()) / c.bytesPerSecond +
+			                      (previous[0] == 0xF0 ? c.sysexPauseSeconds : 0.0);
+			ASSERT_GE (start[i] - start[i - 1] + 1.0 / kRate, passed) << i;
+		}
+		// And send waited for the last byte: the cable needs this long at the least.
+		EXPECT_GE (seconds, double (unpaced.size ()) / c.bytesPerSecond - 0.1);
+	}
+}
+
 TEST_F (StandaloneTest, ADamagedStateIsSetAsideAndTheDefaultsAreSent)
 {
 	::mkdir ((folder.path () + "/config").c_str (), 0700);
