@@ -11,10 +11,15 @@
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
+#include <X11/Xlib.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <unistd.h>
 
 namespace Zorvani {
@@ -39,10 +44,24 @@ void installSignalHandlers ()
 	action.sa_flags = 0; // no SA_RESTART: a waiting poll returns at once
 	sigaction (SIGINT, &action, nullptr);
 	sigaction (SIGTERM, &action, nullptr);
+	sigaction (SIGHUP, &action, nullptr); // the terminal closed: end as on a request, with the final save
 	std::signal (SIGPIPE, SIG_IGN);
 }
 
 void report (const std::string& line) { std::fprintf (stderr, "zorvani: %s\n", line.c_str ()); }
+
+/** What must happen before the process ends without unwinding (the X server went away). */
+std::function<void ()> lastWords;
+
+int onDisplayLost (Display*)
+{
+	// Xlib ends the process once this returns; the state is saved first.
+	if (lastWords)
+		lastWords ();
+	report ("the connection to the X server was lost");
+	std::fflush (stderr);
+	std::_Exit (1);
+}
 
 bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
 {
@@ -79,7 +98,14 @@ bool startingContents (const std::string& preset, const std::string& statePath, 
 	}
 	std::vector<uint8> bytes;
 	const std::string path = statePath.empty () ? defaultStatePath () : statePath;
-	if (readWholeFile (path, bytes))
+	const bool read = readWholeFile (path, bytes);
+	if (!read && !statePath.empty ())
+	{
+		// A state named on purpose and not found is a mistake: the defaults would overwrite the device.
+		report ("cannot read the state " + path + ": " + std::strerror (errno));
+		return false;
+	}
+	if (read)
 	{
 		std::string why;
 		if (!readPresetBytes (bytes, contents, &why))
@@ -134,12 +160,19 @@ private:
 	std::deque<ParameterEdit> overflow;
 };
 
-/** Writes the state a quiet time after it last changed, and at the end. */
+/** Writes the state a quiet time after it last changed, and at the end. Changes that never pause
+    (a sequencer's switch notes) are written a few seconds after the first of them all the same. */
 class StateKeeper
 {
 public:
+	static constexpr std::chrono::seconds kLongestUnsaved {3};
+
 	StateKeeper (PluginInstance& instance, StateFile& file, bool writable, int delayMs)
-	: instance (instance), file (file), writable (writable), delay (std::chrono::milliseconds (delayMs))
+	: instance (instance),
+	  file (file),
+	  writable (writable),
+	  delay (std::chrono::milliseconds (delayMs)),
+	  longestUnsaved (std::max<Clock::duration> (delay, kLongestUnsaved))
 	{}
 
 	/** What is on the disk now, so that an unchanged state is not written again. */
@@ -154,11 +187,16 @@ public:
 		std::vector<uint8> bytes = presetBytes (instance.capture ());
 		if (bytes != seen)
 		{
+			if (seen == written)
+				firstUnsavedAt = now;
 			seen = std::move (bytes);
 			changedAt = now;
 		}
-		if (seen != written && now - changedAt >= delay)
+		if (seen != written && (now - changedAt >= delay || now - firstUnsavedAt >= longestUnsaved))
+		{
 			write (seen);
+			firstUnsavedAt = now; // a write that failed is tried again this long later
+		}
 	}
 
 	void flush ()
@@ -185,8 +223,10 @@ private:
 	StateFile& file;
 	bool writable;
 	Clock::duration delay;
+	Clock::duration longestUnsaved;
 	std::vector<uint8> written, seen;
 	Clock::time_point changedAt {};
+	Clock::time_point firstUnsavedAt {};
 	Clock::time_point nextLook {};
 	std::string lastError;
 };
@@ -281,7 +321,9 @@ int runApplication (const AppOptions& options)
 	StateFile stateFile (options.statePath.empty () ? defaultStatePath () : options.statePath);
 	PresetContents saved;
 	std::string message;
-	bool stateWritable = true;
+	bool stateWritable = stateFile.lock ();
+	if (!stateWritable)
+		report (stateFile.getStatus ());
 	std::vector<uint8> onDisk;
 	switch (stateFile.load (saved, message))
 	{
@@ -337,6 +379,14 @@ int runApplication (const AppOptions& options)
 
 	StateKeeper keeper (instance, stateFile, stateWritable, options.saveDelayMs);
 	keeper.setWritten (onDisk);
+	if (window)
+	{
+		lastWords = [&] {
+			applyChangesToController (engine.getDriver (), controller);
+			keeper.flush ();
+		};
+		XSetIOErrorHandler (&onDisplayLost);
+	}
 
 	FileChooser chooser (runLoop);
 	std::string lastPreset = options.preset;
@@ -396,6 +446,7 @@ int runApplication (const AppOptions& options)
 #endif
 	controller.setComponentHandler (nullptr);
 	engine.close ();
+	lastWords = nullptr;
 	applyChangesToController (engine.getDriver (), controller);
 	keeper.flush ();
 	if (serverStopped)

@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Steinberg;
@@ -480,6 +481,116 @@ TEST_F (StandaloneTest, KillingTheApplicationWhileItWritesTheStateNeverLeavesAFi
 	EXPECT_EQ (filesIn (folder.path () + "/config/zorvani"), std::vector<std::string> {"state.vstpreset"});
 }
 
+/** Waits until the probe has received a message equal to bytes; false when none came in time. */
+bool waitForMessage (ProbeClient& probe, const MidiBytes& bytes, int timeoutMs = 10000)
+{
+	for (int waited = 0; waited < timeoutMs; waited += 20)
+	{
+		for (const ReceivedMessage& message : probe.received ())
+			if (message.bytes == bytes)
+				return true;
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	}
+	return false;
+}
+
+TEST_F (StandaloneTest, ASteadyStreamOfChangesIsSavedWithinSecondsWhileItGoesOn)
+{
+	auto app = startApp ({"--save-after", "1000"});
+	nextFullSend (1570);
+	// Switch 5 of chip 1 on once, then switch 4 toggled every 100 ms: the state never rests
+	// for the quiet second.
+	std::atomic<bool> playing {true};
+	std::thread player ([&] {
+		probe->send ({0x9C, 5, 127});
+		for (int i = 0; playing; ++i)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+			probe->send ({0x9C, 4, uint8 (i % 2 ? 127 : 10)});
+		}
+	});
+	bool saved = false;
+	for (int i = 0; i < 60 && !saved; ++i) // six seconds
+	{
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		DeviceState state;
+		saved = stateOfPresetFile (statePath (), state) && state.chips[0].switches[4];
+	}
+	playing = false;
+	player.join ();
+	EXPECT_TRUE (saved) << "the state file kept its old contents while the changes went on";
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneTest, AClosedTerminalEndsTheApplicationWithTheFinalSave)
+{
+	auto app = startApp ({"--save-after", "60000"});
+	nextFullSend (1570);
+	probe->send ({0x9C, 5, 127});
+	ASSERT_TRUE (waitForMessage (*probe, {0x9C, 5, 127}));
+	EXPECT_EQ (app->stop (SIGHUP), 0) << app->errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (statePath (), saved));
+	EXPECT_TRUE (saved.chips[0].switches[4]);
+}
+
+TEST_F (StandaloneTest, SendAndExportRefuseAStateThatCannotBeRead)
+{
+	// A mistyped name or a folder: the defaults would overwrite the device, so nothing is sent.
+	const std::string folderState = folder.path () + "/a-folder";
+	::mkdir (folderState.c_str (), 0700);
+	const std::string syx = folder.path () + "/out.syx";
+	for (const std::string& state : {folder.path () + "/mistyped.vstpreset", folderState})
+		for (const std::string command : {"send", "export"})
+		{
+			SCOPED_TRACE (command + " --state " + state);
+			std::vector<std::string> arguments {kApp, command, "--state", state};
+			if (command == "send")
+				arguments.insert (arguments.end (), {"--connect-out", probe->inputName ()});
+			else
+				arguments.insert (arguments.end (), {"--syx", syx});
+			std::string output, errors;
+			EXPECT_EQ (runProgram (arguments, output, errors, environment ()), 1);
+			EXPECT_NE (errors.find ("cannot read the state " + state), std::string::npos) << errors;
+			EXPECT_EQ (lineCount (errors), 1u) << errors;
+		}
+	EXPECT_FALSE (fileExists (syx));
+	std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	EXPECT_EQ (probe->receivedCount (), 0u);
+}
+
+TEST_F (StandaloneTest, ASecondInstanceRunsWithoutSavingTheStateAndSaysSo)
+{
+	auto first = startApp ();
+	nextFullSend (1570);
+	ASSERT_TRUE (probe->waitForMessages (1570, 5000, 1500)); // and the first state written
+	const Bytes firstState = readBytes (statePath ());
+	ASSERT_FALSE (firstState.empty ());
+	// A write of the first instance in progress, as the second one starts.
+	const std::string inProgress = statePath () + ".tmp-Ab12Cd";
+	writeText (inProgress, "half");
+
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	auto second = startApp ({"--preset", preset, "--save-after", "0"});
+	nextFullSend (1570, 1570);
+	EXPECT_EQ (second->stop (SIGTERM), 0) << second->errorOutput ();
+	const std::string errors = second->errorOutput ();
+	EXPECT_NE (errors.find ("another Zorvani keeps the state in " + statePath ()), std::string::npos) << errors;
+	EXPECT_TRUE (readBytes (statePath ()) == firstState) << "the second instance wrote the state";
+	EXPECT_TRUE (fileExists (inProgress)) << "the second instance removed the first one's temporary file";
+
+	// The first instance still saves; once it has gone, the next start owns the state again.
+	probe->send ({0x9C, 5, 127});
+	EXPECT_EQ (first->stop (SIGTERM), 0) << first->errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (statePath (), saved));
+	EXPECT_TRUE (saved.chips[0].switches[4]);
+	auto third = startApp ();
+	nextFullSend (1570, probe->receivedCount ());
+	EXPECT_EQ (third->stop (SIGTERM), 0);
+	EXPECT_EQ (third->errorOutput (), "");
+}
+
 TEST_F (StandaloneTest, PresetsMoveBetweenADawAndTheApplication)
 {
 	const DeviceState state = sampleState ();
@@ -602,6 +713,68 @@ TEST (PresetFile, RefusesBadInputWithNothingChanged)
 }
 
 //------------------------------------------------------------------------
+TEST (AtomicWrite, ReplacesTheFileALinkLeadsToAndKeepsItsMode)
+{
+	struct Case
+	{
+		const char* name;
+		const char* link;  // what the written path is: a link to this, or nullptr for the file itself
+		int oldMode;       // -1: there is no file yet
+		mode_t umask;
+		mode_t expectedMode;
+	};
+	const Case cases[] = {
+	    {"a private file keeps its mode", nullptr, 0600, 022, 0600},
+	    {"a shared file keeps its mode", nullptr, 0664, 077, 0664},
+	    {"a new file takes the umask", nullptr, -1, 027, 0640},
+	    {"a relative link", "../kept/target.vstpreset", 0600, 022, 0600},
+	    {"an absolute link", "@/kept/target.vstpreset", 0640, 022, 0640},
+	    {"a link to a link", "chain.vstpreset", 0600, 022, 0600},
+	    {"a link to no file yet", "../kept/target.vstpreset", -1, 022, 0644},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		TemporaryFolder folder;
+		const std::string here = folder.path () + "/config", kept = folder.path () + "/kept";
+		::mkdir (here.c_str (), 0700);
+		::mkdir (kept.c_str (), 0700);
+		const std::string path = here + "/state.vstpreset", target = kept + "/target.vstpreset";
+		const std::string written = c.link ? target : path;
+		if (c.oldMode >= 0)
+		{
+			writeText (written, "old");
+			::chmod (written.c_str (), mode_t (c.oldMode));
+		}
+		if (c.link)
+		{
+			const std::string link = c.link[0] == '@' ? folder.path () + (c.link + 1) : c.link;
+			if (link == "chain.vstpreset")
+			{
+				ASSERT_EQ (::symlink ("../kept/target.vstpreset", (here + "/chain.vstpreset").c_str ()), 0);
+			}
+			ASSERT_EQ (::symlink (link.c_str (), path.c_str ()), 0);
+		}
+		const mode_t old = ::umask (c.umask);
+		std::string error;
+		const bool ok = writeFileAtomically (path, {1, 2, 3}, error);
+		::umask (old);
+		ASSERT_TRUE (ok) << error;
+
+		struct stat info
+		{};
+		ASSERT_EQ (::lstat (path.c_str (), &info), 0);
+		EXPECT_EQ (S_ISLNK (info.st_mode), c.link != nullptr) << "the link became a regular file";
+		EXPECT_TRUE (readBytes (written) == (Bytes {1, 2, 3}));
+		ASSERT_EQ (::stat (written.c_str (), &info), 0);
+		EXPECT_EQ (info.st_mode & 07777, c.expectedMode) << std::oct << (info.st_mode & 07777);
+		const std::vector<std::string> inHere = filesIn (here), inKept = filesIn (kept);
+		for (const auto& names : {inHere, inKept})
+			for (const std::string& name : names)
+				EXPECT_EQ (name.find (".tmp-"), std::string::npos) << name;
+	}
+}
+
 TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageComesBack)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
