@@ -280,6 +280,14 @@ std::string withPresetExtension (std::string path)
 	return path;
 }
 
+bool fileExists (const std::string& path) { return access (path.c_str (), F_OK) == 0; }
+
+void reportChooserTimeOut (const FileChooser& chooser)
+{
+	if (chooser.hasTimedOut ())
+		report ("the file chooser did not answer in time and was closed");
+}
+
 std::string presetFolder ()
 {
 	const char* home = std::getenv ("HOME");
@@ -390,26 +398,44 @@ int runApplication (const AppOptions& options)
 
 	FileChooser chooser (runLoop);
 	std::string lastPreset = options.preset;
+	const auto savePreset = [&] (const std::string& path) {
+		std::string saveError;
+		if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
+			lastPreset = path;
+		else
+			report (saveError);
+	};
 	if (window)
 	{
 		window->onSaveShortcut = [&] {
 			const std::string suggested = lastPreset.empty () ? presetFolder () + "Zorvani.vstpreset" : lastPreset;
 			chooser.choose (FileChooser::Mode::kSave, suggested, [&] (const std::string& chosen) {
 				if (chosen.empty ())
+				{
+					reportChooserTimeOut (chooser);
 					return;
+				}
 				const std::string path = withPresetExtension (chosen);
-				std::string saveError;
-				if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
-					lastPreset = path;
+				// zenity asked about the name as typed; the extension may name another, existing file.
+				if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
+					chooser.choose (FileChooser::Mode::kReplace, path, [&] (const std::string& confirmed) {
+						if (!confirmed.empty ())
+							savePreset (confirmed);
+						else
+							reportChooserTimeOut (chooser);
+					});
 				else
-					report (saveError);
+					savePreset (path);
 			});
 		};
 		window->onOpenShortcut = [&] {
 			chooser.choose (FileChooser::Mode::kOpen, lastPreset.empty () ? presetFolder () : lastPreset,
 			                [&] (const std::string& chosen) {
 				                if (chosen.empty ())
+				                {
+					                reportChooserTimeOut (chooser);
 					                return;
+				                }
 				                PresetContents contents;
 				                std::string openError;
 				                if (!loadPresetFile (chosen, contents, openError))
