@@ -965,3 +965,97 @@ TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
 }
 
 } // namespace
+
+namespace {
+
+/** True when the preset file holds state. */
+bool holdsState (const std::string& path, const DeviceState& state)
+{
+	DeviceState held;
+	return stateOfPresetFile (path, held) && stateBytes (held) == stateBytes (state);
+}
+
+TEST_F (StandaloneWindowTest, SavingAsksBeforeReplacingTheFileTheExtensionNames)
+{
+	// zenity asks about "live" as typed; "live.vstpreset" is the file that would be replaced.
+	const std::string bin = folder.path () + "/bin";
+	::mkdir (bin.c_str (), 0755);
+	const std::string answer = folder.path () + "/answer", yes = folder.path () + "/yes",
+	                  asked = folder.path () + "/asked";
+	writeText (bin + "/zenity", "#!/bin/sh\nif [ \"$1\" = --question ]; then printf '%s\\n' \"$@\" > '" + asked +
+	                                "'; [ -e '" + yes + "' ]; exit $?; fi\ncat '" + answer + "'\n");
+	::chmod ((bin + "/zenity").c_str (), 0755);
+	const std::string live = writePresetFile (folder.path () + "/live.vstpreset", sampleState ());
+	writeText (answer, folder.path () + "/live\n");
+	auto app = startApp (bin + ":/usr/bin:/bin");
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	keys (window, "key ctrl+s");
+	ASSERT_TRUE (waitForFile (asked)) << "saved without asking";
+	const Bytes question = readBytes (asked);
+	EXPECT_NE (std::string (question.begin (), question.end ()).find ("\"live.vstpreset\" already exists"),
+	           std::string::npos);
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	EXPECT_TRUE (holdsState (live, sampleState ())) << "replaced although the answer was no";
+
+	writeText (yes, "");
+	::unlink (asked.c_str ());
+	keys (window, "key ctrl+s");
+	ASSERT_TRUE (waitForFile (asked));
+	for (int i = 0; i < 100 && holdsState (live, sampleState ()); ++i)
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	EXPECT_TRUE (holdsState (live, DeviceState ())) << "not replaced after yes";
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, WithoutZenityThePathFieldAsksBeforeReplacing)
+{
+	const std::string empty = folder.path () + "/empty-bin";
+	::mkdir (empty.c_str (), 0755);
+	// The field suggests ~/Zorvani.vstpreset, which exists.
+	const std::string existing = writePresetFile (folder.path () + "/Zorvani.vstpreset", sampleState ());
+	auto app = startApp (empty);
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	keys (window, "key ctrl+s");
+	const std::string field = findWindow ("Zorvani: save preset");
+	ASSERT_FALSE (field.empty ());
+	keys (field, "key Return", 200, 40);
+	const std::string question = findWindow ("Zorvani: replace preset\\?");
+	ASSERT_FALSE (question.empty ()) << "saved without asking";
+	EXPECT_TRUE (holdsState (existing, sampleState ()));
+	keys (question, "key Return", 200, 40);
+	for (int i = 0; i < 100 && holdsState (existing, sampleState ()); ++i)
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	EXPECT_TRUE (holdsState (existing, DeviceState ())) << "not replaced after Return";
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST (StandaloneWindow, ALostXConnectionEndsTheApplicationWithTheFinalSave)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("jackd"));
+	TemporaryFolder folder;
+	auto display = std::make_unique<PrivateXServer> (1280, 1024);
+	PrivateJackServer server;
+	ProbeClient probe;
+	ASSERT_TRUE (display->isRunning () && server.isRunning () && probe.isOpen ());
+	ChildProgram app ({kApp, "--connect-out", probe.inputName (), "--connect-in", probe.outputName (), "--save-after",
+	                   "60000"},
+	                  {"DISPLAY=" + display->getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	probe.send ({0x9C, 5, 127});
+	ASSERT_TRUE (waitForMessage (probe, {0x9C, 5, 127}));
+	display.reset ();
+	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
+	EXPECT_NE (app.errorOutput ().find ("the connection to the X server was lost"), std::string::npos)
+	    << app.errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (folder.path () + "/zorvani/state.vstpreset", saved)) << "no final save";
+	EXPECT_TRUE (saved.chips[0].switches[4]);
+}
+
+} // namespace
