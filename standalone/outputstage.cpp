@@ -39,9 +39,11 @@ OutputStage::OutputStage () : bytes (kByteCapacity), messages (kMessageCapacity)
 void OutputStage::reset (double rate)
 {
 	sampleRate = rate >= 1.0 ? static_cast<uint64> (rate + 0.5) : 48000;
+	// What waits keeps its place and goes first on the new clock: a new sample rate must not
+	// lose a message that the processor has already handed over.
+	for (size_t i = messageHead; i != messageTail; ++i)
+		messages[i % kMessageCapacity].arrival = 0;
 	now = cableFreeAt = 0;
-	byteHead = byteTail = bytesUsed = 0;
-	messageHead = messageTail = 0;
 	status.waiting.store (false, std::memory_order_relaxed);
 }
 

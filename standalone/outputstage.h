@@ -78,7 +78,7 @@ public:
 	/** Not on the audio thread, and not while it runs the stage. */
 	void setPacing (OutputPacing newPacing) { pacing = newPacing; }
 	const OutputPacing& getPacing () const { return pacing; }
-	/** Not on the audio thread: empties the queue and restarts the clock at this rate. */
+	/** Not on the audio thread: restarts the clock at this rate; what is queued goes first. */
 	void reset (double sampleRate);
 
 	//--- audio thread ---

@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -414,6 +415,27 @@ TEST_F (StandaloneTest, SendLeavesAtTheCablesPaceWithTheBytesOfTheUnpacedSend)
 		// And send waited for the last byte: the cable needs this long at the least.
 		EXPECT_GE (seconds, double (unpaced.size ()) / c.bytesPerSecond - 0.1);
 	}
+}
+
+TEST_F (StandaloneTest, SendShowsItsProgressOnATerminal)
+{
+	ASSERT_TRUE (programExists ("script"));
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	const size_t total = hostFullSend (sampleState (), folder.path ()).size ();
+	std::string output, errors;
+	// script gives the command a terminal of its own.
+	ASSERT_EQ (runProgram ({"script", "-qec", "'" + kApp + "' send --preset '" + preset + "' --connect-out '" +
+	                                             probe->inputName () + "'",
+	                        "/dev/null"},
+	                       output, errors, environment ()),
+	           0)
+	    << output << errors;
+	std::set<std::string> shown;
+	for (size_t at = output.find ("sent "); at != std::string::npos; at = output.find ("sent ", at + 1))
+		shown.insert (output.substr (at, output.find (')', at) + 1 - at));
+	EXPECT_GT (shown.size (), 3u) << output; // the count moves while the cable carries the send
+	const std::string last = "sent " + std::to_string (total) + " of " + std::to_string (total) + " bytes (100 %)";
+	EXPECT_NE (output.find (last), std::string::npos) << output;
 }
 
 TEST_F (StandaloneTest, ADamagedStateIsSetAsideAndTheDefaultsAreSent)
