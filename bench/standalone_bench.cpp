@@ -16,9 +16,13 @@
 //   a paced full send every cycle until the queue is empty counts.
 // - SendAll/...: from the SEND ALL edit (as the editor's button hands it to the
 //   component handler) to the end of the cycle that wrote the last message to
-//   midi_out, on the server's clock.
+//   midi_out.
+// - SendAll/window/...: the path the user waits for: the application in its
+//   window on a private Xvfb, a real click on SEND ALL (xdotool, whose start
+//   is counted too) until a JACK client reading midi_out has the last byte.
 #include "standalone/jackengine.h"
 #include "support/jackserver.h"
+#include "support/xserver.h"
 #include "standalone/plugininstance.h"
 #include "standalone/processdriver.h"
 
@@ -29,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -387,6 +392,89 @@ void SendAll (benchmark::State& state)
 		state.SetIterationTime (recording.sendAllSeconds[i++ % recording.sendAllSeconds.size ()]);
 }
 
+//------------------------------------------------------------------------
+/** SEND ALL clicked in the application's window, until a reader of midi_out has its last byte. */
+struct WindowSendAll
+{
+	std::vector<double> seconds;
+	std::string error;
+
+	WindowSendAll (const std::string& rate, int sends)
+	{
+		if (!TestSupport::programExists ("Xvfb") || !TestSupport::programExists ("xdotool"))
+		{
+			error = "needs Xvfb and xdotool";
+			return;
+		}
+		TestSupport::PrivateXServer display (1280, 1024);
+		TestSupport::PrivateJackServer server (48000, kFrames);
+		TestSupport::ProbeClient probe;
+		TestSupport::TemporaryFolder folder;
+		if (!display.isRunning () || !server.isRunning () || !probe.isOpen ())
+		{
+			error = "cannot start Xvfb or jackd";
+			return;
+		}
+		TestSupport::ChildProgram app (
+		    {ZORVANI_APP_PROGRAM, "--midi-rate", rate, "--connect-out", probe.inputName ()},
+		    {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+		const auto run = [&display] (const std::string& command) {
+			std::string output, errors;
+			TestSupport::runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+			return output.substr (0, output.find ('\n'));
+		};
+		if (!probe.waitForMessages (1, 20000) || !probe.waitForMessages (probe.receivedCount (), 20000, 500))
+		{
+			error = "no full send at start";
+			return;
+		}
+		const size_t fullSend = probe.receivedCount ();
+		std::string window;
+		for (int i = 0; i < 200 && window.empty (); ++i)
+		{
+			window = run ("xdotool search --name '^Zorvani$' | head -1");
+			if (window.empty ())
+				std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		}
+		if (window.empty ())
+		{
+			error = "no window";
+			return;
+		}
+		for (int send = 0; send < sends; ++send)
+		{
+			const size_t target = probe.receivedCount () + fullSend;
+			const auto clicked = Clock::now ();
+			run ("xdotool mousemove --window " + window + " 620 23 click 1"); // SEND ALL
+			const auto deadline = clicked + std::chrono::seconds (20);
+			while (probe.receivedCount () < target && Clock::now () < deadline)
+				std::this_thread::sleep_for (std::chrono::microseconds (250));
+			if (probe.receivedCount () < target)
+			{
+				error = "the click sent no full send";
+				break;
+			}
+			seconds.push_back (std::chrono::duration<double> (Clock::now () - clicked).count ());
+			std::this_thread::sleep_for (std::chrono::milliseconds (200));
+		}
+		app.stop (SIGTERM);
+	}
+};
+
+template <bool paced>
+void SendAllInWindow (benchmark::State& state)
+{
+	static WindowSendAll recording (paced ? "din" : "off", paced ? 3 : 20);
+	if (!recording.error.empty () || recording.seconds.empty ())
+	{
+		state.SkipWithError (recording.error.empty () ? "no send recorded" : recording.error.c_str ());
+		return;
+	}
+	size_t i = 0;
+	for (auto _ : state)
+		state.SetIterationTime (recording.seconds[i++ % recording.seconds.size ()]);
+}
+
 } // namespace
 
 BENCHMARK (Processor_Idle);
@@ -405,5 +493,15 @@ BENCHMARK (Jack<false, true, false>)->Name ("Jack/Process/full_send/off")->UseMa
 BENCHMARK (Jack<false, true, true>)->Name ("Jack/Process/full_send/din")->UseManualTime ()->Iterations (5000);
 BENCHMARK (SendAll<false>)->Name ("SendAll/off")->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (100);
 BENCHMARK (SendAll<true>)->Name ("SendAll/din")->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (SendAllInWindow<false>)
+    ->Name ("SendAll/window/off")
+    ->UseManualTime ()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);
+BENCHMARK (SendAllInWindow<true>)
+    ->Name ("SendAll/window/din")
+    ->UseManualTime ()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 BENCHMARK_MAIN ();
