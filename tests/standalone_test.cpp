@@ -603,6 +603,7 @@ TEST_F (StandaloneTest, ASecondInstanceRunsWithoutSavingTheStateAndSaysSo)
 
 	// The first instance still saves; once it has gone, the next start owns the state again.
 	probe->send ({0x9C, 5, 127});
+	ASSERT_TRUE (waitForMessage (*probe, {0x9C, 5, 127}));
 	EXPECT_EQ (first->stop (SIGTERM), 0) << first->errorOutput ();
 	DeviceState saved;
 	ASSERT_TRUE (stateOfPresetFile (statePath (), saved));
