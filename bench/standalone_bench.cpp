@@ -1,15 +1,28 @@
 // What the stand-alone application's JACK glue costs per cycle at 64 frames,
-// next to the processor's own process: idle, and during a full send.
+// next to the processor's own process: idle, and during a full send; and how
+// long a SEND ALL takes until its last byte has left midi_out.
 //
 // - Processor/...: process alone, on lists as a host hands them.
 // - Driver/...: the glue around it without a server (take the window's edits,
-//   process, report changes, order the output and write it to a port-sized
-//   buffer); the glue is the difference to Processor/....
+//   process, report changes, order the output, queue it in the output stage
+//   and write what may leave to a port-sized buffer); the glue is the
+//   difference to Processor/.... /off sends unpaced (the glue without pacing),
+//   /din at a MIDI cable's pace.
+// - Stage/full_send: the output stage alone, a recorded full send pushed and
+//   drained at the cable's pace, per cycle.
 // - Jack/...: the whole JACK process callback on a private jackd (dummy driver,
-//   64 frames), measured inside the callback; Glue is the callback minus the
-//   processor's share, Process the processor's share.
+//   64 frames), measured inside the callback by a cycle observer; Glue is the
+//   callback minus the processor's share, Process the processor's share. During
+//   a paced full send every cycle until the queue is empty counts.
+// - SendAll/...: from the SEND ALL edit (as the editor's button hands it to the
+//   component handler) to the end of the cycle that wrote the last message to
+//   midi_out.
+// - SendAll/window/...: the path the user waits for: the application in its
+//   window on a private Xvfb, a real click on SEND ALL (xdotool, whose start
+//   is counted too) until a JACK client reading midi_out has the last byte.
 #include "standalone/jackengine.h"
 #include "support/jackserver.h"
+#include "support/xserver.h"
 #include "standalone/plugininstance.h"
 #include "standalone/processdriver.h"
 
@@ -18,7 +31,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -59,10 +74,11 @@ struct DriverFixture
 	ProcessDriver driver {instance.getComponent (), instance.getProcessor ()};
 	PortSizedSink sink;
 
-	DriverFixture ()
+	explicit DriverFixture (OutputPacing pacing = {0, 0})
 	{
+		driver.setOutputPacing (pacing);
 		driver.activate (48000.0);
-		while (cycle () > 0)
+		while (cycle () > 0 || driver.hasQueuedOutput ())
 			;
 	}
 	int32 cycle ()
@@ -131,9 +147,10 @@ void Processor_Idle (benchmark::State& state)
 		benchmark::DoNotOptimize (fixture.cycle ());
 }
 
+template <bool paced>
 void Driver_Idle (benchmark::State& state)
 {
-	DriverFixture fixture;
+	DriverFixture fixture (paced ? OutputPacing {} : OutputPacing {0, 0});
 	for (auto _ : state)
 		benchmark::DoNotOptimize (fixture.cycle ());
 }
@@ -152,27 +169,130 @@ void Processor_FullSend (benchmark::State& state)
 	perCycle (state, cycles);
 }
 
+// At din one full send takes some 1,800 cycles of 64 frames, until its last byte has left.
+template <bool paced>
 void Driver_FullSend (benchmark::State& state)
 {
-	DriverFixture fixture;
+	DriverFixture fixture (paced ? OutputPacing {} : OutputPacing {0, 0});
 	int64_t cycles = 0;
 	for (auto _ : state)
 	{
 		fixture.requestFullSend ();
-		for (++cycles; fixture.cycle () > 0; ++cycles)
+		for (++cycles; fixture.cycle () > 0 || fixture.driver.hasQueuedOutput (); ++cycles)
 			;
 	}
 	perCycle (state, cycles);
 }
 
+/** A full send's messages as the processor makes them. */
+std::vector<std::vector<uint8>> recordedFullSend ()
+{
+	class Collector : public IMidiSink
+	{
+	public:
+		bool write (uint32, const uint8* bytes, uint32 size) override
+		{
+			messages.emplace_back (bytes, bytes + size);
+			return true;
+		}
+		std::vector<std::vector<uint8>> messages;
+	};
+	PluginInstance instance (false);
+	ProcessDriver driver (instance.getComponent (), instance.getProcessor ());
+	driver.activate (48000.0);
+	Collector collector;
+	for (int call = 0; call < 1000; ++call)
+	{
+		driver.beginBlock ();
+		if (driver.runBlock (kFrames, collector) == 0)
+			break;
+	}
+	return collector.messages;
+}
+
+void Stage_FullSend (benchmark::State& state)
+{
+	const auto messages = recordedFullSend ();
+	OutputStage stage;
+	stage.reset (48000.0);
+	PortSizedSink sink;
+	int64_t cycles = 0;
+	for (auto _ : state)
+	{
+		for (const auto& message : messages)
+			stage.push (0, message.data (), uint32 (message.size ()));
+		do
+		{
+			sink.clear ();
+			stage.drain (kFrames, sink);
+			++cycles;
+		} while (!stage.isEmpty ());
+	}
+	perCycle (state, cycles);
+}
+
 //------------------------------------------------------------------------
-/** Cycles recorded inside the JACK process callback: first idle, then full sends one after another. */
+using Clock = std::chrono::steady_clock;
+
+int64 nanosecondsBetween (Clock::time_point from, Clock::time_point to)
+{
+	return std::chrono::duration_cast<std::chrono::nanoseconds> (to - from).count ();
+}
+
+/** One cycle as seen from inside the callback. */
+struct CycleTiming
+{
+	int64 callbackNanoseconds;
+	int64 processNanoseconds;
+	int32 messages;
+	bool outputQueued; ///< the stage still held output at the cycle's end
+	Clock::time_point end;
+};
+
+/** Records into storage reserved beforehand, on the audio thread, until it is full. */
+class CycleRecorder : public ICycleObserver
+{
+public:
+	CycleRecorder (const ProcessDriver& driver, size_t capacity) : driver (driver), timings (capacity) {}
+
+	void cycleStarted () override
+	{
+		cycleStart = Clock::now ();
+		processNanoseconds = 0;
+	}
+	void processStarted () override { processStart = Clock::now (); }
+	void processEnded () override { processNanoseconds = nanosecondsBetween (processStart, Clock::now ()); }
+	void cycleEnded (int32 messages) override
+	{
+		const auto now = Clock::now ();
+		const size_t index = used.load (std::memory_order_relaxed);
+		if (index < timings.size ())
+		{
+			timings[index] = {nanosecondsBetween (cycleStart, now), processNanoseconds, messages,
+			                  driver.hasQueuedOutput (), now};
+			used.store (index + 1, std::memory_order_release);
+		}
+	}
+	size_t recorded () const { return used.load (std::memory_order_acquire); }
+	const CycleTiming& operator[] (size_t i) const { return timings[i]; }
+
+private:
+	const ProcessDriver& driver;
+	std::vector<CycleTiming> timings;
+	std::atomic<size_t> used {0};
+	Clock::time_point cycleStart, processStart;
+	int64 processNanoseconds = 0;
+};
+
+/** Cycles recorded inside the JACK process callback: first idle, then full sends one after another;
+    and the time from each SEND ALL to the end of the cycle that wrote its last message. */
 struct JackRecording
 {
-	std::vector<JackEngine::CycleTiming> idle, fullSend;
+	std::vector<CycleTiming> idle, fullSend;
+	std::vector<double> sendAllSeconds;
 	std::string error;
 
-	JackRecording ()
+	JackRecording (OutputPacing pacing, int sends)
 	{
 		TestSupport::PrivateJackServer server (48000, kFrames);
 		if (!server.isRunning ())
@@ -182,8 +302,10 @@ struct JackRecording
 		}
 		PluginInstance instance (false);
 		JackEngine engine (instance.getComponent (), instance.getProcessor ());
-		std::vector<JackEngine::CycleTiming> timings (40000);
-		engine.recordTimings (timings.data (), timings.size ());
+		ProcessDriver& driver = engine.getDriver ();
+		driver.setOutputPacing (pacing);
+		CycleRecorder recorder (driver, 200000);
+		driver.setObserver (&recorder);
 		if (!engine.open ("ZorvaniBench", false, error) || !engine.activate (error))
 			return;
 		engine.run ();
@@ -192,37 +314,54 @@ struct JackRecording
 			while (engine.getCycles () < end)
 				std::this_thread::sleep_for (std::chrono::milliseconds (2));
 		};
-		waitCycles (8000); // the first full send, then idle
-		for (int send = 0; send < 150; ++send)
+		const auto waitSent = [&] () {
+			while (driver.hasQueuedOutput () || driver.getOutputStatus ().waiting.load ())
+				std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		};
+		waitSent (); // the first full send
+		waitCycles (2000);
+		const size_t idleEnd = recorder.recorded ();
+		const uint64 fullSendMessages = driver.messagesWritten.load (); // so far: the first full send
+		for (int send = 0; send < sends; ++send)
 		{
-			engine.getDriver ().edits.push ({kSendConfigId, 1.0});
-			engine.getDriver ().edits.push ({kSendConfigId, 0.0});
-			waitCycles (60); // 47 cycles each
+			const uint64 target = driver.messagesWritten.load () + fullSendMessages;
+			const auto clicked = Clock::now ();
+			driver.edits.push ({kSendConfigId, 1.0});
+			driver.edits.push ({kSendConfigId, 0.0});
+			while (driver.messagesWritten.load () < target)
+				std::this_thread::sleep_for (std::chrono::milliseconds (1));
+			waitSent ();
+			waitCycles (4); // quiet cycles between two sends
+			const size_t used = recorder.recorded ();
+			for (size_t i = used; i-- > 0;)
+				if (recorder[i].messages > 0)
+				{
+					sendAllSeconds.push_back (double (nanosecondsBetween (clicked, recorder[i].end)) * 1e-9);
+					break;
+				}
 		}
 		engine.close ();
-		const size_t used = engine.recordedTimings ();
-		for (size_t i = 0; i < used; ++i)
-		{
-			if (i < 2000)
-				continue; // start-up and the first full send
-			if (i < 8000)
-				idle.push_back (timings[i]);
-			else if (timings[i].messages > 0) // the cycles between two sends are idle ones
-				fullSend.push_back (timings[i]);
-		}
+		const size_t used = recorder.recorded ();
+		for (size_t i = idleEnd - 1500; i < idleEnd; ++i) // idle: after the first full send
+			idle.push_back (recorder[i]);
+		for (size_t i = idleEnd; i < used; ++i)
+			if (recorder[i].messages > 0 || recorder[i].outputQueued)
+				fullSend.push_back (recorder[i]);
 	}
 };
 
-JackRecording& jackRecording ()
+JackRecording& jackRecording (bool paced)
 {
-	static JackRecording recording;
-	return recording;
+	// At din a send takes 2.4 s: fewer of them.
+	static JackRecording unpaced (OutputPacing {0, 0}, 100);
+	static JackRecording atDin (OutputPacing {}, 3);
+	return paced ? atDin : unpaced;
 }
 
-template <bool glue, bool sending>
+template <bool glue, bool sending, bool paced>
 void Jack (benchmark::State& state)
 {
-	JackRecording& recording = jackRecording ();
+	JackRecording& recording = jackRecording (paced);
 	const auto& cycles = sending ? recording.fullSend : recording.idle;
 	if (!recording.error.empty () || cycles.empty ())
 	{
@@ -236,17 +375,133 @@ void Jack (benchmark::State& state)
 		const int64 nanoseconds = glue ? cycle.callbackNanoseconds - cycle.processNanoseconds : cycle.processNanoseconds;
 		state.SetIterationTime (double (nanoseconds) * 1e-9);
 	}
+	state.counters["cycles"] = double (cycles.size ());
+}
+
+template <bool paced>
+void SendAll (benchmark::State& state)
+{
+	JackRecording& recording = jackRecording (paced);
+	if (!recording.error.empty () || recording.sendAllSeconds.empty ())
+	{
+		state.SkipWithError (recording.error.empty () ? "no send recorded" : recording.error.c_str ());
+		return;
+	}
+	size_t i = 0;
+	for (auto _ : state)
+		state.SetIterationTime (recording.sendAllSeconds[i++ % recording.sendAllSeconds.size ()]);
+}
+
+//------------------------------------------------------------------------
+/** SEND ALL clicked in the application's window, until a reader of midi_out has its last byte. */
+struct WindowSendAll
+{
+	std::vector<double> seconds;
+	std::string error;
+
+	WindowSendAll (const std::string& rate, int sends)
+	{
+		if (!TestSupport::programExists ("Xvfb") || !TestSupport::programExists ("xdotool"))
+		{
+			error = "needs Xvfb and xdotool";
+			return;
+		}
+		TestSupport::PrivateXServer display (1280, 1024);
+		TestSupport::PrivateJackServer server (48000, kFrames);
+		TestSupport::ProbeClient probe;
+		TestSupport::TemporaryFolder folder;
+		if (!display.isRunning () || !server.isRunning () || !probe.isOpen ())
+		{
+			error = "cannot start Xvfb or jackd";
+			return;
+		}
+		TestSupport::ChildProgram app (
+		    {ZORVANI_APP_PROGRAM, "--midi-rate", rate, "--connect-out", probe.inputName ()},
+		    {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+		const auto run = [&display] (const std::string& command) {
+			std::string output, errors;
+			TestSupport::runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+			return output.substr (0, output.find ('\n'));
+		};
+		if (!probe.waitForMessages (1, 20000) || !probe.waitForMessages (probe.receivedCount (), 20000, 500))
+		{
+			error = "no full send at start";
+			return;
+		}
+		const size_t fullSend = probe.receivedCount ();
+		std::string window;
+		for (int i = 0; i < 200 && window.empty (); ++i)
+		{
+			window = run ("xdotool search --name '^Zorvani$' | head -1");
+			if (window.empty ())
+				std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		}
+		if (window.empty ())
+		{
+			error = "no window";
+			return;
+		}
+		for (int send = 0; send < sends; ++send)
+		{
+			const size_t target = probe.receivedCount () + fullSend;
+			const auto clicked = Clock::now ();
+			run ("xdotool mousemove --window " + window + " 620 23 click 1"); // SEND ALL
+			const auto deadline = clicked + std::chrono::seconds (20);
+			while (probe.receivedCount () < target && Clock::now () < deadline)
+				std::this_thread::sleep_for (std::chrono::microseconds (250));
+			if (probe.receivedCount () < target)
+			{
+				error = "the click sent no full send";
+				break;
+			}
+			seconds.push_back (std::chrono::duration<double> (Clock::now () - clicked).count ());
+			std::this_thread::sleep_for (std::chrono::milliseconds (200));
+		}
+		app.stop (SIGTERM);
+	}
+};
+
+template <bool paced>
+void SendAllInWindow (benchmark::State& state)
+{
+	static WindowSendAll recording (paced ? "din" : "off", paced ? 3 : 20);
+	if (!recording.error.empty () || recording.seconds.empty ())
+	{
+		state.SkipWithError (recording.error.empty () ? "no send recorded" : recording.error.c_str ());
+		return;
+	}
+	size_t i = 0;
+	for (auto _ : state)
+		state.SetIterationTime (recording.seconds[i++ % recording.seconds.size ()]);
 }
 
 } // namespace
 
 BENCHMARK (Processor_Idle);
-BENCHMARK (Driver_Idle);
+BENCHMARK (Driver_Idle<false>)->Name ("Driver_Idle/off");
+BENCHMARK (Driver_Idle<true>)->Name ("Driver_Idle/din");
 BENCHMARK (Processor_FullSend)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Driver_FullSend)->Unit (benchmark::kMicrosecond);
-BENCHMARK (Jack<true, false>)->Name ("Jack/Glue/idle")->UseManualTime ()->Iterations (5000);
-BENCHMARK (Jack<false, false>)->Name ("Jack/Process/idle")->UseManualTime ()->Iterations (5000);
-BENCHMARK (Jack<true, true>)->Name ("Jack/Glue/full_send")->UseManualTime ()->Iterations (5000);
-BENCHMARK (Jack<false, true>)->Name ("Jack/Process/full_send")->UseManualTime ()->Iterations (5000);
+BENCHMARK (Driver_FullSend<false>)->Name ("Driver_FullSend/off")->Unit (benchmark::kMicrosecond);
+BENCHMARK (Driver_FullSend<true>)->Name ("Driver_FullSend/din")->Unit (benchmark::kMicrosecond);
+BENCHMARK (Stage_FullSend)->Unit (benchmark::kMicrosecond);
+BENCHMARK (Jack<true, false, false>)->Name ("Jack/Glue/idle/off")->UseManualTime ()->Iterations (1500);
+BENCHMARK (Jack<true, false, true>)->Name ("Jack/Glue/idle/din")->UseManualTime ()->Iterations (1500);
+BENCHMARK (Jack<false, false, false>)->Name ("Jack/Process/idle/off")->UseManualTime ()->Iterations (1500);
+BENCHMARK (Jack<true, true, false>)->Name ("Jack/Glue/full_send/off")->UseManualTime ()->Iterations (5000);
+BENCHMARK (Jack<true, true, true>)->Name ("Jack/Glue/full_send/din")->UseManualTime ()->Iterations (5000);
+BENCHMARK (Jack<false, true, false>)->Name ("Jack/Process/full_send/off")->UseManualTime ()->Iterations (5000);
+BENCHMARK (Jack<false, true, true>)->Name ("Jack/Process/full_send/din")->UseManualTime ()->Iterations (5000);
+BENCHMARK (SendAll<false>)->Name ("SendAll/off")->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (100);
+BENCHMARK (SendAll<true>)->Name ("SendAll/din")->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (SendAllInWindow<false>)
+    ->Name ("SendAll/window/off")
+    ->UseManualTime ()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (20);
+BENCHMARK (SendAllInWindow<true>)
+    ->Name ("SendAll/window/din")
+    ->UseManualTime ()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3);
 
 BENCHMARK_MAIN ();

@@ -11,10 +11,15 @@
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
+#include <X11/Xlib.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <unistd.h>
 
 namespace Zorvani {
@@ -39,10 +44,24 @@ void installSignalHandlers ()
 	action.sa_flags = 0; // no SA_RESTART: a waiting poll returns at once
 	sigaction (SIGINT, &action, nullptr);
 	sigaction (SIGTERM, &action, nullptr);
+	sigaction (SIGHUP, &action, nullptr); // the terminal closed: end as on a request, with the final save
 	std::signal (SIGPIPE, SIG_IGN);
 }
 
 void report (const std::string& line) { std::fprintf (stderr, "zorvani: %s\n", line.c_str ()); }
+
+/** What must happen before the process ends without unwinding (the X server went away). */
+std::function<void ()> lastWords;
+
+int onDisplayLost (Display*)
+{
+	// Xlib ends the process once this returns; the state is saved first.
+	if (lastWords)
+		lastWords ();
+	report ("the connection to the X server was lost");
+	std::fflush (stderr);
+	std::_Exit (1);
+}
 
 bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
 {
@@ -79,7 +98,14 @@ bool startingContents (const std::string& preset, const std::string& statePath, 
 	}
 	std::vector<uint8> bytes;
 	const std::string path = statePath.empty () ? defaultStatePath () : statePath;
-	if (readWholeFile (path, bytes))
+	const bool read = readWholeFile (path, bytes);
+	if (!read && !statePath.empty ())
+	{
+		// A state named on purpose and not found is a mistake: the defaults would overwrite the device.
+		report ("cannot read the state " + path + ": " + std::strerror (errno));
+		return false;
+	}
+	if (read)
 	{
 		std::string why;
 		if (!readPresetBytes (bytes, contents, &why))
@@ -134,12 +160,19 @@ private:
 	std::deque<ParameterEdit> overflow;
 };
 
-/** Writes the state a quiet time after it last changed, and at the end. */
+/** Writes the state a quiet time after it last changed, and at the end. Changes that never pause
+    (a sequencer's switch notes) are written a few seconds after the first of them all the same. */
 class StateKeeper
 {
 public:
+	static constexpr std::chrono::seconds kLongestUnsaved {3};
+
 	StateKeeper (PluginInstance& instance, StateFile& file, bool writable, int delayMs)
-	: instance (instance), file (file), writable (writable), delay (std::chrono::milliseconds (delayMs))
+	: instance (instance),
+	  file (file),
+	  writable (writable),
+	  delay (std::chrono::milliseconds (delayMs)),
+	  longestUnsaved (std::max<Clock::duration> (delay, kLongestUnsaved))
 	{}
 
 	/** What is on the disk now, so that an unchanged state is not written again. */
@@ -154,11 +187,16 @@ public:
 		std::vector<uint8> bytes = presetBytes (instance.capture ());
 		if (bytes != seen)
 		{
+			if (seen == written)
+				firstUnsavedAt = now;
 			seen = std::move (bytes);
 			changedAt = now;
 		}
-		if (seen != written && now - changedAt >= delay)
+		if (seen != written && (now - changedAt >= delay || now - firstUnsavedAt >= longestUnsaved))
+		{
 			write (seen);
+			firstUnsavedAt = now; // a write that failed is tried again this long later
+		}
 	}
 
 	void flush ()
@@ -185,8 +223,10 @@ private:
 	StateFile& file;
 	bool writable;
 	Clock::duration delay;
+	Clock::duration longestUnsaved;
 	std::vector<uint8> written, seen;
 	Clock::time_point changedAt {};
+	Clock::time_point firstUnsavedAt {};
 	Clock::time_point nextLook {};
 	std::string lastError;
 };
@@ -240,6 +280,14 @@ std::string withPresetExtension (std::string path)
 	return path;
 }
 
+bool fileExists (const std::string& path) { return access (path.c_str (), F_OK) == 0; }
+
+void reportChooserTimeOut (const FileChooser& chooser)
+{
+	if (chooser.hasTimedOut ())
+		report ("the file chooser did not answer in time and was closed");
+}
+
 std::string presetFolder ()
 {
 	const char* home = std::getenv ("HOME");
@@ -281,7 +329,9 @@ int runApplication (const AppOptions& options)
 	StateFile stateFile (options.statePath.empty () ? defaultStatePath () : options.statePath);
 	PresetContents saved;
 	std::string message;
-	bool stateWritable = true;
+	bool stateWritable = stateFile.lock ();
+	if (!stateWritable)
+		report (stateFile.getStatus ());
 	std::vector<uint8> onDisk;
 	switch (stateFile.load (saved, message))
 	{
@@ -307,6 +357,7 @@ int runApplication (const AppOptions& options)
 	JackEngine engine (instance.getComponent (), instance.getProcessor ());
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (&controller));
 	engine.getDriver ().setMidiMapping (mapping);
+	engine.getDriver ().setOutputPacing (options.pacing);
 	if (!engine.open (options.clientName, true, error) || !engine.activate (error) ||
 	    (!options.connectOut.empty () && !engine.connectOutput (options.connectOut, error)) ||
 	    (!options.connectIn.empty () && !engine.connectInput (options.connectIn, error)))
@@ -336,29 +387,55 @@ int runApplication (const AppOptions& options)
 
 	StateKeeper keeper (instance, stateFile, stateWritable, options.saveDelayMs);
 	keeper.setWritten (onDisk);
+	if (window)
+	{
+		lastWords = [&] {
+			applyChangesToController (engine.getDriver (), controller);
+			keeper.flush ();
+		};
+		XSetIOErrorHandler (&onDisplayLost);
+	}
 
 	FileChooser chooser (runLoop);
 	std::string lastPreset = options.preset;
+	const auto savePreset = [&] (const std::string& path) {
+		std::string saveError;
+		if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
+			lastPreset = path;
+		else
+			report (saveError);
+	};
 	if (window)
 	{
 		window->onSaveShortcut = [&] {
 			const std::string suggested = lastPreset.empty () ? presetFolder () + "Zorvani.vstpreset" : lastPreset;
 			chooser.choose (FileChooser::Mode::kSave, suggested, [&] (const std::string& chosen) {
 				if (chosen.empty ())
+				{
+					reportChooserTimeOut (chooser);
 					return;
+				}
 				const std::string path = withPresetExtension (chosen);
-				std::string saveError;
-				if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
-					lastPreset = path;
+				// zenity asked about the name as typed; the extension may name another, existing file.
+				if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
+					chooser.choose (FileChooser::Mode::kReplace, path, [&] (const std::string& confirmed) {
+						if (!confirmed.empty ())
+							savePreset (confirmed);
+						else
+							reportChooserTimeOut (chooser);
+					});
 				else
-					report (saveError);
+					savePreset (path);
 			});
 		};
 		window->onOpenShortcut = [&] {
 			chooser.choose (FileChooser::Mode::kOpen, lastPreset.empty () ? presetFolder () : lastPreset,
 			                [&] (const std::string& chosen) {
 				                if (chosen.empty ())
+				                {
+					                reportChooserTimeOut (chooser);
 					                return;
+				                }
 				                PresetContents contents;
 				                std::string openError;
 				                if (!loadPresetFile (chosen, contents, openError))
@@ -395,6 +472,7 @@ int runApplication (const AppOptions& options)
 #endif
 	controller.setComponentHandler (nullptr);
 	engine.close ();
+	lastWords = nullptr;
 	applyChangesToController (engine.getDriver (), controller);
 	keeper.flush ();
 	if (serverStopped)
@@ -408,7 +486,8 @@ int runApplication (const AppOptions& options)
 }
 
 //------------------------------------------------------------------------
-int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath)
+int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
+                    const OutputPacing& pacing)
 {
 	installSignalHandlers ();
 	PresetContents contents;
@@ -428,6 +507,7 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 		return 1;
 	}
 	JackEngine engine (instance.getComponent (), instance.getProcessor ());
+	engine.getDriver ().setOutputPacing (pacing);
 	std::string error;
 	if (!engine.open ("Zorvani", false, error) || !engine.activate (error) || !engine.connectOutput (connectOut, error))
 	{
@@ -436,19 +516,28 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	}
 	engine.run ();
 	const uint64 total = fullSend.size ();
+	uint64 totalBytes = 0;
+	for (const auto& message : fullSend)
+		totalBytes += message.size ();
+	const ProcessDriver& driver = engine.getDriver ();
+	const OutputStatus& status = driver.getOutputStatus ();
 	const bool onTerminal = isatty (STDOUT_FILENO);
 	uint64 shown = ~uint64 (0);
 	uint64 doneAtCycle = 0;
 	bool sent = false;
 	while (!stopRequested && !engine.serverStopped ())
 	{
-		const uint64 count = engine.getDriver ().messagesWritten.load () + engine.getDriver ().messagesDropped.load ();
-		if (onTerminal && count != shown)
+		// Done once every message has left the port: a paced send is still in the queue when the
+		// processor has long finished.
+		const uint64 count = driver.messagesWritten.load () + driver.messagesDropped.load ();
+		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
+		if (onTerminal && bytes != shown)
 		{
-			std::printf ("\rsent %llu of %llu messages", static_cast<unsigned long long> (std::min (count, total)),
-			             static_cast<unsigned long long> (total));
+			std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
+			             static_cast<unsigned long long> (totalBytes),
+			             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
 			std::fflush (stdout);
-			shown = count;
+			shown = bytes;
 		}
 		if (count >= total && doneAtCycle == 0)
 			doneAtCycle = engine.getCycles () + 2; // the reading clients have run their cycles too

@@ -1,6 +1,8 @@
 // The stand-alone application and its scriptable commands.
 #pragma once
 
+#include "standalone/outputstage.h"
+
 #include <string>
 
 namespace Zorvani {
@@ -14,13 +16,15 @@ struct AppOptions
 	std::string statePath;  // empty: $XDG_CONFIG_HOME/zorvani/state.vstpreset
 	int saveDelayMs = 1000; // quiet time after a change before the state is written
 	std::string clientName = "Zorvani";
+	OutputPacing pacing;    // how fast midi_out may carry the output
 };
 
 /** Runs the application until its window is closed or it is told to stop; the exit code. */
 int runApplication (const AppOptions& options);
 
 /** zorvani send: the full send of the preset (or the saved state) through midi_out. */
-int runSendCommand (const std::string& preset, const std::string& connectOut, const std::string& statePath);
+int runSendCommand (const std::string& preset, const std::string& connectOut, const std::string& statePath,
+                    const OutputPacing& pacing);
 /** zorvani export: the full send as raw MIDI bytes. */
 int runExportCommand (const std::string& preset, const std::string& syxPath, const std::string& statePath);
 /** zorvani info: what a preset holds, as the host shows the parameters. */

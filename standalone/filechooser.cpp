@@ -10,7 +10,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -47,32 +49,34 @@ private:
 
 const char* kPresetFilter = "VST 3 presets (*.vstpreset) | *.vstpreset";
 
+std::string baseName (const std::string& path) { return path.substr (path.rfind ('/') + 1); }
+
+std::string folderName (const std::string& path)
+{
+	const size_t slash = path.rfind ('/');
+	return slash == std::string::npos ? "." : path.substr (0, std::max<size_t> (slash, 1));
+}
+
 } // namespace
 
 //------------------------------------------------------------------------
-/** zenity, started without a shell; its standard output collected through a pipe. */
+/** zenity, started without a shell; its standard output collected through a pipe. It has
+    finished when it has ended, which its pid tells: the pipe may stay open longer (a helper it
+    started keeps it), or close before it ends. */
 class FileChooser::ChildProcess
 {
 public:
 	ChildProcess (Host::RunLoop& runLoop) : runLoop (runLoop) {}
 	~ChildProcess ()
 	{
-		if (handler)
-		{
-			runLoop.unregisterEventHandler (handler);
-			handler->release ();
-		}
-		if (fd >= 0)
-			::close (fd);
+		stopWatching ();
 		if (pid > 0)
-		{
-			kill (pid, SIGTERM);
-			waitpid (pid, nullptr, 0);
-		}
+			end ();
 	}
 
 	/** False when the program cannot be started (not installed). */
-	bool start (const std::string& program, const std::vector<std::string>& arguments)
+	bool start (const std::string& program, const std::vector<std::string>& arguments,
+	            std::chrono::milliseconds timeLimit)
 	{
 		int pipeFds[2];
 		if (pipe2 (pipeFds, O_CLOEXEC) != 0)
@@ -97,44 +101,117 @@ public:
 			return false;
 		}
 		fd = pipeFds[0];
+		fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
+		deadline = std::chrono::steady_clock::now () + timeLimit;
 		handler = new DescriptorHandler ([this] { readOutput (); });
 		runLoop.registerEventHandler (handler, fd);
 		return true;
 	}
 
-	bool isFinished () const { return finished; }
-
-	/** The first line the program wrote, when it ended successfully; empty otherwise. */
-	std::string result ()
+	/** Looks whether the program has ended, and ends one that has run out of time. */
+	bool isFinished ()
 	{
-		int status = 0;
-		if (pid > 0 && waitpid (pid, &status, 0) == pid)
-			pid = -1;
-		else
+		if (pid > 0 && reap (WNOHANG))
+			readOutput (); // what it wrote last, without waiting for the pipe's end
+		else if (pid > 0 && std::chrono::steady_clock::now () >= deadline)
+		{
+			end ();
+			timedOut = true;
+		}
+		if (pid <= 0 || atEnd)
+			stopWatching ();
+		return pid <= 0;
+	}
+	bool hasTimedOut () const { return timedOut; }
+
+	/** True when the program ended successfully (a question answered yes). */
+	bool succeeded () const { return !timedOut && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+	/** The first line the program wrote, when it ended successfully; empty otherwise. */
+	std::string result () const
+	{
+		if (!succeeded ())
 			return {};
-		if (!WIFEXITED (status) || WEXITSTATUS (status) != 0)
-			return {};
-		const size_t end = output.find ('\n');
-		return output.substr (0, end);
+		return output.substr (0, output.find ('\n'));
 	}
 
 private:
+	/** True once the program has ended and is reaped. */
+	bool reap (int options)
+	{
+		for (;;)
+		{
+			const pid_t reaped = waitpid (pid, &status, options);
+			if (reaped == pid)
+			{
+				pid = -1;
+				return true;
+			}
+			if (reaped < 0 && errno == EINTR)
+				continue;
+			if (reaped < 0)
+				pid = -1; // not our child any more: nothing to wait for
+			return reaped < 0;
+		}
+	}
+
+	/** Asks the program to end, and makes it end when it does not within a moment. */
+	void end ()
+	{
+		kill (pid, SIGTERM);
+		for (int i = 0; i < 100; ++i)
+		{
+			if (reap (WNOHANG))
+				return;
+			usleep (10000);
+		}
+		kill (pid, SIGKILL);
+		reap (0);
+	}
+
 	void readOutput ()
 	{
+		if (fd < 0)
+			return;
 		char buffer[4096];
-		ssize_t n = ::read (fd, buffer, sizeof (buffer));
-		if (n > 0)
-			output.append (buffer, static_cast<size_t> (n));
-		else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-			finished = true;
+		for (;;)
+		{
+			const ssize_t n = ::read (fd, buffer, sizeof (buffer));
+			if (n > 0 && output.size () < 65536)
+				output.append (buffer, static_cast<size_t> (n));
+			else if (n < 0 && errno == EINTR)
+				continue;
+			else if (n <= 0)
+			{
+				// At the pipe's end there is nothing more to watch; the watch ends from isFinished,
+				// outside the handler that calls this.
+				atEnd = atEnd || n == 0;
+				return;
+			}
+		}
+	}
+
+	void stopWatching ()
+	{
+		if (handler)
+		{
+			runLoop.unregisterEventHandler (handler);
+			handler->release ();
+			handler = nullptr;
+		}
+		if (fd >= 0)
+			::close (fd);
+		fd = -1;
 	}
 
 	Host::RunLoop& runLoop;
 	pid_t pid = -1;
+	int status = 0;
 	int fd = -1;
 	DescriptorHandler* handler = nullptr;
 	std::string output;
-	bool finished = false;
+	std::chrono::steady_clock::time_point deadline;
+	bool timedOut = false;
+	bool atEnd = false;
 };
 
 //------------------------------------------------------------------------
@@ -175,7 +252,7 @@ public:
 		const int screen = DefaultScreen (display);
 		window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, kWidth, kHeight, 0,
 		                              BlackPixel (display, screen), BlackPixel (display, screen));
-		XStoreName (display, window, mode == Mode::kSave ? "Zorvani: save preset" : "Zorvani: open preset");
+		XStoreName (display, window, titleOf (mode));
 		deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
 		Atom protocols[] = {deleteAtom};
 		XSetWMProtocols (display, window, protocols, 1);
@@ -188,9 +265,7 @@ public:
 		platformRunLoop = std::make_unique<HostRunLoop> (&runLoop);
 		frame = new UI::CFrame (UI::CRect (0, 0, kWidth, kHeight), this);
 		frame->setBackgroundColor (UI::CColor (28, 30, 34, 255));
-		auto* label = new UI::CTextLabel (UI::CRect (10, 6, kWidth - 10, 24),
-		                                  mode == Mode::kSave ? "Save the preset as (Return to save):"
-		                                                      : "Open the preset (Return to open):");
+		auto* label = new UI::CTextLabel (UI::CRect (10, 6, kWidth - 10, 24), promptOf (mode, suggestedPath).c_str ());
 		label->setBackColor (UI::CColor (255, 255, 255, 0));
 		label->setFrameColor (UI::CColor (255, 255, 255, 0));
 		label->setFontColor (UI::CColor (150, 156, 166, 255));
@@ -222,6 +297,27 @@ public:
 	void endEdit (int32_t) override {}
 
 private:
+	static const char* titleOf (Mode mode)
+	{
+		switch (mode)
+		{
+			case Mode::kSave: return "Zorvani: save preset";
+			case Mode::kOpen: return "Zorvani: open preset";
+			case Mode::kReplace: break;
+		}
+		return "Zorvani: replace preset?";
+	}
+	static std::string promptOf (Mode mode, const std::string& path)
+	{
+		switch (mode)
+		{
+			case Mode::kSave: return "Save the preset as (Return to save):";
+			case Mode::kOpen: return "Open the preset (Return to open):";
+			case Mode::kReplace: break;
+		}
+		return baseName (path) + " exists. Return replaces it, closing this window keeps it.";
+	}
+
 	void processEvents ()
 	{
 		while (display && XPending (display) > 0)
@@ -257,6 +353,10 @@ bool FileChooser::isBusy () const { return child || dialog; }
 
 std::vector<std::string> FileChooser::zenityArguments (Mode mode, const std::string& suggestedPath)
 {
+	if (mode == Mode::kReplace)
+		return {"--question", "--no-markup", "--title=Replace the Zorvani preset?",
+		        "--text=A file named \"" + baseName (suggestedPath) + "\" already exists in " +
+		            folderName (suggestedPath) + ". Replace it?"};
 	std::vector<std::string> arguments {"--file-selection", "--file-filter=" + std::string (kPresetFilter)};
 	if (mode == Mode::kSave)
 	{
@@ -276,8 +376,11 @@ void FileChooser::choose (Mode mode, const std::string& suggestedPath, ResultFun
 	if (isBusy ())
 		return;
 	pending = std::move (result);
+	currentMode = mode;
+	currentPath = suggestedPath;
+	timedOut = false;
 	child = std::make_unique<ChildProcess> (runLoop);
-	if (child->start (program, zenityArguments (mode, suggestedPath)))
+	if (child->start (program, zenityArguments (mode, suggestedPath), timeLimit))
 		return;
 	child.reset ();
 	dialog = std::make_unique<PathFieldDialog> (runLoop);
@@ -293,14 +396,20 @@ void FileChooser::poll ()
 	// Finished choosers are taken down here, outside their own callbacks.
 	if (child && child->isFinished ())
 	{
-		std::string path = child->result ();
+		// zenity asks itself before a chosen file is replaced; a question answers yes by its exit code.
+		std::string path = currentMode == Mode::kReplace ? (child->succeeded () ? currentPath : "") : child->result ();
+		timedOut = child->hasTimedOut ();
 		child.reset ();
+		askedBeforeReplacing = currentMode == Mode::kSave;
 		finish (path);
 	}
 	else if (dialog && dialog->isFinished ())
 	{
 		std::string path = dialog->result ();
+		if (currentMode == Mode::kReplace && !path.empty ())
+			path = currentPath;
 		dialog.reset ();
+		askedBeforeReplacing = false;
 		finish (path);
 	}
 }

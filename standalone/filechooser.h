@@ -8,6 +8,7 @@
 
 #include "hosting/runloop.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ public:
 	enum class Mode
 	{
 		kSave,
-		kOpen
+		kOpen,
+		kReplace ///< asks whether the suggested path may be replaced; the result is that path for yes
 	};
 	/** The chosen path, or empty when the user cancelled. */
 	using ResultFunction = std::function<void (const std::string& path)>;
@@ -40,6 +42,14 @@ public:
 
 	/** The program run as the desktop's chooser; tests point it elsewhere. */
 	std::string program = "zenity";
+	/** How long a chooser may stay open; one that has not ended by then is ended, as a cancel. A user
+	    who left it open that long has given up, and one that hangs would block every later choice. */
+	std::chrono::milliseconds timeLimit = std::chrono::minutes (10);
+
+	/** After a save choice: whether the chooser itself asked before that exact path is replaced. */
+	bool hasAskedBeforeReplacing () const { return askedBeforeReplacing; }
+	/** After a choice: whether the chooser was ended for its time limit. */
+	bool hasTimedOut () const { return timedOut; }
 
 	/** zenity's arguments for mode (without the program name). */
 	static std::vector<std::string> zenityArguments (Mode mode, const std::string& suggestedPath);
@@ -51,6 +61,10 @@ private:
 
 	Host::RunLoop& runLoop;
 	ResultFunction pending;
+	Mode currentMode = Mode::kOpen;
+	std::string currentPath;
+	bool askedBeforeReplacing = false;
+	bool timedOut = false;
 	std::unique_ptr<ChildProcess> child;
 	std::unique_ptr<PathFieldDialog> dialog;
 };

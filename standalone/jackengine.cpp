@@ -27,11 +27,6 @@ private:
 	void* buffer;
 };
 
-int64 nanosecondsSince (std::chrono::steady_clock::time_point start)
-{
-	return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now () - start).count ();
-}
-
 } // namespace
 
 std::string describeJackOpenFailure (unsigned status)
@@ -193,14 +188,6 @@ void JackEngine::poll ()
 	paused.store (false, std::memory_order_seq_cst);
 }
 
-void JackEngine::recordTimings (CycleTiming* newTimings, size_t capacity)
-{
-	timingsUsed.store (0);
-	timingsCapacity = capacity;
-	timings = newTimings;
-	driver.measureProcess = newTimings != nullptr;
-}
-
 int JackEngine::processCallback (uint32 frames, void* self)
 {
 	return static_cast<JackEngine*> (self)->process (frames);
@@ -208,7 +195,9 @@ int JackEngine::processCallback (uint32 frames, void* self)
 
 int JackEngine::process (uint32 frames)
 {
-	const auto start = std::chrono::steady_clock::now ();
+	ICycleObserver* observer = driver.getObserver ();
+	if (observer)
+		observer->cycleStarted ();
 	void* outputBuffer = jack_port_get_buffer (outputPort, frames);
 	jack_midi_clear_buffer (outputBuffer);
 	int32 messages = 0;
@@ -229,12 +218,8 @@ int JackEngine::process (uint32 frames)
 		PortSink sink (outputBuffer);
 		messages = driver.runBlock (static_cast<int32> (frames), sink);
 	}
-	const size_t used = timingsUsed.load (std::memory_order_relaxed);
-	if (timings && used < timingsCapacity)
-	{
-		timings[used] = {nanosecondsSince (start), driver.lastProcessNanoseconds, messages};
-		timingsUsed.store (used + 1, std::memory_order_release);
-	}
+	if (observer)
+		observer->cycleEnded (messages);
 	cycles.fetch_add (1, std::memory_order_release);
 	return 0;
 }

@@ -50,17 +50,6 @@ public:
 	std::string outputPortName () const;
 	std::string inputPortName () const;
 
-	/** For a benchmark: per cycle, the callback's whole time and the processor's share. */
-	struct CycleTiming
-	{
-		Steinberg::int64 callbackNanoseconds;
-		Steinberg::int64 processNanoseconds;
-		Steinberg::int32 messages;
-	};
-	/** Before activate: records into timings (owned by the caller, never resized) until they are full. */
-	void recordTimings (CycleTiming* timings, size_t capacity);
-	size_t recordedTimings () const { return timingsUsed.load (std::memory_order_acquire); }
-
 private:
 	static int processCallback (Steinberg::uint32 frames, void* self);
 	static int bufferSizeCallback (Steinberg::uint32 frames, void* self);
@@ -86,10 +75,6 @@ private:
 	std::atomic<Steinberg::uint64> cycles {0};
 	std::atomic<Steinberg::uint64> xruns {0};
 	Steinberg::uint32 activeSampleRate = 0;
-
-	CycleTiming* timings = nullptr;
-	size_t timingsCapacity = 0;
-	std::atomic<size_t> timingsUsed {0};
 };
 
 /** The one-line reason when jack_client_open fails. */

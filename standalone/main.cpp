@@ -15,8 +15,8 @@ namespace {
 void printUsage (FILE* out)
 {
 	std::fprintf (out, "usage: zorvani [--no-gui] [--preset FILE] [--connect-out PORT] [--connect-in PORT]\n"
-	                   "               [--state FILE] [--save-after MS]\n"
-	                   "       zorvani send [--preset FILE] --connect-out PORT\n"
+	                   "               [--state FILE] [--save-after MS] [--midi-rate RATE] [--sysex-pause MS]\n"
+	                   "       zorvani send [--preset FILE] [--midi-rate RATE] [--sysex-pause MS] --connect-out PORT\n"
 	                   "       zorvani export [--preset FILE] --syx OUT.syx\n"
 	                   "       zorvani info FILE.vstpreset\n"
 	                   "       zorvani --version\n"
@@ -30,6 +30,10 @@ void printUsage (FILE* out)
 	                   "  --state FILE       keep the state in FILE instead of\n"
 	                   "                     $XDG_CONFIG_HOME/zorvani/state.vstpreset\n"
 	                   "  --save-after MS    write the state this long after the last change (default 1000)\n"
+	                   "  --midi-rate RATE   how fast midi_out sends: din (a MIDI cable, 3125 bytes/s, the\n"
+	                   "                     default), a number of bytes per second, or off (at once)\n"
+	                   "  --sysex-pause MS   a pause after each SysEx message, for a device that needs time\n"
+	                   "                     to store it (default 0)\n"
 	                   "  send               send the preset (or the saved state) in full, then exit\n"
 	                   "  export             write the full send as raw MIDI bytes (for amidi -s)\n"
 	                   "  info               list what a preset holds\n");
@@ -96,6 +100,20 @@ int main (int argc, char** argv)
 			ok = takeValue (argc, argv, i, arguments.app.statePath);
 		else if (arg == "--syx")
 			ok = takeValue (argc, argv, i, arguments.syx);
+		else if (arg == "--midi-rate")
+		{
+			std::string value;
+			ok = takeValue (argc, argv, i, value) && parseMidiRate (value, arguments.app.pacing);
+		}
+		else if (arg == "--sysex-pause")
+		{
+			std::string value;
+			char* end = nullptr;
+			ok = takeValue (argc, argv, i, value);
+			long ms = ok ? std::strtol (value.c_str (), &end, 10) : -1;
+			ok = ok && !value.empty () && end && *end == 0 && ms >= 0 && ms <= long (kMaxSysexPauseMs);
+			arguments.app.pacing.sysexPauseMs = static_cast<uint32_t> (ms);
+		}
 		else if (arg == "--save-after")
 		{
 			std::string value;
@@ -117,7 +135,8 @@ int main (int argc, char** argv)
 	{
 		if (arguments.app.connectOut.empty ())
 			return usageError ("send needs --connect-out PORT");
-		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath);
+		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath,
+		                       arguments.app.pacing);
 	}
 	if (arguments.command == "export")
 	{

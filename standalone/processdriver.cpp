@@ -1,6 +1,5 @@
 #include "standalone/processdriver.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace Zorvani {
@@ -93,6 +92,7 @@ ProcessDriver::ProcessDriver (IComponent* component, IAudioProcessor* processor)
 : component (component), processor (processor)
 {
 	order.resize (kMaxEvents);
+	stage.setPacing (OutputPacing {0, 0});
 	controllerMapping.fill (kUnmapped);
 	for (size_t i = 0; i < buffers.size (); ++i)
 	{
@@ -121,6 +121,10 @@ bool ProcessDriver::activate (double sampleRate)
 	    component->setActive (true) != kResultOk)
 		return false;
 	processor->setProcessing (true);
+	stage.reset (sampleRate);
+	heldBack = false;
+	inputEvents.clear ();
+	inputChanges.clear ();
 	active = true;
 	return true;
 }
@@ -151,11 +155,22 @@ void ProcessDriver::setMidiMapping (IMidiMapping* mapping)
 
 void ProcessDriver::beginBlock ()
 {
-	inputEvents.clear ();
-	inputChanges.clear ();
+	// When the queue cannot take what one call may emit, the processor is not called at all:
+	// its full send and paced sends simply wait, the window's edits stay in their queue, and the
+	// MIDI input of held blocks is kept for the next call at its start. Calling it without an
+	// output list instead would lose what it passes through and the messages of edits.
+	const bool lastWasHeld = heldBack;
+	heldBack = !stage.canTakeACall ();
+	stage.status.waiting.store (heldBack, std::memory_order_relaxed);
+	if (!lastWasHeld)
+	{
+		inputEvents.clear ();
+		inputChanges.clear ();
+	}
 	// The window's edits first: a queue's points must come in time order, and a mapped
 	// controller of this block lies at its own frame, at 0 or later.
-	takeEdits ();
+	if (!heldBack)
+		takeEdits ();
 }
 
 void ProcessDriver::addMidiInput (uint32 frame, const uint8* bytes, size_t size)
@@ -164,13 +179,21 @@ void ProcessDriver::addMidiInput (uint32 frame, const uint8* bytes, size_t size)
 		return;
 	Event event {};
 	event.busIndex = 0;
-	event.sampleOffset = static_cast<int32> (frame);
+	// Input kept through held blocks goes at the start of the call that takes it, in the order it came.
+	event.sampleOffset = heldBack ? 0 : static_cast<int32> (frame);
 	const uint8 first = bytes[0];
 	if (first == kSysexStart)
 	{
+		// A SysEx message's bytes live in the port buffer of this block alone.
+		if (heldBack)
+		{
+			inputDropped.fetch_add (1, std::memory_order_relaxed);
+			return;
+		}
 		event.type = Event::kDataEvent;
 		event.data = {static_cast<uint32> (size), DataEvent::kMidiSysEx, bytes};
-		inputEvents.addEvent (event);
+		if (inputEvents.addEvent (event) != kResultOk)
+			inputDropped.fetch_add (1, std::memory_order_relaxed);
 		return;
 	}
 	if (first < 0x80 || first >= 0xF0)
@@ -257,7 +280,7 @@ void ProcessDriver::reportChanges ()
 	}
 }
 
-int32 ProcessDriver::writeOutput (int32 numFrames, IMidiSink& sink)
+void ProcessDriver::queueOutput (int32 numFrames)
 {
 	// A port takes its events in time order; the processor's are in the order it made them.
 	// An insertion sort keeps equal times in that order and needs no memory of its own.
@@ -273,7 +296,6 @@ int32 ProcessDriver::writeOutput (int32 numFrames, IMidiSink& sink)
 		}
 		order[j] = i;
 	}
-	uint64 written = 0, dropped = 0;
 	for (uint32 i = 0; i < count; ++i)
 	{
 		const Event& event = events[order[i]];
@@ -285,15 +307,8 @@ int32 ProcessDriver::writeOutput (int32 numFrames, IMidiSink& sink)
 		int32 frame = event.sampleOffset < 0 ? 0 : event.sampleOffset;
 		if (frame >= numFrames)
 			frame = numFrames - 1;
-		if (sink.write (static_cast<uint32> (frame), bytes, size))
-			++written;
-		else
-			++dropped;
+		stage.push (static_cast<uint32> (frame), bytes, size);
 	}
-	messagesWritten.fetch_add (written, std::memory_order_relaxed);
-	if (dropped)
-		messagesDropped.fetch_add (dropped, std::memory_order_relaxed);
-	return static_cast<int32> (written);
 }
 
 int32 ProcessDriver::runBlock (int32 numFrames, IMidiSink& sink)
@@ -302,20 +317,25 @@ int32 ProcessDriver::runBlock (int32 numFrames, IMidiSink& sink)
 		return 0;
 	if (numFrames > kMaxBlockSize)
 		numFrames = kMaxBlockSize;
-	outputEvents.clear ();
-	outputChanges.clear ();
-	data.numSamples = numFrames;
-	if (measureProcess)
+	const uint64 lostBefore = stage.status.messagesLost.load (std::memory_order_relaxed);
+	if (!heldBack)
 	{
-		auto start = std::chrono::steady_clock::now ();
+		outputEvents.clear ();
+		outputChanges.clear ();
+		data.numSamples = numFrames;
+		if (observer)
+			observer->processStarted ();
 		processor->process (data);
-		lastProcessNanoseconds =
-		    std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now () - start).count ();
+		if (observer)
+			observer->processEnded ();
+		reportChanges ();
+		queueOutput (numFrames);
 	}
-	else
-		processor->process (data);
-	reportChanges ();
-	return writeOutput (numFrames, sink);
+	const int32 written = stage.drain (numFrames, sink);
+	messagesWritten.fetch_add (static_cast<uint64> (written), std::memory_order_relaxed);
+	if (const uint64 lost = stage.status.messagesLost.load (std::memory_order_relaxed) - lostBefore)
+		messagesDropped.fetch_add (lost, std::memory_order_relaxed);
+	return written;
 }
 
 } // namespace Zorvani

@@ -5,6 +5,8 @@
 // system, so it may run on the audio thread.
 #pragma once
 
+#include "standalone/midisink.h"
+#include "standalone/outputstage.h"
 #include "standalone/spscqueue.h"
 
 #include "hosting/processlists.h"
@@ -29,13 +31,17 @@ struct ParameterEdit
 
 using EditQueue = SpscQueue<ParameterEdit, 4096>;
 
-/** Where the MIDI of a block goes: a JACK port buffer, or memory. */
-class IMidiSink
+/** Watches the real-time cycle from inside it, as a benchmark's clock does. Called on the audio
+    thread, so an observer must neither allocate nor wait. */
+class ICycleObserver
 {
 public:
-	virtual ~IMidiSink () = default;
-	/** One whole message at frame; false when it does not fit. */
-	virtual bool write (Steinberg::uint32 frame, const Steinberg::uint8* bytes, Steinberg::uint32 size) = 0;
+	virtual ~ICycleObserver () = default;
+	virtual void cycleStarted () = 0;
+	virtual void processStarted () = 0;
+	virtual void processEnded () = 0;
+	/** messages: what the cycle wrote to the port. */
+	virtual void cycleEnded (Steinberg::int32 messages) = 0;
 };
 
 /** The raw MIDI bytes of an output event; false for an event that has none. Velocities round as
@@ -48,7 +54,7 @@ class ProcessDriver
 public:
 	/** Frames per process call at most; JACK's buffers never exceed it. */
 	static constexpr Steinberg::int32 kMaxBlockSize = 8192;
-	static constexpr size_t kMaxEvents = 4096;
+	static constexpr size_t kMaxEvents = kMaxEventsPerCall;
 
 	ProcessDriver (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor);
 	~ProcessDriver ();
@@ -60,6 +66,13 @@ public:
 	bool activate (double sampleRate);
 	void deactivate ();
 	bool isActive () const { return active; }
+	/** Not on the audio thread, before activate: how fast the output may leave (unpaced unless
+	    set, as a memory sink wants it). */
+	void setOutputPacing (OutputPacing pacing) { stage.setPacing (pacing); }
+	const OutputStatus& getOutputStatus () const { return stage.status; }
+	/** Not on the audio thread, before the first block; observer outlives the driver's blocks. */
+	void setObserver (ICycleObserver* newObserver) { observer = newObserver; }
+	ICycleObserver* getObserver () const { return observer; }
 
 	/** Not on the audio thread, before the first block: which parameter each controller of
 	    each channel drives, as the controller maps it for a host. */
@@ -70,29 +83,34 @@ public:
 	void beginBlock ();
 	/** One message that arrived at frame of this block (data valid until the block ends). */
 	void addMidiInput (Steinberg::uint32 frame, const Steinberg::uint8* data, size_t size);
-	/** Runs process over numFrames and writes its MIDI to sink in time
-	    order. Returns the number of messages written. */
+	/** Runs process over numFrames, queues its MIDI in time order and writes to sink what the
+	    pacing lets through in this block. Returns the number of messages written. */
 	Steinberg::int32 runBlock (Steinberg::int32 numFrames, IMidiSink& sink);
+	/** True while output waits in the queue for the port. */
+	bool hasQueuedOutput () const { return !stage.isEmpty (); }
 
 	/** Edits for the processor (the window's thread pushes, the audio thread takes). */
 	EditQueue edits;
 	/** Changes the processor reports, and mapped controllers: the window's thread takes them. */
 	EditQueue changesForController;
 
-	/** Messages written to a sink, and messages a full sink refused. */
+	/** Messages written to a sink, and messages lost (larger than the port or the queue). */
 	std::atomic<Steinberg::uint64> messagesWritten {0};
 	std::atomic<Steinberg::uint64> messagesDropped {0};
 	/** Changes that found changesForController full. */
 	std::atomic<Steinberg::uint64> changesDropped {0};
-
-	/** Set by a benchmark: the time spent in the processor's process, per block. */
-	Steinberg::int64 lastProcessNanoseconds = 0;
-	bool measureProcess = false;
+	/** MIDI input that could not be kept for the processor while it was held back. */
+	std::atomic<Steinberg::uint64> inputDropped {0};
 
 private:
 	void takeEdits ();
 	void reportChanges ();
-	Steinberg::int32 writeOutput (Steinberg::int32 numFrames, IMidiSink& sink);
+	void queueOutput (Steinberg::int32 numFrames);
+
+	OutputStage stage;
+	ICycleObserver* observer = nullptr;
+	/** This block does not run the processor: the queue cannot take a call's output. */
+	bool heldBack = false;
 
 	Steinberg::Vst::IComponent* component;
 	Steinberg::Vst::IAudioProcessor* processor;

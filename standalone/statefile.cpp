@@ -1,11 +1,13 @@
 #include "standalone/statefile.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,28 +88,62 @@ void removeLeftovers (const std::string& path)
 	closedir (directory);
 }
 
+/** The file a write to path replaces: the one its symbolic links lead to, so that a user's link
+    to a file kept elsewhere stays a link. */
+std::string followLinks (const std::string& path)
+{
+	std::string target = path;
+	for (int depth = 0; depth < 40; ++depth) // as deep as the kernel follows
+	{
+		struct stat info
+		{};
+		if (lstat (target.c_str (), &info) != 0 || !S_ISLNK (info.st_mode))
+			return target;
+		char link[PATH_MAX];
+		const ssize_t length = readlink (target.c_str (), link, sizeof (link) - 1);
+		if (length <= 0)
+			return target;
+		const std::string next (link, static_cast<size_t> (length));
+		target = next[0] == '/' ? next : folderOf (target) + "/" + next;
+	}
+	return target;
+}
+
+/** The mode the new file gets: the old file's, or what a newly created file gets from the umask. */
+mode_t modeFor (const std::string& target)
+{
+	struct stat info
+	{};
+	if (stat (target.c_str (), &info) == 0)
+		return info.st_mode & 07777;
+	const mode_t mask = umask (0); // the only way to read it; set back at once
+	umask (mask);
+	return 0666 & ~mask;
+}
+
 } // namespace
 
 bool writeFileAtomically (const std::string& path, const std::vector<uint8>& bytes, std::string& error)
 {
-	const std::string folder = folderOf (path);
+	const std::string target = followLinks (path);
+	const std::string folder = folderOf (target);
 	if (!makeFolders (folder))
 	{
 		error = "cannot create the folder " + folder + ": " + std::strerror (errno);
 		return false;
 	}
-	std::string temporary = path + ".tmp-XXXXXX";
+	std::string temporary = target + ".tmp-XXXXXX";
 	int fd = mkstemp (temporary.data ());
 	if (fd < 0)
 	{
 		error = "cannot write in " + folder + ": " + std::strerror (errno);
 		return false;
 	}
-	fchmod (fd, 0644);
+	fchmod (fd, modeFor (target));
 	bool written = writeAll (fd, bytes) && fsync (fd) == 0;
 	const int writeErrno = errno;
 	written = (::close (fd) == 0) && written;
-	if (!written || rename (temporary.c_str (), path.c_str ()) != 0)
+	if (!written || rename (temporary.c_str (), target.c_str ()) != 0)
 	{
 		error = "cannot write " + path + ": " + std::strerror (written ? errno : writeErrno);
 		unlink (temporary.c_str ());
@@ -165,9 +201,46 @@ std::string defaultStatePath ()
 	return base + "/zorvani/state.vstpreset";
 }
 
+std::string StateFile::lockPath () const
+{
+	// Hidden: the user's folder shows the state alone.
+	const size_t slash = path.rfind ('/');
+	return slash == std::string::npos ? "." + path + ".lock"
+	                                  : path.substr (0, slash + 1) + "." + path.substr (slash + 1) + ".lock";
+}
+
+StateFile::~StateFile ()
+{
+	if (lockFd >= 0)
+		::close (lockFd); // and with it the lock
+}
+
+bool StateFile::lock ()
+{
+	if (lockFd >= 0)
+		return true;
+	makeFolders (folderOf (path));
+	// A lock file of its own: the state itself is replaced by every write, and a lock on a
+	// replaced file would guard nothing. The kernel drops the lock when the process ends.
+	const int fd = ::open (lockPath ().c_str (), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+	if (fd < 0)
+		return true; // a folder that cannot be written: saving reports that on its own
+	if (flock (fd, LOCK_EX | LOCK_NB) != 0)
+	{
+		::close (fd);
+		heldElsewhere = true;
+		status = "another Zorvani keeps the state in " + path + "; this one does not save it";
+		return false;
+	}
+	lockFd = fd;
+	return true;
+}
+
 StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& message)
 {
-	removeLeftovers (path);
+	// Temporary files of another running instance are its writes in progress, not leftovers.
+	if (!heldElsewhere)
+		removeLeftovers (path);
 	std::vector<uint8> bytes;
 	if (!readWholeFile (path, bytes))
 	{
@@ -180,6 +253,11 @@ StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& me
 	if (readPresetBytes (bytes, contents, &why))
 		return LoadResult::kLoaded;
 	const std::string aside = asideName (path);
+	if (heldElsewhere)
+	{
+		message = path + " is damaged or not a Zorvani state (" + why + ")";
+		return LoadResult::kUnusable;
+	}
 	if (rename (path.c_str (), aside.c_str ()) != 0)
 	{
 		message = path + " is damaged or not a Zorvani state (" + why +
@@ -193,6 +271,11 @@ StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& me
 
 bool StateFile::save (const std::vector<uint8>& bytes, std::string& error)
 {
+	if (heldElsewhere)
+	{
+		error = status;
+		return false;
+	}
 	return writeFileAtomically (path, bytes, error);
 }
 

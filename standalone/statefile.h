@@ -11,7 +11,9 @@
 
 namespace Zorvani {
 
-/** Writes bytes to path atomically (temporary file, fsync, rename, fsync of the folder). */
+/** Writes bytes to path atomically (temporary file, fsync, rename, fsync of the folder). A symbolic
+    link stays: the file it leads to is replaced, in its own folder. The file keeps its mode; a new
+    one gets the mode the umask leaves. */
 bool writeFileAtomically (const std::string& path, const std::vector<Steinberg::uint8>& bytes, std::string& error);
 
 /** Reads a whole file; false when it cannot be opened or read. */
@@ -25,6 +27,17 @@ class StateFile
 {
 public:
 	explicit StateFile (std::string path) : path (std::move (path)) {}
+	~StateFile ();
+	StateFile (const StateFile&) = delete;
+	StateFile& operator= (const StateFile&) = delete;
+
+	/** Takes the state for this process alone, before load: false when another running instance
+	    holds it. Then this one neither saves the state nor sets anything aside, and getStatus
+	    says so. */
+	bool lock ();
+	bool isHeldElsewhere () const { return heldElsewhere; }
+	/** One line for the window about the state; empty when all is well. */
+	const std::string& getStatus () const { return status; }
 
 	enum class LoadResult
 	{
@@ -42,7 +55,12 @@ public:
 	const std::string& getPath () const { return path; }
 
 private:
+	std::string lockPath () const;
+
 	std::string path;
+	int lockFd = -1;
+	bool heldElsewhere = false;
+	std::string status;
 };
 
 } // namespace Zorvani

@@ -201,3 +201,237 @@ TEST_F (ProcessDriverTest, NoHeapOperationInAnyBlock)
 }
 
 } // namespace
+
+//------------------------------------------------------------------------
+namespace {
+
+/** A message as the stage wrote it, with its frame counted from the stage's start. */
+struct Sent
+{
+	uint64 start;
+	Message bytes;
+};
+
+/** A burst as a full send makes it (two long SysEx messages, then a stream of controllers), all
+    in the first cycle, and later single messages arriving on a quiet cable. */
+struct Arrival
+{
+	uint64 frame;
+	Message bytes;
+};
+
+std::vector<Arrival> burstThenQuiet (uint32 sampleRate)
+{
+	std::vector<Arrival> arrivals;
+	for (int sysex = 0; sysex < 2; ++sysex)
+	{
+		Message message {0xF0, 0x7D};
+		for (int i = 0; i < 600; ++i)
+			message.push_back (uint8 ((i * 7 + sysex) & 0x7F));
+		message.push_back (0xF7);
+		arrivals.push_back ({10, message});
+	}
+	for (int i = 0; i < 900; ++i)
+		arrivals.push_back ({10, {0xBF, uint8 (i % 120), uint8 (i & 0x7F)}});
+	// Long after the burst has passed at any rate tested: these go at once.
+	arrivals.push_back ({uint64 (sampleRate) * 40, {0x90, 60, 100}});
+	arrivals.push_back ({uint64 (sampleRate) * 40 + 5, {0x80, 60, 0}});
+	return arrivals;
+}
+
+/** Runs arrivals through a stage in cycles of frames until it is empty. */
+std::vector<Sent> runStage (OutputStage& stage, const std::vector<Arrival>& arrivals, int32 frames)
+{
+	RecordingSink sink;
+	std::vector<Sent> sent;
+	size_t next = 0;
+	for (uint64 cycleStart = 0; next < arrivals.size () || !stage.isEmpty (); cycleStart += uint64 (frames))
+	{
+		for (; next < arrivals.size () && arrivals[next].frame < cycleStart + uint64 (frames); ++next)
+			EXPECT_TRUE (stage.push (uint32 (arrivals[next].frame - cycleStart), arrivals[next].bytes.data (),
+			                         uint32 (arrivals[next].bytes.size ())));
+		sink.clear ();
+		stage.drain (frames, sink);
+		for (size_t i = 0; i < sink.size (); ++i)
+			sent.push_back ({cycleStart + sink.frame (i), sink.message (i)});
+	}
+	return sent;
+}
+
+} // namespace
+
+TEST (OutputStage, NeverOutrunsTheCableAndNeverLagsBehindIt)
+{
+	struct Case
+	{
+		const char* name;
+		uint32 bytesPerSecond;
+		uint32 sysexPauseMs;
+		uint32 sampleRate;
+		int32 frames;
+	};
+	const Case cases[] = {
+	    {"din at 48 kHz, 64 frames", kDinBytesPerSecond, 0, 48000, 64},
+	    {"din with a 50 ms pause, 44.1 kHz, 128 frames", kDinBytesPerSecond, 50, 44100, 128},
+	    {"1000 bytes/s, 1024 frames", 1000, 0, 48000, 1024},
+	    {"a fast link at 96 kHz, 16 frames", 31250, 5, 96000, 16},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		OutputStage stage;
+		stage.setPacing ({c.bytesPerSecond, c.sysexPauseMs});
+		stage.reset (c.sampleRate);
+		const std::vector<Arrival> arrivals = burstThenQuiet (c.sampleRate);
+		const std::vector<Sent> sent = runStage (stage, arrivals, c.frames);
+
+		// Every message, in order, unchanged.
+		ASSERT_EQ (sent.size (), arrivals.size ());
+		for (size_t i = 0; i < sent.size (); ++i)
+			ASSERT_EQ (sent[i].bytes, arrivals[i].bytes) << i;
+
+		// Each message starts once the one before has passed the cable (and its pause), never
+		// earlier, and no more than a frame later than that or its arrival.
+		const double framesPerByte = double (c.sampleRate) / c.bytesPerSecond;
+		const double pauseFrames = c.sysexPauseMs * c.sampleRate / 1000.0;
+		for (size_t i = 0; i < sent.size (); ++i)
+		{
+			double earliest = double (arrivals[i].frame);
+			if (i > 0)
+			{
+				const double passed = double (sent[i - 1].start) + sent[i - 1].bytes.size () * framesPerByte +
+				                      (sent[i - 1].bytes[0] == 0xF0 ? pauseFrames : 0.0);
+				earliest = std::max (earliest, passed);
+			}
+			ASSERT_GE (double (sent[i].start) + 1e-6, earliest) << i;
+			ASSERT_LT (double (sent[i].start), earliest + 1.0) << i;
+		}
+
+		// So no second holds more than the cable's rate, plus the message that starts at its end.
+		size_t first = 0;
+		uint64 bytesInWindow = 0;
+		for (size_t last = 0; last < sent.size (); ++last)
+		{
+			bytesInWindow += sent[last].bytes.size ();
+			while (sent[last].start - sent[first].start >= c.sampleRate)
+				bytesInWindow -= sent[first++].bytes.size ();
+			ASSERT_LE (bytesInWindow, c.bytesPerSecond + sent[last].bytes.size ()) << last;
+		}
+		EXPECT_EQ (stage.status.bytesQueued.load (), stage.status.bytesSent.load ());
+		EXPECT_EQ (stage.status.messagesLost.load (), 0u);
+	}
+}
+
+TEST (OutputStage, UnpacedEveryMessageLeavesAtItsOwnFrame)
+{
+	OutputStage stage;
+	stage.setPacing ({0, 0});
+	stage.reset (48000);
+	const std::vector<Arrival> arrivals = burstThenQuiet (48000);
+	const std::vector<Sent> sent = runStage (stage, arrivals, 64);
+	ASSERT_EQ (sent.size (), arrivals.size ());
+	for (size_t i = 0; i < sent.size (); ++i)
+	{
+		EXPECT_EQ (sent[i].start, arrivals[i].frame) << i;
+		EXPECT_EQ (sent[i].bytes, arrivals[i].bytes) << i;
+	}
+}
+
+TEST (OutputStage, AFullPortDelaysAMessageAndOneThatNeverFitsIsCountedLost)
+{
+	OutputStage stage;
+	stage.setPacing ({0, 0});
+	stage.reset (48000);
+	RecordingSink sink;
+	const Message a {0x90, 1, 1}, b {0x90, 2, 2}, huge (100, 0x11);
+	stage.push (0, a.data (), 3);
+	stage.push (1, b.data (), 3);
+	sink.refuseAfter = 1; // room for one message in this cycle
+	EXPECT_EQ (stage.drain (64, sink), 1);
+	EXPECT_EQ (stage.status.portRefusals.load (), 1u);
+	sink.clear ();
+	sink.refuseAfter = -1;
+	EXPECT_EQ (stage.drain (64, sink), 1);
+	ASSERT_EQ (sink.size (), 1u);
+	EXPECT_EQ (sink.message (0), b);
+	EXPECT_EQ (sink.frame (0), 0u); // first in the next cycle
+
+	// A port that refuses a message with nothing else in it will never take it.
+	sink.clear ();
+	sink.refuseAfter = 0;
+	stage.push (0, huge.data (), uint32 (huge.size ()));
+	stage.push (0, a.data (), 3);
+	stage.drain (64, sink);
+	EXPECT_EQ (stage.status.messagesLost.load (), 2u);
+	EXPECT_TRUE (stage.isEmpty ());
+}
+
+TEST (OutputStage, ParsesTheRateOption)
+{
+	const std::pair<const char*, long> cases[] = {{"din", 3125}, {"off", 0},    {"31250", 31250}, {"1", 1},
+	                                              {"0", -1},     {"-5", -1},    {"", -1},         {"fast", -1},
+	                                              {"12x", -1},   {"1000001", -1}};
+	for (const auto& [text, expected] : cases)
+	{
+		OutputPacing pacing;
+		pacing.bytesPerSecond = 77;
+		const bool ok = parseMidiRate (text, pacing);
+		EXPECT_EQ (ok, expected >= 0) << text;
+		EXPECT_EQ (long (pacing.bytesPerSecond), ok ? expected : 77) << text;
+	}
+}
+
+TEST_F (ProcessDriverTest, AFullQueueHoldsTheProcessorBackAndLosesNothing)
+{
+	// SEND ALL at every block outruns any cable: the queue fills, the processor waits, and the
+	// window's edits and the notes that arrive meanwhile still reach the device, in order.
+	driver.setOutputPacing ({kDinBytesPerSecond, 0});
+	ASSERT_TRUE (driver.activate (48000.0));
+	const OutputStatus& status = driver.getOutputStatus ();
+	const std::vector<Message> notes {{0x90, 10, 1}, {0x90, 11, 1}, {0x90, 12, 1}};
+	int heldBlocks = 0;
+	size_t notesSent = 0;
+	const long heap = heapOperationsDuring ([&] {
+		for (int i = 0; i < 400 && notesSent < notes.size (); ++i)
+		{
+			driver.edits.push ({kSendConfigId, 1.0});
+			driver.edits.push ({kSendConfigId, 0.0});
+			driver.beginBlock ();
+			if (status.waiting.load ())
+			{
+				++heldBlocks;
+				if (heldBlocks % 20 == 1)
+					midi (7, notes[notesSent++]);
+				if (notesSent == notes.size ())
+					driver.edits.push ({chipParamId (0, kVolume), 0.5});
+			}
+			driver.runBlock (4096, sink);
+		}
+	});
+	EXPECT_EQ (heap, 0);
+	ASSERT_EQ (notesSent, notes.size ()) << "the queue never filled";
+	for (int i = 0; i < 2000 && driver.hasQueuedOutput (); ++i)
+		block (4096);
+	EXPECT_FALSE (driver.hasQueuedOutput ());
+	EXPECT_FALSE (status.waiting.load ());
+	EXPECT_EQ (driver.messagesDropped.load (), 0u);
+	EXPECT_EQ (driver.inputDropped.load (), 0u);
+	EXPECT_EQ (status.bytesSent.load (), status.bytesQueued.load ());
+
+	// The notes in the order they came, each whole, and the edit after them (a full send that
+	// follows repeats its value).
+	std::vector<Message> seen;
+	for (size_t i = 0; i < sink.size (); ++i)
+	{
+		const Message message = sink.message (i);
+		if (message[0] == 0xF0)
+		{
+			EXPECT_EQ (message.back (), 0xF7);
+		}
+		if (message[0] == 0x90 || message == Message {0xBC, 7, 63})
+			seen.push_back (message);
+	}
+	ASSERT_GE (seen.size (), 4u);
+	seen.resize (4);
+	EXPECT_EQ (seen, (std::vector<Message> {notes[0], notes[1], notes[2], {0xBC, 7, 63}}));
+}

@@ -101,4 +101,44 @@ TEST (StandaloneThreads, EditsAndChangesCrossWhileBlocksRun)
 	EXPECT_EQ (sink.lastVolume, kLastPercent * 127 / 100);
 }
 
+TEST (StandaloneThreads, TheWindowReadsTheOutputStatusWhilePacedBlocksRun)
+{
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	ProcessDriver driver (instance.getComponent (), instance.getProcessor ());
+	driver.setOutputPacing ({kDinBytesPerSecond, 20});
+	ASSERT_TRUE (driver.activate (48000.0));
+	std::atomic<bool> done {false};
+	bool heldBack = false; // the audio thread's own: the held phase is too short to be sure the reader sees it
+	CountingSink sink;
+	std::thread audio ([&] {
+		for (long block = 0; block < 8000; ++block)
+		{
+			driver.beginBlock ();
+			driver.runBlock (1024, sink); // a full send every block at first: the queue fills
+			heldBack = heldBack || driver.getOutputStatus ().waiting.load ();
+			if (block < 1500)
+			{
+				driver.edits.push ({kSendConfigId, 1.0});
+				driver.edits.push ({kSendConfigId, 0.0});
+			}
+		}
+		done = true;
+	});
+	const OutputStatus& status = driver.getOutputStatus ();
+	uint64 lastSent = 0;
+	while (!done.load ())
+	{
+		const uint64 sent = status.bytesSent.load ();
+		const uint64 queued = status.bytesQueued.load ();
+		EXPECT_GE (sent, lastSent);
+		EXPECT_LE (sent, queued);
+		lastSent = sent;
+	}
+	audio.join ();
+	EXPECT_TRUE (heldBack);
+	EXPECT_EQ (status.bytesSent.load (), status.bytesQueued.load ());
+	EXPECT_EQ (status.messagesLost.load (), 0u);
+}
+
 } // namespace

@@ -25,6 +25,8 @@
 #include <dirent.h>
 #include <fstream>
 #include <random>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace Steinberg;
@@ -350,6 +352,92 @@ TEST_F (StandaloneTest, SendExitsOnceTheFullSendHasLeftThePort)
 	EXPECT_FALSE (fileExists (statePath ())); // a send changes no saved state
 }
 
+TEST_F (StandaloneTest, SendLeavesAtTheCablesPaceWithTheBytesOfTheUnpacedSend)
+{
+	const DeviceState state = sampleState ();
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", state);
+	std::string output, errors;
+	const std::string syx = folder.path () + "/export.syx";
+	ASSERT_EQ (runProgram ({kApp, "export", "--preset", preset, "--syx", syx}, output, errors), 0) << errors;
+	const Bytes unpaced = readBytes (syx);
+	ASSERT_GT (unpaced.size (), 4000u);
+
+	struct Case
+	{
+		std::vector<std::string> options;
+		double bytesPerSecond; // 0: unpaced
+		double sysexPauseSeconds;
+	};
+	const Case cases[] = {
+	    {{}, 3125, 0},                              // the default: a DIN MIDI cable
+	    {{"--midi-rate", "6000", "--sysex-pause", "150"}, 6000, 0.15},
+	    {{"--midi-rate", "off"}, 0, 0},
+	};
+	constexpr double kRate = 48000, kPeriod = 64;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.options.empty () ? "default" : c.options[1]);
+		startServer (64);
+		std::vector<std::string> arguments {kApp, "send", "--preset", preset, "--connect-out", probe->inputName ()};
+		arguments.insert (arguments.end (), c.options.begin (), c.options.end ());
+		const auto started = std::chrono::steady_clock::now ();
+		ASSERT_EQ (runProgram (arguments, output, errors, environment ()), 0) << errors;
+		const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now () - started).count ();
+		const auto received = probe->received ();
+		EXPECT_TRUE (joined (received) == unpaced) << "the send differs from the export";
+		ASSERT_FALSE (received.empty ());
+
+		std::vector<double> start; // seconds on the server's clock
+		for (const ReceivedMessage& message : received)
+			start.push_back ((double (message.cycle) * kPeriod + message.frame) / kRate);
+		if (c.bytesPerSecond == 0)
+		{
+			// As fast as the processor makes it: one call per cycle, 47 calls.
+			EXPECT_LT (start.back () - start.front (), 60 * kPeriod / kRate);
+			continue;
+		}
+		// No second carries more than the cable, plus the message that starts at its end.
+		size_t first = 0, bytes = 0;
+		for (size_t last = 0; last < received.size (); ++last)
+		{
+			bytes += received[last].bytes.size ();
+			while (start[last] - start[first] >= 1.0)
+				bytes -= received[first++].bytes.size ();
+			ASSERT_LE (double (bytes), c.bytesPerSecond + double (received[last].bytes.size ())) << last;
+		}
+		for (size_t i = 1; i < received.size (); ++i)
+		{
+			const auto& previous = received[i - 1].bytes;
+			const double passed = double (previous.size ()) / c.bytesPerSecond +
+			                      (previous[0] == 0xF0 ? c.sysexPauseSeconds : 0.0);
+			ASSERT_GE (start[i] - start[i - 1] + 1.0 / kRate, passed) << i;
+		}
+		// And send waited for the last byte: the cable needs this long at the least.
+		EXPECT_GE (seconds, double (unpaced.size ()) / c.bytesPerSecond - 0.1);
+	}
+}
+
+TEST_F (StandaloneTest, SendShowsItsProgressOnATerminal)
+{
+	ASSERT_TRUE (programExists ("script"));
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	const size_t total = hostFullSend (sampleState (), folder.path ()).size ();
+	std::string output, errors;
+	// script gives the command a terminal of its own.
+	ASSERT_EQ (runProgram ({"script", "-qec", "'" + kApp + "' send --preset '" + preset + "' --connect-out '" +
+	                                             probe->inputName () + "'",
+	                        "/dev/null"},
+	                       output, errors, environment ()),
+	           0)
+	    << output << errors;
+	std::set<std::string> shown;
+	for (size_t at = output.find ("sent "); at != std::string::npos; at = output.find ("sent ", at + 1))
+		shown.insert (output.substr (at, output.find (')', at) + 1 - at));
+	EXPECT_GT (shown.size (), 3u) << output; // the count moves while the cable carries the send
+	const std::string last = "sent " + std::to_string (total) + " of " + std::to_string (total) + " bytes (100 %)";
+	EXPECT_NE (output.find (last), std::string::npos) << output;
+}
+
 TEST_F (StandaloneTest, ADamagedStateIsSetAsideAndTheDefaultsAreSent)
 {
 	::mkdir ((folder.path () + "/config").c_str (), 0700);
@@ -413,6 +501,117 @@ TEST_F (StandaloneTest, KillingTheApplicationWhileItWritesTheStateNeverLeavesAFi
 	nextFullSend (1570, before);
 	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
 	EXPECT_EQ (filesIn (folder.path () + "/config/zorvani"), std::vector<std::string> {"state.vstpreset"});
+}
+
+/** Waits until the probe has received a message equal to bytes; false when none came in time. */
+bool waitForMessage (ProbeClient& probe, const MidiBytes& bytes, int timeoutMs = 10000)
+{
+	for (int waited = 0; waited < timeoutMs; waited += 20)
+	{
+		for (const ReceivedMessage& message : probe.received ())
+			if (message.bytes == bytes)
+				return true;
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	}
+	return false;
+}
+
+TEST_F (StandaloneTest, ASteadyStreamOfChangesIsSavedWithinSecondsWhileItGoesOn)
+{
+	auto app = startApp ({"--save-after", "1000"});
+	nextFullSend (1570);
+	// Switch 5 of chip 1 on once, then switch 4 toggled every 100 ms: the state never rests
+	// for the quiet second.
+	std::atomic<bool> playing {true};
+	std::thread player ([&] {
+		probe->send ({0x9C, 5, 127});
+		for (int i = 0; playing; ++i)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+			probe->send ({0x9C, 4, uint8 (i % 2 ? 127 : 10)});
+		}
+	});
+	bool saved = false;
+	for (int i = 0; i < 60 && !saved; ++i) // six seconds
+	{
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		DeviceState state;
+		saved = stateOfPresetFile (statePath (), state) && state.chips[0].switches[4];
+	}
+	playing = false;
+	player.join ();
+	EXPECT_TRUE (saved) << "the state file kept its old contents while the changes went on";
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneTest, AClosedTerminalEndsTheApplicationWithTheFinalSave)
+{
+	auto app = startApp ({"--save-after", "60000"});
+	nextFullSend (1570);
+	probe->send ({0x9C, 5, 127});
+	ASSERT_TRUE (waitForMessage (*probe, {0x9C, 5, 127}));
+	EXPECT_EQ (app->stop (SIGHUP), 0) << app->errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (statePath (), saved));
+	EXPECT_TRUE (saved.chips[0].switches[4]);
+}
+
+TEST_F (StandaloneTest, SendAndExportRefuseAStateThatCannotBeRead)
+{
+	// A mistyped name or a folder: the defaults would overwrite the device, so nothing is sent.
+	const std::string folderState = folder.path () + "/a-folder";
+	::mkdir (folderState.c_str (), 0700);
+	const std::string syx = folder.path () + "/out.syx";
+	for (const std::string& state : {folder.path () + "/mistyped.vstpreset", folderState})
+		for (const std::string command : {"send", "export"})
+		{
+			SCOPED_TRACE (command + " --state " + state);
+			std::vector<std::string> arguments {kApp, command, "--state", state};
+			if (command == "send")
+				arguments.insert (arguments.end (), {"--connect-out", probe->inputName ()});
+			else
+				arguments.insert (arguments.end (), {"--syx", syx});
+			std::string output, errors;
+			EXPECT_EQ (runProgram (arguments, output, errors, environment ()), 1);
+			EXPECT_NE (errors.find ("cannot read the state " + state), std::string::npos) << errors;
+			EXPECT_EQ (lineCount (errors), 1u) << errors;
+		}
+	EXPECT_FALSE (fileExists (syx));
+	std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	EXPECT_EQ (probe->receivedCount (), 0u);
+}
+
+TEST_F (StandaloneTest, ASecondInstanceRunsWithoutSavingTheStateAndSaysSo)
+{
+	auto first = startApp ();
+	nextFullSend (1570);
+	ASSERT_TRUE (probe->waitForMessages (1570, 5000, 1500)); // and the first state written
+	const Bytes firstState = readBytes (statePath ());
+	ASSERT_FALSE (firstState.empty ());
+	// A write of the first instance in progress, as the second one starts.
+	const std::string inProgress = statePath () + ".tmp-Ab12Cd";
+	writeText (inProgress, "half");
+
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	auto second = startApp ({"--preset", preset, "--save-after", "0"});
+	nextFullSend (1570, 1570);
+	EXPECT_EQ (second->stop (SIGTERM), 0) << second->errorOutput ();
+	const std::string errors = second->errorOutput ();
+	EXPECT_NE (errors.find ("another Zorvani keeps the state in " + statePath ()), std::string::npos) << errors;
+	EXPECT_TRUE (readBytes (statePath ()) == firstState) << "the second instance wrote the state";
+	EXPECT_TRUE (fileExists (inProgress)) << "the second instance removed the first one's temporary file";
+
+	// The first instance still saves; once it has gone, the next start owns the state again.
+	probe->send ({0x9C, 5, 127});
+	ASSERT_TRUE (waitForMessage (*probe, {0x9C, 5, 127}));
+	EXPECT_EQ (first->stop (SIGTERM), 0) << first->errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (statePath (), saved));
+	EXPECT_TRUE (saved.chips[0].switches[4]);
+	auto third = startApp ();
+	nextFullSend (1570, probe->receivedCount ());
+	EXPECT_EQ (third->stop (SIGTERM), 0);
+	EXPECT_EQ (third->errorOutput (), "");
 }
 
 TEST_F (StandaloneTest, PresetsMoveBetweenADawAndTheApplication)
@@ -537,6 +736,68 @@ TEST (PresetFile, RefusesBadInputWithNothingChanged)
 }
 
 //------------------------------------------------------------------------
+TEST (AtomicWrite, ReplacesTheFileALinkLeadsToAndKeepsItsMode)
+{
+	struct Case
+	{
+		const char* name;
+		const char* link;  // what the written path is: a link to this, or nullptr for the file itself
+		int oldMode;       // -1: there is no file yet
+		mode_t umask;
+		mode_t expectedMode;
+	};
+	const Case cases[] = {
+	    {"a private file keeps its mode", nullptr, 0600, 022, 0600},
+	    {"a shared file keeps its mode", nullptr, 0664, 077, 0664},
+	    {"a new file takes the umask", nullptr, -1, 027, 0640},
+	    {"a relative link", "../kept/target.vstpreset", 0600, 022, 0600},
+	    {"an absolute link", "@/kept/target.vstpreset", 0640, 022, 0640},
+	    {"a link to a link", "chain.vstpreset", 0600, 022, 0600},
+	    {"a link to no file yet", "../kept/target.vstpreset", -1, 022, 0644},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		TemporaryFolder folder;
+		const std::string here = folder.path () + "/config", kept = folder.path () + "/kept";
+		::mkdir (here.c_str (), 0700);
+		::mkdir (kept.c_str (), 0700);
+		const std::string path = here + "/state.vstpreset", target = kept + "/target.vstpreset";
+		const std::string written = c.link ? target : path;
+		if (c.oldMode >= 0)
+		{
+			writeText (written, "old");
+			::chmod (written.c_str (), mode_t (c.oldMode));
+		}
+		if (c.link)
+		{
+			const std::string link = c.link[0] == '@' ? folder.path () + (c.link + 1) : c.link;
+			if (link == "chain.vstpreset")
+			{
+				ASSERT_EQ (::symlink ("../kept/target.vstpreset", (here + "/chain.vstpreset").c_str ()), 0);
+			}
+			ASSERT_EQ (::symlink (link.c_str (), path.c_str ()), 0);
+		}
+		const mode_t old = ::umask (c.umask);
+		std::string error;
+		const bool ok = writeFileAtomically (path, {1, 2, 3}, error);
+		::umask (old);
+		ASSERT_TRUE (ok) << error;
+
+		struct stat info
+		{};
+		ASSERT_EQ (::lstat (path.c_str (), &info), 0);
+		EXPECT_EQ (S_ISLNK (info.st_mode), c.link != nullptr) << "the link became a regular file";
+		EXPECT_TRUE (readBytes (written) == (Bytes {1, 2, 3}));
+		ASSERT_EQ (::stat (written.c_str (), &info), 0);
+		EXPECT_EQ (info.st_mode & 07777, c.expectedMode) << std::oct << (info.st_mode & 07777);
+		const std::vector<std::string> inHere = filesIn (here), inKept = filesIn (kept);
+		for (const auto& names : {inHere, inKept})
+			for (const std::string& name : names)
+				EXPECT_EQ (name.find (".tmp-"), std::string::npos) << name;
+	}
+}
+
 TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageComesBack)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
@@ -724,6 +985,100 @@ TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
 	ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000));
 	EXPECT_TRUE (joined (probe.received (), before) == hostFullSend (state, folder.path ()));
 	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+} // namespace
+
+namespace {
+
+/** True when the preset file holds state. */
+bool holdsState (const std::string& path, const DeviceState& state)
+{
+	DeviceState held;
+	return stateOfPresetFile (path, held) && stateBytes (held) == stateBytes (state);
+}
+
+TEST_F (StandaloneWindowTest, SavingAsksBeforeReplacingTheFileTheExtensionNames)
+{
+	// zenity asks about "live" as typed; "live.vstpreset" is the file that would be replaced.
+	const std::string bin = folder.path () + "/bin";
+	::mkdir (bin.c_str (), 0755);
+	const std::string answer = folder.path () + "/answer", yes = folder.path () + "/yes",
+	                  asked = folder.path () + "/asked";
+	writeText (bin + "/zenity", "#!/bin/sh\nif [ \"$1\" = --question ]; then printf '%s\\n' \"$@\" > '" + asked +
+	                                "'; [ -e '" + yes + "' ]; exit $?; fi\ncat '" + answer + "'\n");
+	::chmod ((bin + "/zenity").c_str (), 0755);
+	const std::string live = writePresetFile (folder.path () + "/live.vstpreset", sampleState ());
+	writeText (answer, folder.path () + "/live\n");
+	auto app = startApp (bin + ":/usr/bin:/bin");
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	keys (window, "key ctrl+s");
+	ASSERT_TRUE (waitForFile (asked)) << "saved without asking";
+	const Bytes question = readBytes (asked);
+	EXPECT_NE (std::string (question.begin (), question.end ()).find ("\"live.vstpreset\" already exists"),
+	           std::string::npos);
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	EXPECT_TRUE (holdsState (live, sampleState ())) << "replaced although the answer was no";
+
+	writeText (yes, "");
+	::unlink (asked.c_str ());
+	keys (window, "key ctrl+s");
+	ASSERT_TRUE (waitForFile (asked));
+	for (int i = 0; i < 100 && holdsState (live, sampleState ()); ++i)
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	EXPECT_TRUE (holdsState (live, DeviceState ())) << "not replaced after yes";
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, WithoutZenityThePathFieldAsksBeforeReplacing)
+{
+	const std::string empty = folder.path () + "/empty-bin";
+	::mkdir (empty.c_str (), 0755);
+	// The field suggests ~/Zorvani.vstpreset, which exists.
+	const std::string existing = writePresetFile (folder.path () + "/Zorvani.vstpreset", sampleState ());
+	auto app = startApp (empty);
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	keys (window, "key ctrl+s");
+	const std::string field = findWindow ("Zorvani: save preset");
+	ASSERT_FALSE (field.empty ());
+	keys (field, "key Return", 200, 40);
+	const std::string question = findWindow ("Zorvani: replace preset\\?");
+	ASSERT_FALSE (question.empty ()) << "saved without asking";
+	EXPECT_TRUE (holdsState (existing, sampleState ()));
+	keys (question, "key Return", 200, 40);
+	for (int i = 0; i < 100 && holdsState (existing, sampleState ()); ++i)
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	EXPECT_TRUE (holdsState (existing, DeviceState ())) << "not replaced after Return";
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST (StandaloneWindow, ALostXConnectionEndsTheApplicationWithTheFinalSave)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("jackd"));
+	TemporaryFolder folder;
+	auto display = std::make_unique<PrivateXServer> (1280, 1024);
+	PrivateJackServer server;
+	ProbeClient probe;
+	ASSERT_TRUE (display->isRunning () && server.isRunning () && probe.isOpen ());
+	ChildProgram app ({kApp, "--connect-out", probe.inputName (), "--connect-in", probe.outputName (), "--save-after",
+	                   "60000"},
+	                  {"DISPLAY=" + display->getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	probe.send ({0x9C, 5, 127});
+	ASSERT_TRUE (waitForMessage (probe, {0x9C, 5, 127}));
+	display.reset ();
+	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
+	EXPECT_NE (app.errorOutput ().find ("the connection to the X server was lost"), std::string::npos)
+	    << app.errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (folder.path () + "/zorvani/state.vstpreset", saved)) << "no final save";
+	EXPECT_TRUE (saved.chips[0].switches[4]);
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+#include "standalone/outputstage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+
+namespace {
+
+constexpr uint8 kSysexStart = 0xF0;
+
+}
+
+bool parseMidiRate (const std::string& text, OutputPacing& pacing)
+{
+	if (text == "din")
+	{
+		pacing.bytesPerSecond = kDinBytesPerSecond;
+		return true;
+	}
+	if (text == "off")
+	{
+		pacing.bytesPerSecond = 0;
+		return true;
+	}
+	char* end = nullptr;
+	const long rate = std::strtol (text.c_str (), &end, 10);
+	if (text.empty () || !end || *end != 0 || rate < 1 || rate > long (kMaxBytesPerSecond))
+		return false;
+	pacing.bytesPerSecond = static_cast<uint32> (rate);
+	return true;
+}
+
+OutputStage::OutputStage () : bytes (kByteCapacity), messages (kMessageCapacity) {}
+
+void OutputStage::reset (double rate)
+{
+	sampleRate = rate >= 1.0 ? static_cast<uint64> (rate + 0.5) : 48000;
+	// What waits keeps its place and goes first on the new clock: a new sample rate must not
+	// lose a message that the processor has already handed over.
+	for (size_t i = messageHead; i != messageTail; ++i)
+		messages[i % kMessageCapacity].arrival = 0;
+	now = cableFreeAt = 0;
+	status.waiting.store (false, std::memory_order_relaxed);
+}
+
+bool OutputStage::canTakeACall () const
+{
+	return kByteCapacity - bytesUsed >= kCallReserveBytes &&
+	       kMessageCapacity - (messageTail - messageHead) >= kCallReserveMessages;
+}
+
+bool OutputStage::push (uint32 frame, const uint8* data, uint32 size)
+{
+	if (!data || size == 0)
+		return true;
+	// A message lies in one piece: one that would cross the ring's end starts at its beginning.
+	const size_t tailOffset = byteTail % kByteCapacity;
+	const size_t skipped = tailOffset + size > kByteCapacity ? kByteCapacity - tailOffset : 0;
+	const size_t footprint = skipped + size;
+	if (size > kByteCapacity || footprint > kByteCapacity - bytesUsed || messageTail - messageHead == kMessageCapacity)
+	{
+		status.messagesLost.fetch_add (1, std::memory_order_relaxed);
+		return false;
+	}
+	const size_t offset = (tailOffset + skipped) % kByteCapacity;
+	std::memcpy (bytes.data () + offset, data, size);
+	byteTail += footprint;
+	bytesUsed += footprint;
+	messages[messageTail % kMessageCapacity] = {now + frame, static_cast<uint32> (offset), size,
+	                                             static_cast<uint32> (footprint)};
+	++messageTail;
+	status.bytesQueued.fetch_add (size, std::memory_order_relaxed);
+	return true;
+}
+
+uint64 OutputStage::durationUnits (const Message& message) const
+{
+	// In frames times bytes a second: size / rate seconds are size * sampleRate units.
+	uint64 units = uint64 (message.size) * sampleRate;
+	if (bytes[message.offset] == kSysexStart)
+		units += uint64 (pacing.sysexPauseMs) * sampleRate * pacing.bytesPerSecond / 1000;
+	return units;
+}
+
+void OutputStage::pop ()
+{
+	const Message& message = messages[messageHead % kMessageCapacity];
+	byteHead += message.footprint;
+	bytesUsed -= message.footprint;
+	++messageHead;
+}
+
+int32 OutputStage::drain (int32 numFrames, IMidiSink& sink)
+{
+	const uint64 cycleEnd = now + uint64 (std::max (numFrames, 1));
+	const uint64 rate = pacing.bytesPerSecond;
+	int32 written = 0;
+	while (!isEmpty ())
+	{
+		const Message& message = messages[messageHead % kMessageCapacity];
+		uint64 start = std::max (message.arrival, now);
+		if (rate)
+			start = std::max (start, (cableFreeAt + rate - 1) / rate);
+		if (start >= cycleEnd)
+			break;
+		if (!sink.write (static_cast<uint32> (start - now), bytes.data () + message.offset, message.size))
+		{
+			status.portRefusals.fetch_add (1, std::memory_order_relaxed);
+			if (written > 0)
+				break; // the port is full for this cycle: the message goes first in the next one
+			// Refused by a port with nothing else in it this cycle: it never fits.
+			status.messagesLost.fetch_add (1, std::memory_order_relaxed);
+			pop ();
+			continue;
+		}
+		if (rate)
+			cableFreeAt = start * rate + durationUnits (message);
+		status.bytesSent.fetch_add (message.size, std::memory_order_relaxed);
+		status.messagesSent.fetch_add (1, std::memory_order_relaxed);
+		++written;
+		pop ();
+	}
+	now = cycleEnd;
+	return written;
+}
+
+} // namespace Zorvani
