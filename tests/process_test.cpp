@@ -504,6 +504,35 @@ TEST_F (ProcessLoop, OutputIsSilentForEveryBlockSize)
 	}
 }
 
+TEST_F (ProcessLoop, SilenceFlagsHoldOneBitPerChannelWhateverCountTheHostGives)
+{
+	struct Case
+	{
+		int32 numChannels;
+		uint64 flags;
+	} cases[] = {{-1, 0},
+	             {std::numeric_limits<int32>::min (), 0},
+	             {0, 0},
+	             {1, 1},
+	             {63, ~uint64 (0) >> 1},
+	             {64, ~uint64 (0)},
+	             {65, ~uint64 (0)},
+	             {std::numeric_limits<int32>::max (), ~uint64 (0)}};
+	for (const Case& c : cases)
+	{
+		AudioBusBuffers bus {};
+		bus.numChannels = c.numChannels; // no buffers: only the flags are written
+		bus.silenceFlags = 12345;
+		ProcessData data {};
+		data.symbolicSampleSize = kSample32;
+		data.numSamples = 64;
+		data.numOutputs = 1;
+		data.outputs = &bus;
+		ASSERT_EQ (p.session.getProcessor ()->process (data), kResultOk);
+		EXPECT_EQ (bus.silenceFlags, c.flags) << c.numChannels << " channels";
+	}
+}
+
 TEST_F (ProcessLoop, EventsLeaveInsideTheirBlockAndOnlyFramedSysexPassesThrough)
 {
 	runUntilQuiet ();

@@ -527,10 +527,12 @@ void ZorvaniProcessor::writeSilence (ProcessData& data)
 	for (int32 bus = 0; bus < data.numOutputs; ++bus)
 	{
 		AudioBusBuffers& buffers = data.outputs[bus];
-		for (int32 channel = 0; channel < buffers.numChannels; ++channel)
-			if (buffers.channelBuffers32 && buffers.channelBuffers32[channel])
+		for (int32 channel = 0; buffers.channelBuffers32 && channel < buffers.numChannels; ++channel)
+			if (buffers.channelBuffers32[channel])
 				std::fill_n (buffers.channelBuffers32[channel], samples, 0.0f);
-		buffers.silenceFlags = buffers.numChannels >= 64 ? ~uint64 (0) : (uint64 (1) << buffers.numChannels) - 1;
+		// A silence flag has a bit for each of 64 channels; a host's count beyond that is no shift width.
+		const int32 flagged = std::clamp (buffers.numChannels, 0, 64);
+		buffers.silenceFlags = flagged == 64 ? ~uint64 (0) : (uint64 (1) << flagged) - 1;
 	}
 }
 
