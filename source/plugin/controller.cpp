@@ -124,8 +124,10 @@ tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue
 	tresult result = EditControllerEx1::setParamNormalized (id, limitNormalized (value));
 	if (result != kResultOk || !notifyObservers)
 		return result;
+	// Observers learn the value the parameter holds, never what a host handed in.
+	const ParamValue held = getParamNormalized (id);
 	for (IParameterObserver* observer : observers)
-		observer->parameterChanged (id, value);
+		observer->parameterChanged (id, held);
 	return kResultOk;
 }
 
