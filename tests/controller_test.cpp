@@ -461,6 +461,24 @@ TEST (Parameters, TypedTextConvertsBack)
 	    {113, "loud", false, 0},
 	    {2001, "Drum", false, 0},
 	    {34, "1", false, 0},
+	    // What users type around a number still reads as that number.
+	    {113, " 50 ", true, 0.5},
+	    {113, "50 %", true, 0.5},
+	    {1001, "+6semi", true, 0.75},
+	    {111, " 6502.5 ", true, 0.5},
+	    {111, ".5", true, 0.5 / 13005},
+	    {2006, "125ms", true, 0.5},
+	    // Text that is no finite decimal number is no value, whatever sscanf makes of it.
+	    {111, "nan", false, 0},
+	    {111, "-NaN", false, 0},
+	    {111, "inf", false, 0},
+	    {111, "-Infinity", false, 0},
+	    {111, "0x1p3", false, 0},
+	    {111, " -0X10", false, 0},
+	    {111, "1e999", false, 0},
+	    {113, "0x32", false, 0},
+	    {113, "99999999999999999999", false, 0},
+	    {2006, "nan", false, 0},
 	};
 	for (const Case& c : cases)
 	{
