@@ -9,7 +9,7 @@ void EventOutlet::open (IEventList* list)
 {
 	hostList = list;
 	blocked = list == nullptr;
-	taken = passed = 0;
+	taken = 0;
 }
 
 int32 PLUGIN_API EventOutlet::getEventCount () { return hostList ? hostList->getEventCount () : 0; }
@@ -30,7 +30,6 @@ tresult PLUGIN_API EventOutlet::addEvent (Event& e)
 		blocked = true;
 		return kResultFalse;
 	}
-	++passed;
 	return kResultOk;
 }
 

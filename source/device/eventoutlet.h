@@ -21,8 +21,6 @@ public:
 
 	/** The list refused an event of this call: everything after it waits for a later call. */
 	bool isBlocked () const { return blocked; }
-	/** Events that have left this call (taken by the host, or dropped as never deliverable). */
-	Steinberg::int32 passedCount () const { return passed; }
 
 	Steinberg::int32 PLUGIN_API getEventCount () SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API getEvent (Steinberg::int32 index, Steinberg::Vst::Event& e) SMTG_OVERRIDE;
@@ -37,8 +35,7 @@ public:
 private:
 	Steinberg::Vst::IEventList* hostList = nullptr;
 	bool blocked = true;
-	Steinberg::int32 taken = 0;
-	Steinberg::int32 passed = 0;
+	Steinberg::int32 taken = 0; // by the host, in this call
 };
 
 } // namespace Zorvani
