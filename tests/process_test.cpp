@@ -665,6 +665,13 @@ struct DeviceSide
 	}
 };
 
+void expectDirectValuesOf (const DeviceSide& device, const DeviceState& state)
+{
+	const DeviceValues expected = DeviceValues::expectedFor (state);
+	EXPECT_EQ (device.values.switches, expected.switches);
+	EXPECT_EQ (device.values.controllers, expected.controllers);
+}
+
 class SmallOutputList : public testing::TestWithParam<size_t>
 {
 protected:
@@ -702,12 +709,6 @@ protected:
 		}
 	}
 
-	void expectDirectValuesOf (const DeviceState& state)
-	{
-		const DeviceValues expected = DeviceValues::expectedFor (state);
-		EXPECT_EQ (device.values.switches, expected.switches);
-		EXPECT_EQ (device.values.controllers, expected.controllers);
-	}
 };
 
 } // namespace
@@ -755,7 +756,7 @@ TEST_P (SmallOutputList, DirectEditsDuringASendEndWithTheirLatestValues)
 	}
 	ASSERT_TRUE (runUntilQuiet ());
 	EXPECT_EQ (device.callProblems, "");
-	expectDirectValuesOf (expected);
+	expectDirectValuesOf (device, expected);
 	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
 	EXPECT_EQ (device.lastStreamDiffersFrom (expected), "");
 }
@@ -782,7 +783,7 @@ TEST_P (SmallOutputList, ConfigurationChangesLeaveTheDeviceWithTheLast)
 	expectConfigurationOf (device.sysex[device.sysex.size () - 2], expected, 4);
 	expectConfigurationOf (device.sysex.back (), expected, 5);
 	EXPECT_EQ (device.lastStreamDiffersFrom (expected), "");
-	expectDirectValuesOf (expected);
+	expectDirectValuesOf (device, expected);
 }
 
 TEST_P (SmallOutputList, SlotCommandsLeaveInTheOrderTheyWereAskedFor)
@@ -834,6 +835,66 @@ TEST_P (SmallOutputList, SlotCommandsLeaveInTheOrderTheyWereAskedFor)
 
 // 1: one event a call; 3 and 20: less than one call's share of a send; 50: the SDK's hosting list.
 INSTANTIATE_TEST_SUITE_P (Capacities, SmallOutputList, testing::Values (size_t (1), size_t (3), size_t (20), size_t (50)));
+
+namespace {
+
+/** A host's list that takes every event but SysEx, as a host that cannot carry SysEx to a port. */
+class ListWithoutSysex final : public Host::HostOwned<IEventList>
+{
+public:
+	std::vector<Event> events;
+	int32 PLUGIN_API getEventCount () override { return int32 (events.size ()); }
+	tresult PLUGIN_API getEvent (int32 index, Event& e) override
+	{
+		if (index < 0 || index >= getEventCount ())
+			return kInvalidArgument;
+		e = events[size_t (index)];
+		return kResultOk;
+	}
+	tresult PLUGIN_API addEvent (Event& e) override
+	{
+		if (e.type == Event::kDataEvent)
+			return kResultFalse;
+		events.push_back (e);
+		return kResultOk;
+	}
+};
+
+} // namespace
+
+TEST_F (ProcessLoop, WhatAListNeverTakesIsNotOwedForEver)
+{
+	// A refused SysEx must not hold back the stream, the resets and the values behind it
+	// for ever: the device still gets the configuration through the stream.
+	const DeviceState state = unusualState ();
+	ASSERT_TRUE (p.restore (state));
+	ListWithoutSysex list;
+	DeviceSide device;
+	int calls = 0;
+	for (; calls < 200; ++calls)
+	{
+		list.events.clear ();
+		if (calls % 3 == 0) // a track's note first, so that a SysEx is refused after the list took something
+			p.harness.addNoteOn (0, 60, 0.5f);
+		ProcessData data {};
+		data.symbolicSampleSize = kSample32;
+		data.numSamples = 64;
+		data.inputEvents = &p.harness.inputEvents;
+		data.outputEvents = &list;
+		if (calls % 5 == 1)
+			p.harness.inputChanges.add (kLoadSlotId, 1.0);
+		data.inputParameterChanges = &p.harness.inputChanges;
+		ASSERT_EQ (p.session.getProcessor ()->process (data), kResultOk);
+		p.harness.inputEvents.clear ();
+		p.harness.inputChanges.clear ();
+		if (list.events.empty ())
+			break;
+		device.feed (list.events, 64);
+	}
+	EXPECT_LT (calls, 200) << "the processor keeps owing what the list never takes";
+	EXPECT_EQ (device.lastStreamDiffersFrom (state), "");
+	expectDirectValuesOf (device, state);
+}
 
 TEST_F (ProcessLoop, ChangesOfACallWithoutAnOutputListReachTheDeviceLater)
 {
