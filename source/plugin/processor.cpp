@@ -375,6 +375,8 @@ void ZorvaniProcessor::sendCommands ()
 	size_t done = 0;
 	while (done < commandCount && sendCommand (commands[done]))
 		++done;
+	if (done == 0)
+		return;
 	std::copy (commands.begin () + static_cast<std::ptrdiff_t> (done),
 	           commands.begin () + static_cast<std::ptrdiff_t> (commandCount), commands.begin ());
 	commandCount -= done;
