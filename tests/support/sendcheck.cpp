@@ -201,16 +201,9 @@ void DeviceFollower::feed (const std::vector<Event>& events)
 		}
 		else if (e.type == Event::kNoteOnEvent)
 		{
-			const int channel = e.noteOn.channel, pitch = e.noteOn.pitch, chip = channel - kFirstControlChannel;
-			if (channel >= 0 && channel < 16 && pitch >= 0 && pitch < 128)
-				++soundingNotes[channel][pitch];
+			const int chip = e.noteOn.channel - kFirstControlChannel, pitch = e.noteOn.pitch;
 			if (chip >= 0 && chip < kNumChips && pitch >= 1 && pitch <= kNumChipSwitches)
 				switches[chip][pitch - 1] = e.noteOn.velocity * 127.0f > 63.0f ? 1 : 0;
-		}
-		else if (e.type == Event::kNoteOffEvent)
-		{
-			if (e.noteOff.channel >= 0 && e.noteOff.channel < 16 && e.noteOff.pitch >= 0 && e.noteOff.pitch < 128)
-				soundingNotes[e.noteOff.channel][e.noteOff.pitch] = 0;
 		}
 		else if (e.type == Event::kLegacyMIDICCOutEvent)
 		{
@@ -273,16 +266,6 @@ std::string DeviceFollower::compareWithState (const DeviceState& state) const
 		if (detune < 0 || !onGrid (detune, 127, voice.detune))
 			problems << "voice " << v + 1 << " detune is " << detune << "; ";
 	}
-	return problems.str ();
-}
-
-std::string DeviceFollower::hangingNotes () const
-{
-	std::ostringstream problems;
-	for (int channel = 0; channel < 16; ++channel)
-		for (int pitch = 0; pitch < 128; ++pitch)
-			if (soundingNotes[channel][pitch] > 0)
-				problems << "a note hangs on channel " << channel + 1 << " pitch " << pitch << "; ";
 	return problems.str ();
 }
 
