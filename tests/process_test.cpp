@@ -833,6 +833,29 @@ TEST_P (SmallOutputList, SlotCommandsLeaveInTheOrderTheyWereAskedFor)
 	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
 }
 
+TEST_P (SmallOutputList, ATrackNoteTheListRefusedLeavesNoNoteHangingAndNoSwitchBehind)
+{
+	ASSERT_TRUE (runUntilQuiet ());
+	// More of the track than the list takes: a voice's note-on goes, its note-off may not, and
+	// switch notes on the control channels may be refused while the parameters follow them.
+	for (int16 i = 0; i < 8; ++i)
+		p.harness.addNoteOn (int16 (i % 12), int16 (60 + i), 0.9f, i);
+	for (int16 pitch = 1; pitch <= 10; ++pitch)
+		p.harness.addNoteOn (int16 (12 + pitch % 4), pitch, 1.0f, 20);
+	for (int16 i = 0; i < 8; ++i)
+		p.harness.addNoteOff (int16 (i % 12), int16 (60 + i), 30 + i);
+	for (int16 pitch = 1; pitch <= 10; ++pitch)
+		p.harness.addNoteOff (int16 (12 + pitch % 4), pitch, 40);
+	device.feed (p.run (kBlock), kBlock);
+	ASSERT_TRUE (runUntilQuiet ());
+
+	const DeviceState saved = p.savedState ();
+	for (int16 pitch = 1; pitch <= 10; ++pitch)
+		ASSERT_TRUE (saved.chips[size_t (pitch % 4)].switches[size_t (pitch - 1)]) << "pitch " << pitch;
+	EXPECT_EQ (device.values.switches, DeviceValues::expectedFor (saved).switches);
+	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
+}
+
 // 1: one event a call; 3 and 20: less than one call's share of a send; 50: the SDK's hosting list.
 INSTANTIATE_TEST_SUITE_P (Capacities, SmallOutputList, testing::Values (size_t (1), size_t (3), size_t (20), size_t (50)));
 
