@@ -3,7 +3,8 @@
 // UTF-16: lone and reversed surrogates, long texts, and a full String128 with no
 // terminator in it. An accepted text gives a normalised value in 0..1 whose own
 // text converts back to the same text; a refused one leaves the value untouched.
-// Neither changes the parameter.
+// Neither changes the parameter. Words that C reads as numbers ("nan", "inf",
+// "infinity") and hexadecimal are never a number to a user: such text is refused.
 #include "fuzzsupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -33,6 +34,27 @@ const std::vector<ParamID>& identifiers ()
 		return all;
 	}();
 	return ids;
+}
+
+/** Whether the text, after blanks and a sign, is a word that C's number reading would take as
+    NaN or infinity, or a hexadecimal number: never a value a user means. */
+bool holdsNonDecimalNumber (const std::u16string& text)
+{
+	size_t at = 0;
+	while (at < text.size () && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r')))
+		++at;
+	if (at < text.size () && (text[at] == u'+' || text[at] == u'-'))
+		++at;
+	auto startsWith = [&] (const char* word) {
+		for (size_t i = 0; word[i]; ++i)
+		{
+			const size_t j = at + i;
+			if (j >= text.size () || (text[j] | 0x20) != char16_t (word[i]))
+				return false;
+		}
+		return true;
+	};
+	return startsWith ("nan") || startsWith ("inf") || startsWith ("0x");
 }
 
 std::u16string textOf (const TChar* text)
@@ -89,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	}
 	if (!isRegisteredParamId (id))
 		fail ("a text was accepted for an identifier that is no parameter");
+	if (holdsNonDecimalNumber (textOf (text.get ())))
+		fail ("a text that is no decimal number was accepted");
 	if (!(value >= 0.0 && value <= 1.0))
 		fail ("text gave a value outside 0..1: " + std::to_string (value));
 

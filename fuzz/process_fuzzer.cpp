@@ -6,7 +6,10 @@
 // blocks. After every block: no event or output point outside the block, every
 // SysEx framed, the audio silent, and the saved state exactly the state that
 // the applied changes describe (a change the state does not hold changes
-// nothing). At the end a full send carries that state to the device.
+// nothing). The host's output list may hold only a few events (a capacity the
+// input picks per block): what it refuses is owed, so once calls with room
+// have run, the device (read from everything that ever left) holds that state.
+// At the end a full send carries that state to the device.
 #include "fuzzsupport.h"
 
 #include "hosting/processlists.h"
@@ -28,6 +31,7 @@ constexpr int kMostBlocks = 48;
 constexpr int kMostEvents = 48;
 constexpr int kMostQueues = 24;
 constexpr int kMostPoints = 8;
+constexpr int32 kUnlimited = -1;
 
 /** A host's parameter changes as they come: any identifiers, repeated, points in any order. */
 class Queue final : public Host::HostOwned<IParamValueQueue>
@@ -133,9 +137,22 @@ void applySwitchNote (DeviceState& model, const Event& e)
 	model.setNormalized (chipParamId (chip, e.noteOn.pitch), e.noteOn.velocity * 127.0f > 63.0f ? 1.0 : 0.0);
 }
 
+/** What the host's output list takes in one block: mostly room for everything, sometimes a few. */
+int32 pickOutputCapacity (FuzzedDataProvider& in)
+{
+	static const int32 capacities[] = {0, 1, 2, 3, 4, 7, 20, 50};
+	switch (in.ConsumeIntegralInRange (0, 3))
+	{
+		case 0: return in.PickValueInArray (capacities);
+		case 1: return in.ConsumeIntegralInRange (0, 64);
+		default: return kUnlimited;
+	}
+}
+
 struct Block
 {
 	int32 numSamples = 0;
+	int32 outputCapacity = kUnlimited;
 	bool inputEvents = true, outputEvents = true, inputChanges = true, outputChanges = true, outputs = true;
 	std::vector<Event> events;
 	std::vector<std::vector<uint8>> sysex; // what the SysEx events point at
@@ -269,12 +286,54 @@ public:
 	tresult PLUGIN_API addEvent (Event&) override { return kResultFalse; }
 };
 
-void runBlock (Processor& processor, Block& block)
+/** A host's output list that takes capacity events a block and refuses more, as a full list does. */
+class OutputList final : public Host::HostOwned<IEventList>
 {
-	static Host::EventList output (16384);
+public:
+	OutputList () { events.reserve (16384); }
+	void reset (int32 newCapacity)
+	{
+		events.clear ();
+		capacity = newCapacity < 0 ? events.capacity () : size_t (newCapacity);
+	}
+	const std::vector<Event>& all () const { return events; }
+
+	int32 PLUGIN_API getEventCount () override { return int32 (events.size ()); }
+	tresult PLUGIN_API getEvent (int32 index, Event& e) override
+	{
+		if (index < 0 || index >= getEventCount ())
+			return kInvalidArgument;
+		e = events[size_t (index)];
+		return kResultOk;
+	}
+	tresult PLUGIN_API addEvent (Event& e) override
+	{
+		if (events.size () >= capacity)
+			return kResultFalse;
+		events.push_back (e);
+		return kResultOk;
+	}
+
+private:
+	std::vector<Event> events;
+	size_t capacity = 0;
+};
+
+/** Whether the device, followed through everything that left, must end up holding the state:
+    not when a list took nothing at all (what it refused could never go), nor when a track's
+    controllers passed through on the channels the plug-in's own controllers use. */
+struct Following
+{
+	TestSupport::DeviceFollower device;
+	bool checkable = true;
+};
+
+const std::vector<Event>& runBlock (Processor& processor, Block& block)
+{
+	static OutputList output;
 	static Host::ParameterChanges outputChanges (64, 64);
 	static EventInput input;
-	output.clear ();
+	output.reset (block.outputCapacity);
 	outputChanges.clear ();
 	input.events = &block.events;
 
@@ -311,6 +370,36 @@ void runBlock (Processor& processor, Block& block)
 		if (bus.silenceFlags != 3)
 			fail ("the silence flags are not set for both channels");
 	}
+	return output.all ();
+}
+
+void follow (Following& following, const Block& block, const std::vector<Event>& output)
+{
+	if (!block.outputEvents)
+		return;
+	following.device.feed (output);
+	if (block.outputCapacity == 0)
+		following.checkable = false;
+	if (block.inputEvents)
+		for (const Event& e : block.events)
+			if (e.type == Event::kLegacyMIDICCOutEvent)
+				following.checkable = false;
+}
+
+/** Calls with room for everything until one sends nothing: whatever was owed has gone by then. */
+void runUntilQuiet (Processor& processor, Following& following)
+{
+	for (int call = 0; call < 1000; ++call)
+	{
+		Block block;
+		block.numSamples = 64;
+		block.inputEvents = block.inputChanges = false;
+		const std::vector<Event>& output = runBlock (processor, block);
+		if (output.empty ())
+			return;
+		follow (following, block, output);
+	}
+	fail ("what the processor owes never ends");
 }
 
 /** A state stream for setState between blocks: mostly a real one from random values, sometimes raw bytes. */
@@ -335,6 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	FuzzedDataProvider in (data, size);
 	Processor processor;
 	DeviceState model;
+	Following following;
 	for (int step = 0; step < kMostBlocks && in.remaining_bytes () > 0; ++step)
 	{
 		switch (in.ConsumeIntegralInRange (0, 9))
@@ -365,9 +455,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 				block.inputChanges = lists & 4;
 				block.outputChanges = lists & 8;
 				block.outputs = (lists & 0x10) || (lists & 0x80);
+				block.outputCapacity = pickOutputCapacity (in);
 				makeEvents (in, block);
 				makeChanges (in, block);
-				runBlock (processor, block);
+				follow (following, block, runBlock (processor, block));
 				applyToModel (model, block);
 				break;
 			}
@@ -375,6 +466,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 		if (savedState (processor.component ()) != stateBytes (model))
 			fail ("the saved state is not the state the blocks applied");
 	}
+	runUntilQuiet (processor, following);
+	if (following.checkable)
+		expectNone (following.device.compareWithState (model), "the device after what was owed went out");
 	processor.component ()->setActive (false);
 	processor.component ()->setActive (true);
 	processor.runFullSendAndCheck (model);

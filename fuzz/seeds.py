@@ -112,9 +112,11 @@ def text_seed(index, text, unterminated=False):
 def texts():
     ids = parameter_ids()
     samples = {10: ['Unison', 'Poly', 'unison', ''], 30: ['Send', 'Idle'], 31: ['8', '0', '9', '4.5'],
-               113: ['50', '100', '-1', '1e309', 'nan', '50 %'], 111: ['13005', '0', '99999'],
+               113: ['50', '100', '-1', '1e309', 'nan', '50 %', '0x32'],
+               111: ['13005', '0', '99999', 'nan', '-NAN', 'inf', '-Infinity', '0x1p3', ' -0X1P-2', '1e999',
+                     ' 6502.5 ', '.5', '5e2'],
                1001: ['-12', '12', '+3', '-13'], 1002: ['-63', '64', '0'], 1004: ['12', '1', '13'],
-               2001: ['Voice', 'Clock', 'Note', 'note'], 2006: ['250', '251', '-1'],
+               2001: ['Voice', 'Clock', 'Note', 'note'], 2006: ['250', '251', '-1', '125ms', 'infinity', 'nan(1)'],
                2557: ['127', '1', '0'], 412: ['31', '1.5']}
     for pid, values in samples.items():
         for n, value in enumerate(values):

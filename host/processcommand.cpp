@@ -5,8 +5,11 @@
 #include "hosting/module.h"
 #include "hosting/processharness.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,12 +48,22 @@ struct ProcessOptions
 	std::vector<Note> notes;
 };
 
-bool parseChange (const char* text, Change& change)
+/** ID=VALUE. An identifier is a ParamID: one that a narrowing would wrap into another is refused. */
+bool parseChange (const char* text, Change& change, std::string& error)
 {
 	char* end = nullptr;
-	unsigned long id = std::strtoul (text, &end, 10);
+	errno = 0;
+	const unsigned long long id = std::strtoull (text, &end, 10);
 	if (end == text || *end != '=')
 		return false;
+	// strtoull takes a sign and wraps a negative number around.
+	if (!std::isdigit (static_cast<unsigned char> (text[0])) || errno == ERANGE ||
+	    id > std::numeric_limits<ParamID>::max ())
+	{
+		error = "--param " + std::string (text, static_cast<size_t> (end - text)) + ": a parameter identifier is a whole number from 0 to " +
+		        std::to_string (std::numeric_limits<ParamID>::max ());
+		return false;
+	}
 	const char* valueText = end + 1;
 	change = {static_cast<ParamID> (id), std::strtod (valueText, &end)};
 	return end != valueText && *end == 0;
@@ -77,7 +90,7 @@ bool parseCount (const char* text, int32 minimum, int32& count)
 	return true;
 }
 
-bool parse (int argc, char** argv, ProcessOptions& options)
+bool parse (int argc, char** argv, ProcessOptions& options, std::string& error)
 {
 	for (int i = 1; i < argc; ++i)
 	{
@@ -93,7 +106,7 @@ bool parse (int argc, char** argv, ProcessOptions& options)
 		else if (arg == "--samples" && value)
 			ok = parseCount (value, 1, options.samples) && options.samples <= ProcessHarness::kMaxBlockSize;
 		else if (arg == "--param" && value)
-			ok = parseChange (value, options.changes.emplace_back ());
+			ok = parseChange (value, options.changes.emplace_back (), error);
 		else if (arg == "--note" && value)
 			ok = parseNote (value, options.notes.emplace_back ());
 		else if (arg.rfind ("--", 0) != 0 && options.bundle.empty ())
@@ -175,8 +188,11 @@ void printProcessUsage ()
 int runProcessCommand (int argc, char** argv)
 {
 	ProcessOptions options;
-	if (!parse (argc, argv, options))
+	std::string parseError;
+	if (!parse (argc, argv, options, parseError))
 	{
+		if (!parseError.empty ())
+			std::fprintf (stderr, "zorvani-host: %s\n", parseError.c_str ());
 		printProcessUsage ();
 		return 2;
 	}

@@ -8,8 +8,8 @@ namespace Host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-ProcessHarness::ProcessHarness (IComponent* component, IAudioProcessor* processor)
-: component (component), processor (processor)
+ProcessHarness::ProcessHarness (IComponent* component, IAudioProcessor* processor, size_t outputEventCapacity)
+: outputEvents (outputEventCapacity), component (component), processor (processor)
 {
 	for (size_t i = 0; i < buffers.size (); ++i)
 	{

@@ -20,8 +20,12 @@ class ProcessHarness
 public:
 	static constexpr Steinberg::int32 kMaxBlockSize = 4096;
 
-	/** Sets the processor up for kSample32 blocks of up to kMaxBlockSize and activates it. */
-	ProcessHarness (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor);
+	static constexpr size_t kDefaultOutputEvents = 4096;
+
+	/** Sets the processor up for kSample32 blocks of up to kMaxBlockSize and activates it. The output
+	    event list takes outputEventCapacity events a call and refuses more, as a host's list does. */
+	ProcessHarness (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor,
+	                size_t outputEventCapacity = kDefaultOutputEvents);
 	~ProcessHarness ();
 	ProcessHarness (const ProcessHarness&) = delete;
 	ProcessHarness& operator= (const ProcessHarness&) = delete;

@@ -461,6 +461,24 @@ TEST (Parameters, TypedTextConvertsBack)
 	    {113, "loud", false, 0},
 	    {2001, "Drum", false, 0},
 	    {34, "1", false, 0},
+	    // What users type around a number still reads as that number.
+	    {113, " 50 ", true, 0.5},
+	    {113, "50 %", true, 0.5},
+	    {1001, "+6semi", true, 0.75},
+	    {111, " 6502.5 ", true, 0.5},
+	    {111, ".5", true, 0.5 / 13005},
+	    {2006, "125ms", true, 0.5},
+	    // Text that is no finite decimal number is no value, whatever sscanf makes of it.
+	    {111, "nan", false, 0},
+	    {111, "-NaN", false, 0},
+	    {111, "inf", false, 0},
+	    {111, "-Infinity", false, 0},
+	    {111, "0x1p3", false, 0},
+	    {111, " -0X10", false, 0},
+	    {111, "1e999", false, 0},
+	    {113, "0x32", false, 0},
+	    {113, "99999999999999999999", false, 0},
+	    {2006, "nan", false, 0},
 	};
 	for (const Case& c : cases)
 	{
@@ -728,28 +746,34 @@ TEST (Observers, AreToldOfEveryChangeAsReceived)
 	controller.addParameterObserver (&once);
 	controller.addParameterObserver (&twice);
 
-	// Stored clamped, reported exactly as received; an observer that asks
-	// during the call already reads the stored value.
+	// Stored clamped and reported as stored; an observer that asks during the
+	// call already reads the stored value.
 	ASSERT_EQ (controller.setParamNormalized (113, 1.5), kResultOk);
 	EXPECT_EQ (controller.getParamNormalized (113), 1.0);
-	EXPECT_EQ (twice.changes, (std::vector<std::pair<ParamID, ParamValue>> {{113, 1.5}, {113, 1.5}}));
+	EXPECT_EQ (twice.changes, (std::vector<std::pair<ParamID, ParamValue>> {{113, 1.0}, {113, 1.0}}));
 	EXPECT_EQ (twice.storedDuringCall, (std::vector<ParamValue> {1.0, 1.0}));
-	EXPECT_EQ (once.changes, (std::vector<std::pair<ParamID, ParamValue>> {{113, 1.5}}));
+	EXPECT_EQ (once.changes, (std::vector<std::pair<ParamID, ParamValue>> {{113, 1.0}}));
 
-	// A value that is not a number is stored as 0, never kept in the parameter.
+	// A value that is not a number is stored as 0, never kept in the parameter,
+	// and never reaches an observer (the editor) either.
 	ASSERT_EQ (controller.setParamNormalized (2001, std::numeric_limits<double>::quiet_NaN ()), kResultOk);
 	EXPECT_EQ (controller.getParamNormalized (2001), 0.0);
+	EXPECT_EQ (once.changes.back (), std::make_pair (ParamID (2001), 0.0));
+	ASSERT_EQ (controller.setParamNormalized (1002, -std::numeric_limits<double>::infinity ()), kResultOk);
+	EXPECT_EQ (once.changes.back (), std::make_pair (ParamID (1002), 0.0));
+	ASSERT_EQ (controller.setParamNormalized (1002, 0.25), kResultOk);
+	EXPECT_EQ (once.changes.back (), std::make_pair (ParamID (1002), 0.25));
 
 	// No parameter under this identifier (held by the device state, not published).
 	EXPECT_EQ (controller.setParamNormalized (1003, 0.5), kResultFalse);
-	EXPECT_EQ (once.changes.size (), 2u);
+	EXPECT_EQ (once.changes.size (), 4u);
 
 	RecordingObserver stranger;
 	controller.removeParameterObserver (&stranger);
 	controller.removeParameterObserver (&twice);
 	ASSERT_EQ (controller.setParamNormalized (1001, 0.25), kResultOk);
-	EXPECT_EQ (twice.changes.size (), 4u);
-	ASSERT_EQ (once.changes.size (), 3u);
+	EXPECT_EQ (twice.changes.size (), 8u);
+	ASSERT_EQ (once.changes.size (), 5u);
 	EXPECT_EQ (once.changes.back (), std::make_pair (ParamID (1001), 0.25));
 	controller.removeParameterObserver (&once);
 }

@@ -68,7 +68,7 @@ RawMidi parseRawMidi (const Bytes& bytes)
 /** A path as one argument to the shell (sh and cmd.exe alike). */
 std::string quoted (const std::string& path) { return "\"" + path + "\""; }
 
-std::string runHost (const std::string& arguments)
+std::string runHost (const std::string& arguments, int* status = nullptr)
 {
 	std::string output;
 	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " process " + arguments + " 2>&1").c_str (), "r");
@@ -77,7 +77,9 @@ std::string runHost (const std::string& arguments)
 	char buffer[4096];
 	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
 		output.append (buffer, n);
-	pclose (pipe);
+	const int closed = pclose (pipe);
+	if (status)
+		*status = closed;
 	return output;
 }
 
@@ -136,4 +138,24 @@ TEST (HostCommand, RefusesWhatItCannotUse)
 	           std::string::npos);
 	EXPECT_NE (runHost ("--param 1001 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
 	EXPECT_NE (runHost ("--note 17:1:1 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
+}
+
+TEST (HostCommand, RefusesParameterIdentifiersThatNoParamIdHolds)
+{
+	// Narrowed to 32 bits, each of these would have changed another parameter (1, 0, 113, 4294967295).
+	for (const char* change : {"4294967297=0.5", "4294967296=1", "4294967409=0.5", "18446744073709551617=0.5",
+	                           "-1=0.5"})
+	{
+		int status = 0;
+		const std::string output = runHost ("--calls 1 --param " + std::string (change) + " " + quoted (bundlePath ()),
+		                                    &status);
+		EXPECT_NE (status, 0) << change;
+		EXPECT_NE (output.find ("a parameter identifier is a whole number from 0 to 4294967295"), std::string::npos)
+		    << change << ": " << output.substr (0, 500);
+		EXPECT_EQ (output.find ("call 0"), std::string::npos) << change << ": nothing runs";
+	}
+	int status = -1;
+	EXPECT_NE (runHost ("--calls 1 --param 4294967295=0.5 " + quoted (bundlePath ()), &status).find ("call 0"),
+	           std::string::npos);
+	EXPECT_EQ (status, 0) << "the largest identifier is one";
 }

@@ -2,6 +2,7 @@
 // the device decodes them.
 #include "device/configvalidation.h"
 #include "device/devicemessages.h"
+#include "device/eventoutlet.h"
 #include "hosting/processlists.h"
 #include "support/devicedecoder.h"
 
@@ -220,6 +221,84 @@ TEST (DirectMessages, DirectEntriesAndResets)
 		EXPECT_EQ (cc.controlNumber, 121);
 		EXPECT_EQ (cc.value, 0);
 	}
+}
+
+TEST (DirectMessages, SendersAnswerWhatAFullListTook)
+{
+	DeviceState state;
+	struct Case
+	{
+		ParamID id;
+		size_t capacity;
+		int32 taken;
+		std::vector<uint16> types;
+	} cases[] = {
+	    {103, 0, 0, {}},
+	    {103, 1, 1, {Event::kNoteOnEvent}}, // the device holds the switch; its note-off was refused
+	    {103, 2, 2, {Event::kNoteOnEvent, Event::kNoteOffEvent}},
+	    {413, 0, 0, {}},
+	    {413, 1, 1, {Event::kLegacyMIDICCOutEvent}},
+	    {1002, 0, 0, {}},
+	};
+	for (const Case& c : cases)
+	{
+		Host::EventList events (c.capacity);
+		EXPECT_EQ (sendDirectMessage (&events, state, c.id, 1.0, 0), c.taken) << c.id << " into " << c.capacity;
+		std::vector<uint16> types;
+		for (const Event& e : events.all ())
+			types.push_back (e.type);
+		EXPECT_EQ (types, c.types) << c.id << " into " << c.capacity;
+	}
+	Host::EventList full (1);
+	const uint8 message[] = {0xF0, 0x01, 0xF7};
+	EXPECT_TRUE (sendControlChange (&full, 12, 7, 100, 0));
+	EXPECT_FALSE (sendControlChange (&full, 12, 7, 100, 0));
+	EXPECT_FALSE (sendSysex (&full, message, sizeof (message), 0));
+	EXPECT_FALSE (sendControlChange (nullptr, 12, 7, 100, 0));
+}
+
+TEST (EventOutlets, ARefusalHoldsBackTheRestOfTheCall)
+{
+	struct Case
+	{
+		const char* name;
+		size_t capacity;
+		int offered;
+		std::vector<tresult> answers;
+		size_t inList;
+		bool blocked;
+	} cases[] = {
+	    {"room for all", 4, 3, {kResultOk, kResultOk, kResultOk}, 3, false},
+	    {"full after two", 2, 4, {kResultOk, kResultOk, kResultFalse, kResultFalse}, 2, true},
+	    // A list that takes nothing at all could never take these: they are dropped, not owed.
+	    {"takes nothing", 0, 2, {kResultOk, kResultOk}, 0, false},
+	};
+	for (const Case& c : cases)
+	{
+		Host::EventList list (c.capacity);
+		EventOutlet outlet;
+		outlet.open (&list);
+		std::vector<tresult> answers;
+		for (int i = 0; i < c.offered; ++i)
+		{
+			Event e {};
+			e.type = Event::kNoteOffEvent;
+			answers.push_back (outlet.addEvent (e));
+		}
+		EXPECT_EQ (answers, c.answers) << c.name;
+		EXPECT_EQ (list.all ().size (), c.inList) << c.name;
+		EXPECT_EQ (outlet.isBlocked (), c.blocked) << c.name;
+
+		// The next call starts afresh on the host's new (emptied) list.
+		list.clear ();
+		outlet.open (&list);
+		EXPECT_FALSE (outlet.isBlocked ()) << c.name;
+	}
+	EventOutlet none;
+	none.open (nullptr);
+	Event e {};
+	EXPECT_EQ (none.addEvent (e), kResultFalse) << "without a list everything waits";
+	EXPECT_TRUE (none.isBlocked ());
 }
 
 //-- configuration message, slot commands, encoding -----------------------------

@@ -4,6 +4,7 @@
 #include "support/devicedecoder.h"
 #include "device/devicemessages.h"
 #include "support/loadedprocessor.h"
+#include "support/sendcheck.h"
 #include "plugin/processor.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ struct DeviceValues
 	void feed (const std::vector<Event>& events)
 	{
 		for (const Event& e : events)
-			if (e.type == Event::kNoteOnEvent)
+			if (e.type == Event::kNoteOnEvent && e.noteOn.channel >= 12 && e.noteOn.pitch >= 1 && e.noteOn.pitch <= 10)
 				switches[{e.noteOn.channel, e.noteOn.pitch}] = e.noteOn.velocity * 127.0f >= 64.0f;
 			else if (e.type == Event::kLegacyMIDICCOutEvent && !isStreamPair (e) && !isReset (e))
 				controllers[{e.midiCCOut.channel, e.midiCCOut.controlNumber}] = e.midiCCOut.value;
@@ -503,6 +504,35 @@ TEST_F (ProcessLoop, OutputIsSilentForEveryBlockSize)
 	}
 }
 
+TEST_F (ProcessLoop, SilenceFlagsHoldOneBitPerChannelWhateverCountTheHostGives)
+{
+	struct Case
+	{
+		int32 numChannels;
+		uint64 flags;
+	} cases[] = {{-1, 0},
+	             {std::numeric_limits<int32>::min (), 0},
+	             {0, 0},
+	             {1, 1},
+	             {63, ~uint64 (0) >> 1},
+	             {64, ~uint64 (0)},
+	             {65, ~uint64 (0)},
+	             {std::numeric_limits<int32>::max (), ~uint64 (0)}};
+	for (const Case& c : cases)
+	{
+		AudioBusBuffers bus {};
+		bus.numChannels = c.numChannels; // no buffers: only the flags are written
+		bus.silenceFlags = 12345;
+		ProcessData data {};
+		data.symbolicSampleSize = kSample32;
+		data.numSamples = 64;
+		data.numOutputs = 1;
+		data.outputs = &bus;
+		ASSERT_EQ (p.session.getProcessor ()->process (data), kResultOk);
+		EXPECT_EQ (bus.silenceFlags, c.flags) << c.numChannels << " channels";
+	}
+}
+
 TEST_F (ProcessLoop, EventsLeaveInsideTheirBlockAndOnlyFramedSysexPassesThrough)
 {
 	runUntilQuiet ();
@@ -582,4 +612,326 @@ TEST (ProcessGate, AConfigurationThatFailsTheCheckIsNeverSent)
 	}
 	processor->terminate ();
 	processor->release ();
+}
+
+// A host's output list holds a fixed number of events a call (the SDK's own
+// hosting list 50 by default). What it refuses must still reach the device,
+// in order; the device's side is read from everything that left over the calls.
+namespace {
+
+/** The device as it stands after every event that left "MIDI Out", over any number of calls. */
+struct DeviceSide
+{
+	DeviceValues values;
+	StreamAssembler stream;
+	std::vector<Bytes> sysex;
+	std::map<std::pair<int, int>, int> soundingNotes; // (channel, pitch) -> note-ons not yet ended
+	std::string callProblems;
+
+	void feed (const std::vector<Event>& events, int32 numSamples)
+	{
+		callProblems += checkCallEvents (events, numSamples);
+		values.feed (events);
+		stream.feed (events);
+		for (const Event& e : events)
+			if (e.type == Event::kDataEvent)
+				sysex.push_back (sysexBytes (e));
+			else if (e.type == Event::kNoteOnEvent)
+				++soundingNotes[{e.noteOn.channel, e.noteOn.pitch}];
+			else if (e.type == Event::kNoteOffEvent)
+				soundingNotes[{e.noteOff.channel, e.noteOff.pitch}] = 0;
+	}
+
+	std::vector<std::pair<int, int>> hangingNotes () const
+	{
+		std::vector<std::pair<int, int>> hanging;
+		for (const auto& [note, count] : soundingNotes)
+			if (count > 0)
+				hanging.push_back (note);
+		return hanging;
+	}
+
+	/** The configuration of the last whole stream frame. */
+	std::string lastStreamDiffersFrom (const DeviceState& state) const
+	{
+		if (stream.frames ().empty () || stream.corrupt || stream.inFrame ())
+			return "no whole stream frame at the end";
+		Bytes payload;
+		DecodedConfiguration config;
+		std::string why;
+		if (!decodeSevenBit (stream.frames ().back (), payload, why) || !decodeConfiguration (payload, config, why))
+			return why;
+		return compareWithState (config, state);
+	}
+};
+
+void expectDirectValuesOf (const DeviceSide& device, const DeviceState& state)
+{
+	const DeviceValues expected = DeviceValues::expectedFor (state);
+	EXPECT_EQ (device.values.switches, expected.switches);
+	EXPECT_EQ (device.values.controllers, expected.controllers);
+}
+
+class SmallOutputList : public testing::TestWithParam<size_t>
+{
+protected:
+	LoadedProcessor p {GetParam ()};
+	DeviceSide device;
+	static constexpr int32 kBlock = 64;
+
+	/** Runs calls until one sends nothing; false when that never happens. */
+	bool runUntilQuiet (int mostCalls = 4000)
+	{
+		for (int call = 0; call < mostCalls; ++call)
+		{
+			const std::vector<Event>& events = p.run (kBlock);
+			if (events.empty ())
+				return true;
+			device.feed (events, kBlock);
+		}
+		return false;
+	}
+
+	void runCalls (int calls)
+	{
+		for (int call = 0; call < calls; ++call)
+			device.feed (p.run (kBlock), kBlock);
+	}
+
+	/** Notes that a track plays on the voices' channels, enough to fill a small list by themselves. */
+	void addTrackNotes (int call)
+	{
+		for (int16 i = 0; i < 3; ++i)
+		{
+			const auto channel = int16 ((call + i) % 12), pitch = int16 (40 + (call * 3 + i) % 40);
+			p.harness.addNoteOn (channel, pitch, 0.8f, i);
+			p.harness.addNoteOff (channel, pitch, 10 + i);
+		}
+	}
+
+};
+
+} // namespace
+
+TEST_P (SmallOutputList, AFullSendReachesTheDeviceWhole)
+{
+	const DeviceState state = unusualState ();
+	ASSERT_TRUE (p.restore (state));
+	FullSendRecorder recorder;
+	int calls = 0;
+	for (; calls < 4000; ++calls)
+	{
+		const std::vector<Event>& events = p.run (kBlock);
+		if (events.empty ())
+			break;
+		EXPECT_EQ (checkCallEvents (events, kBlock), "");
+		recorder.feed (events);
+		device.feed (events, kBlock);
+	}
+	ASSERT_LT (calls, 4000) << "the send never ends";
+	// Every message once: the two SysEx, one whole stream frame, the resets, each direct value.
+	EXPECT_EQ (recorder.compareWithState (state), "");
+	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
+}
+
+TEST_P (SmallOutputList, DirectEditsDuringASendEndWithTheirLatestValues)
+{
+	DeviceState expected;
+	for (int call = 0; call < 30; ++call)
+	{
+		addTrackNotes (call);
+		// Every direct parameter moves, some every call, so that values are refused and replaced.
+		for (int32 entry = 0; entry < kNumDirectEntries; ++entry)
+		{
+			if ((entry + call) % 4 != 0)
+				continue;
+			ParamID id = 0;
+			ParamValue unused = 0.0;
+			ASSERT_TRUE (expected.directEntry (entry, id, unused));
+			const double value = double ((entry * 7 + call * 13) % 101) / 100.0;
+			p.harness.inputChanges.add (id, value, call % kBlock);
+			expected.setNormalized (id, value);
+		}
+		device.feed (p.run (kBlock), kBlock);
+	}
+	ASSERT_TRUE (runUntilQuiet ());
+	EXPECT_EQ (device.callProblems, "");
+	expectDirectValuesOf (device, expected);
+	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
+	EXPECT_EQ (device.lastStreamDiffersFrom (expected), "");
+}
+
+TEST_P (SmallOutputList, ConfigurationChangesLeaveTheDeviceWithTheLast)
+{
+	runCalls (3); // a full send under way
+	DeviceState expected;
+	for (int call = 0; call < 12; ++call)
+	{
+		addTrackNotes (call);
+		const int gate = call % kNumGates;
+		p.harness.inputChanges.add (gateParamId (gate, kGateNote), double (call + 1) / 127.0);
+		p.harness.inputChanges.add (channelModeParamId (call % 16), call % 2 == 0 ? 1.0 : 0.0);
+		expected.setNormalized (gateParamId (gate, kGateNote), double (call + 1) / 127.0);
+		expected.setNormalized (channelModeParamId (call % 16), call % 2 == 0 ? 1.0 : 0.0);
+		device.feed (p.run (kBlock), kBlock);
+		if (call % 4 == 3)
+			runCalls (40); // part of a stream, then a new configuration restarts it
+	}
+	ASSERT_TRUE (runUntilQuiet ());
+	EXPECT_EQ (device.callProblems, "");
+	ASSERT_GE (device.sysex.size (), 2u);
+	expectConfigurationOf (device.sysex[device.sysex.size () - 2], expected, 4);
+	expectConfigurationOf (device.sysex.back (), expected, 5);
+	EXPECT_EQ (device.lastStreamDiffersFrom (expected), "");
+	expectDirectValuesOf (device, expected);
+}
+
+TEST_P (SmallOutputList, SlotCommandsLeaveInTheOrderTheyWereAskedFor)
+{
+	const DeviceState state = unusualState ();
+	ASSERT_TRUE (p.restore (state));
+	ASSERT_TRUE (runUntilQuiet ());
+	device.sysex.clear ();
+
+	struct Request
+	{
+		double slot;
+		ParamID trigger;
+	} requests[] = {{4.0 / 7.0, kLoadSlotId}, {4.0 / 7.0, kSaveSlotId}, {1.0 / 7.0, kLoadSlotId}, {1.0, kSaveSlotId}};
+	for (int call = 0; call < 8; ++call)
+	{
+		addTrackNotes (call); // the track's notes come first and may fill the list
+		if (call < 4)
+		{
+			p.harness.inputChanges.add (kSlotId, requests[call].slot);
+			p.harness.inputChanges.add (requests[call].trigger, 1.0);
+		}
+		device.feed (p.run (kBlock), kBlock);
+	}
+	ASSERT_TRUE (runUntilQuiet ());
+	std::vector<std::pair<int, int>> received; // (command, slot)
+	for (const Bytes& message : device.sysex)
+	{
+		const SlotCommand command = slotCommandOf (message);
+		received.emplace_back (command.command, command.slot);
+		if (message.size () == kSaveSysexSize)
+		{
+			Bytes payload;
+			DecodedConfiguration config;
+			std::string why;
+			ASSERT_TRUE (decodeSysex (message, payload, why)) << why;
+			ASSERT_TRUE (decodeConfiguration (payload, config, why, kNumConfigRecords)) << why;
+			EXPECT_EQ (compareWithState (config, state), "");
+		}
+	}
+	// A load that waits is replaced by a newer load: the device would load the newer slot
+	// straight after it (a save carries its configuration with it), and ends the same.
+	const std::vector<std::pair<int, int>> asked = {{0x0B, 5}, {0x0C, 5}, {0x0B, 2}, {0x0C, 8}};
+	const std::vector<std::pair<int, int>> newerLoadOnly = {{0x0C, 5}, {0x0B, 2}, {0x0C, 8}};
+	EXPECT_TRUE (received == asked || (GetParam () == 1 && received == newerLoadOnly))
+	    << testing::PrintToString (received);
+	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
+}
+
+TEST_P (SmallOutputList, ATrackNoteTheListRefusedLeavesNoNoteHangingAndNoSwitchBehind)
+{
+	ASSERT_TRUE (runUntilQuiet ());
+	// More of the track than the list takes: a voice's note-on goes, its note-off may not, and
+	// switch notes on the control channels may be refused while the parameters follow them.
+	for (int16 i = 0; i < 8; ++i)
+		p.harness.addNoteOn (int16 (i % 12), int16 (60 + i), 0.9f, i);
+	for (int16 pitch = 1; pitch <= 10; ++pitch)
+		p.harness.addNoteOn (int16 (12 + pitch % 4), pitch, 1.0f, 20);
+	for (int16 i = 0; i < 8; ++i)
+		p.harness.addNoteOff (int16 (i % 12), int16 (60 + i), 30 + i);
+	for (int16 pitch = 1; pitch <= 10; ++pitch)
+		p.harness.addNoteOff (int16 (12 + pitch % 4), pitch, 40);
+	device.feed (p.run (kBlock), kBlock);
+	ASSERT_TRUE (runUntilQuiet ());
+
+	const DeviceState saved = p.savedState ();
+	for (int16 pitch = 1; pitch <= 10; ++pitch)
+		ASSERT_TRUE (saved.chips[size_t (pitch % 4)].switches[size_t (pitch - 1)]) << "pitch " << pitch;
+	EXPECT_EQ (device.values.switches, DeviceValues::expectedFor (saved).switches);
+	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
+}
+
+// 1: one event a call; 3 and 20: less than one call's share of a send; 50: the SDK's hosting list.
+INSTANTIATE_TEST_SUITE_P (Capacities, SmallOutputList, testing::Values (size_t (1), size_t (3), size_t (20), size_t (50)));
+
+namespace {
+
+/** A host's list that takes every event but SysEx, as a host that cannot carry SysEx to a port. */
+class ListWithoutSysex final : public Host::HostOwned<IEventList>
+{
+public:
+	std::vector<Event> events;
+	int32 PLUGIN_API getEventCount () override { return int32 (events.size ()); }
+	tresult PLUGIN_API getEvent (int32 index, Event& e) override
+	{
+		if (index < 0 || index >= getEventCount ())
+			return kInvalidArgument;
+		e = events[size_t (index)];
+		return kResultOk;
+	}
+	tresult PLUGIN_API addEvent (Event& e) override
+	{
+		if (e.type == Event::kDataEvent)
+			return kResultFalse;
+		events.push_back (e);
+		return kResultOk;
+	}
+};
+
+} // namespace
+
+TEST_F (ProcessLoop, WhatAListNeverTakesIsNotOwedForEver)
+{
+	// A refused SysEx must not hold back the stream, the resets and the values behind it
+	// for ever: the device still gets the configuration through the stream.
+	const DeviceState state = unusualState ();
+	ASSERT_TRUE (p.restore (state));
+	ListWithoutSysex list;
+	DeviceSide device;
+	int calls = 0;
+	for (; calls < 200; ++calls)
+	{
+		list.events.clear ();
+		if (calls % 3 == 0) // a track's note first, so that a SysEx is refused after the list took something
+			p.harness.addNoteOn (0, 60, 0.5f);
+		ProcessData data {};
+		data.symbolicSampleSize = kSample32;
+		data.numSamples = 64;
+		data.inputEvents = &p.harness.inputEvents;
+		data.outputEvents = &list;
+		if (calls % 5 == 1)
+			p.harness.inputChanges.add (kLoadSlotId, 1.0);
+		data.inputParameterChanges = &p.harness.inputChanges;
+		ASSERT_EQ (p.session.getProcessor ()->process (data), kResultOk);
+		p.harness.inputEvents.clear ();
+		p.harness.inputChanges.clear ();
+		if (list.events.empty ())
+			break;
+		device.feed (list.events, 64);
+	}
+	EXPECT_LT (calls, 200) << "the processor keeps owing what the list never takes";
+	EXPECT_EQ (device.lastStreamDiffersFrom (state), "");
+	expectDirectValuesOf (device, state);
+}
+
+TEST_F (ProcessLoop, ChangesOfACallWithoutAnOutputListReachTheDeviceLater)
+{
+	runUntilQuiet ();
+	p.harness.withOutputEvents = false;
+	p.harness.inputChanges.add (413, 0.5);
+	p.harness.inputChanges.add (kLoadSlotId, 1.0);
+	p.run ();
+	p.harness.withOutputEvents = true;
+	const std::vector<Event>& events = p.run ();
+	ASSERT_EQ (events.size (), 2u);
+	EXPECT_EQ (events[0].type, Event::kLegacyMIDICCOutEvent);
+	EXPECT_EQ (std::tie (events[0].midiCCOut.channel, events[0].midiCCOut.controlNumber, events[0].midiCCOut.value),
+	           std::make_tuple (int8 (15), uint8 (7), int8 (63)));
+	EXPECT_EQ (slotCommandOf (sysexBytes (events[1])).command, 0x0B);
+	EXPECT_TRUE (p.run ().empty ());
 }

@@ -127,3 +127,25 @@ TEST_F (RealTime, ProcessNeverTouchesTheHeap)
 	p.harness.withOutputEvents = true;
 	EXPECT_EQ (runCalls (), 0) << "the send that waited";
 }
+
+TEST_F (RealTime, WhatAFullOutputListRefusesWaitsWithoutTheHeap)
+{
+	LoadedProcessor small (3); // takes three events a call: nearly everything waits
+	auto runUntilQuiet = [&small] {
+		long total = 0;
+		bool sent = true;
+		for (int call = 0; call < 2000 && sent; ++call)
+			total += heapOperationsDuring ([&] { sent = !small.run ().empty (); });
+		return total;
+	};
+	for (int16 channel = 0; channel < 16; ++channel)
+	{
+		small.harness.addNoteOn (channel, 5, 1.0f);
+		small.harness.addNoteOff (channel, 5, 1);
+	}
+	for (ParamID id : {ParamID (113), ParamID (105), ParamID (1001), ParamID (2003)})
+		small.harness.inputChanges.add (id, 0.9);
+	small.harness.inputChanges.add (kLoadSlotId, 1.0);
+	small.harness.inputChanges.add (kSaveSlotId, 1.0);
+	EXPECT_EQ (runUntilQuiet (), 0);
+}

@@ -147,16 +147,18 @@ int32 sendChipMessage (IEventList* events, int32 chip, int32 field, double x, in
 		             -1};
 		Event off = makeEvent (Event::kNoteOffEvent, sampleOffset);
 		off.noteOff = {channel, static_cast<int16> (field), 0.0f, -1, 0.0f};
-		events->addEvent (on);
-		events->addEvent (off);
-		return 2;
+		// A note-off whose note-on the list refused would reach the device alone.
+		if (events->addEvent (on) != kResultOk)
+			return 0;
+		return events->addEvent (off) == kResultOk ? 2 : 1;
 	}
 	uint8 controller = 0;
 	int32 value = 0;
 	if (!chipControlChange (field, x, controller, value))
 		return 0;
-	sendControlChange (events, static_cast<int8> (channel), controller, static_cast<int8> (value), sampleOffset);
-	return 1;
+	return sendControlChange (events, static_cast<int8> (channel), controller, static_cast<int8> (value), sampleOffset)
+	           ? 1
+	           : 0;
 }
 
 int32 sendVoiceMessage (IEventList* events, int32 voice, int32 field, double x, int32 sampleOffset)
@@ -165,15 +167,17 @@ int32 sendVoiceMessage (IEventList* events, int32 voice, int32 field, double x, 
 	if (field == kTranspose)
 	{
 		int32 semitoneStep = roundedSteps (x, 24.0); // transposition step - 12 semitones
-		sendControlChange (events, kVoiceControlChannel, controller, static_cast<int8> (5 * semitoneStep + 3),
-		                   sampleOffset);
-		return 1;
+		return sendControlChange (events, kVoiceControlChannel, controller, static_cast<int8> (5 * semitoneStep + 3),
+		                          sampleOffset)
+		           ? 1
+		           : 0;
 	}
 	if (field == kDetune)
 	{
-		sendControlChange (events, kVoiceControlChannel, static_cast<uint8> (controller + 1),
-		                   static_cast<int8> (roundedSteps (x, 127.0)), sampleOffset);
-		return 1;
+		return sendControlChange (events, kVoiceControlChannel, static_cast<uint8> (controller + 1),
+		                          static_cast<int8> (roundedSteps (x, 127.0)), sampleOffset)
+		           ? 1
+		           : 0;
 	}
 	return 0;
 }
@@ -284,22 +288,22 @@ std::vector<ControllerPair> buildControllerStream (const std::vector<uint8>& enc
 }
 
 //------------------------------------------------------------------------
-void sendControlChange (IEventList* events, int8 channel, uint8 controller, int8 value, int32 sampleOffset)
+bool sendControlChange (IEventList* events, int8 channel, uint8 controller, int8 value, int32 sampleOffset)
 {
 	if (!events)
-		return;
+		return false;
 	Event event = makeEvent (Event::kLegacyMIDICCOutEvent, sampleOffset);
 	event.midiCCOut = {controller, channel, value, 0};
-	events->addEvent (event);
+	return events->addEvent (event) == kResultOk;
 }
 
-void sendSysex (IEventList* events, const uint8* bytes, size_t size, int32 sampleOffset)
+bool sendSysex (IEventList* events, const uint8* bytes, size_t size, int32 sampleOffset)
 {
 	if (!events)
-		return;
+		return false;
 	Event event = makeEvent (Event::kDataEvent, sampleOffset);
 	event.data = {static_cast<uint32> (size), DataEvent::kMidiSysEx, bytes};
-	events->addEvent (event);
+	return events->addEvent (event) == kResultOk;
 }
 
 int32 sendDirectMessage (IEventList* events, const DeviceState&, ParamID id, ParamValue x, int32 sampleOffset)

@@ -98,12 +98,16 @@ std::vector<uint8> buildSysexMessage (const std::vector<uint8>& payload);
 std::vector<ControllerPair> buildControllerStream (const std::vector<uint8>& encoded);
 
 //-- senders: add events to the processor's output list (null sends nothing) --
+// Each answers what the list took, so that the processor can keep what it refused.
 
-void sendControlChange (Steinberg::Vst::IEventList* events, int8 channel, uint8 controller, int8 value,
+/** True when the list took the control change. */
+bool sendControlChange (Steinberg::Vst::IEventList* events, int8 channel, uint8 controller, int8 value,
                         Steinberg::int32 sampleOffset);
-/** Adds a SysEx data event that points at bytes; they must stay valid until the next process call. */
-void sendSysex (Steinberg::Vst::IEventList* events, const uint8* bytes, size_t size, Steinberg::int32 sampleOffset);
-/** The direct message of id for the host value x; returns the number of events added (2, 1 or 0). */
+/** Adds a SysEx data event that points at bytes; they must stay valid until the next process call.
+    True when the list took it. */
+bool sendSysex (Steinberg::Vst::IEventList* events, const uint8* bytes, size_t size, Steinberg::int32 sampleOffset);
+/** The direct message of id for the host value x; returns the number of its events the list took
+    (2, 1 or 0; a switch's note-off is not offered when its note-on was refused). */
 int32 sendDirectMessage (Steinberg::Vst::IEventList* events, const DeviceState& state, ParamID id, ParamValue x,
                          int32 sampleOffset);
 /** Sends direct entries first .. min (first + count, kNumDirectEntries) - 1; returns where it stopped. */

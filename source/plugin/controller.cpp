@@ -7,7 +7,10 @@
 #include "base/source/fstreamer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -18,15 +21,31 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-/** True when text starts with a number as the SDK's parameters read one: a whole number for a
-    stepped range, a decimal one otherwise. The SDK's own check differs between platforms: on
-    Windows it takes text that holds no number at all and leaves the value unset. */
+/** True when text starts with a finite decimal number, as the SDK's parameters then read it: a
+    whole number for a stepped range, a decimal one otherwise; what follows it (a unit) is the
+    user's. The SDK reads with sscanf, which also takes "nan", "inf", hexadecimal and numbers
+    beyond a double's range: none of them is a value anyone types. The SDK's own check also
+    differs between platforms: on Windows it takes text that holds no number at all and leaves
+    the value unset. */
 bool startsWithNumber (const std::string& text, bool whole)
 {
-	long long integer = 0;
-	double decimal = 0;
-	return whole ? std::sscanf (text.c_str (), "%lld", &integer) == 1
-	             : std::sscanf (text.c_str (), "%lf", &decimal) == 1;
+	const char* start = text.c_str ();
+	while (std::isspace (static_cast<unsigned char> (*start))) // as sscanf skips it
+		++start;
+	const char* digits = start + (*start == '+' || *start == '-' ? 1 : 0);
+	auto isDigit = [] (char c) { return std::isdigit (static_cast<unsigned char> (c)) != 0; };
+	if (!isDigit (digits[0]) && !(!whole && digits[0] == '.' && isDigit (digits[1])))
+		return false;
+	if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+		return false;
+	errno = 0;
+	char* end = nullptr;
+	if (whole)
+	{
+		std::strtoll (start, &end, 10);
+		return errno != ERANGE;
+	}
+	return std::isfinite (std::strtod (start, &end));
 }
 
 } // namespace
@@ -124,8 +143,10 @@ tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue
 	tresult result = EditControllerEx1::setParamNormalized (id, limitNormalized (value));
 	if (result != kResultOk || !notifyObservers)
 		return result;
+	// Observers learn the value the parameter holds, never what a host handed in.
+	const ParamValue held = getParamNormalized (id);
 	for (IParameterObserver* observer : observers)
-		observer->parameterChanged (id, value);
+		observer->parameterChanged (id, held);
 	return kResultOk;
 }
 

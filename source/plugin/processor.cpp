@@ -39,6 +39,17 @@ namespace {
 
 bool isSwitchField (int32 field) { return field >= 1 && field <= kNumChipSwitches; }
 
+/** Where id stands in the full send's sequence of direct values; -1 for no direct value. */
+int32 directEntryIndex (ParamID id)
+{
+	int32 index = 0, field = 0;
+	if (decodeChipParamId (id, index, field))
+		return field >= 1 && field <= kNumChipFields ? index * kNumChipFields + field - 1 : -1;
+	if (decodeVoiceParamId (id, index, field) && (field == kTranspose || field == kDetune))
+		return kNumChips * kNumChipFields + 2 * index + (field == kTranspose ? 0 : 1);
+	return -1;
+}
+
 /** A trigger acts when any point of its queue reaches 0.5. */
 bool hasTriggerPoint (IParamValueQueue& queue, int32 points)
 {
@@ -136,20 +147,22 @@ tresult PLUGIN_API ZorvaniProcessor::setBusArrangements (SpeakerArrangement* inp
 tresult PLUGIN_API ZorvaniProcessor::process (ProcessData& data)
 {
 	takeHostRequests ();
-	loadSentThisCall = saveSentThisCall = false;
-	IEventList* events = data.outputEvents;
+	beginCall (data.outputEvents);
+	const bool hasOutput = data.outputEvents != nullptr;
 
+	sendOwedMessages ();
 	passThroughEvents (data);
 	applyParameterChanges (data);
-	if (configDirty && !sendAllPending && events)
+	if (configDirty && !sendAllPending && hasOutput)
 	{
-		sendConfiguration (events);
+		queueCommand ({DeviceCommand::Kind::kConfiguration});
 		configDirty = false;
+		sendCommands ();
 	}
-	if (sendAllPending && events)
-		startFullSend (events);
-	sendControllerStreamSlice (events);
-	sendDirectEntriesSlice (events);
+	if (sendAllPending && hasOutput)
+		startFullSend ();
+	sendControllerStreamSlice ();
+	sendDirectEntriesSlice ();
 	writeSilence (data);
 
 	publishState ();
@@ -187,6 +200,74 @@ void ZorvaniProcessor::publishState ()
 	stateLock.unlock ();
 }
 
+void ZorvaniProcessor::beginCall (IEventList* events)
+{
+	outlet.open (events);
+	configSysexUsed = loadSysexUsed = saveSysexUsed = false;
+	loadTriggered = saveTriggered = false;
+}
+
+//------------------------------------------------------------------------
+// What an earlier call owes goes before anything of this call, so that the
+// device receives every message in the order it was made, and an empty list
+// takes at least the first of them: nothing waits without end.
+void ZorvaniProcessor::sendOwedMessages ()
+{
+	sendOwedNoteOffs ();
+	sendOwedDirectValues ();
+	sendCommands ();
+}
+
+void ZorvaniProcessor::sendOwedNoteOffs ()
+{
+	if (owedNoteOffs.none ())
+		return;
+	for (size_t slot = 0; slot < kNoteSlots && !outlet.isBlocked (); ++slot)
+	{
+		if (!owedNoteOffs.test (slot))
+			continue;
+		Event off {};
+		off.flags = Event::kIsLive;
+		off.type = Event::kNoteOffEvent;
+		off.noteOff = {static_cast<int16> (slot / 128), static_cast<int16> (slot % 128), 0.0f, -1, 0.0f};
+		if (outlet.addEvent (off) == kResultOk)
+			owedNoteOffs.reset (slot);
+	}
+}
+
+void ZorvaniProcessor::sendOwedDirectValues ()
+{
+	if (owedDirectValues.none ())
+		return;
+	for (int32 entry = 0; entry < kNumDirectEntries && !outlet.isBlocked (); ++entry)
+	{
+		ParamID id = 0;
+		ParamValue value = 0.0;
+		if (owedDirectValues.test (static_cast<size_t> (entry)) && deviceState.directEntry (entry, id, value))
+			sendDirectValue (entry, id, value, 0); // the value the parameter holds now; owed still if refused
+	}
+}
+
+bool ZorvaniProcessor::sendDirectValue (int32 entry, ParamID id, ParamValue value, int32 sampleOffset)
+{
+	const auto bit = static_cast<size_t> (entry);
+	int32 chip = 0, field = 0;
+	const bool isSwitch = decodeChipParamId (id, chip, field) && isSwitchField (field);
+	const int32 taken = sendDirectMessage (&outlet, deviceState, id, value, sampleOffset);
+	if (taken == (isSwitch ? 2 : 1))
+	{
+		owedDirectValues.reset (bit);
+		return true;
+	}
+	if (taken == 1) // the switch's note-on left: the device holds the value, its note-off is owed
+	{
+		owedDirectValues.reset (bit);
+		owedNoteOffs.set (static_cast<size_t> ((kFirstControlChannel + chip) * 128 + field));
+		return true;
+	}
+	return false;
+}
+
 //------------------------------------------------------------------------
 void ZorvaniProcessor::passThroughEvents (ProcessData& data)
 {
@@ -199,13 +280,18 @@ void ZorvaniProcessor::passThroughEvents (ProcessData& data)
 		if (data.inputEvents->getEvent (i, event) != kResultOk || isMalformedSysex (event))
 			continue;
 		event.sampleOffset = offsetInBlock (event.sampleOffset, data.numSamples);
-		data.outputEvents->addEvent (event); // every event reaches the device as it came
+		// Every event reaches the device as it came. One the list refuses is of its moment and
+		// is not sent later; but a refused note-off would leave a note hanging.
+		const bool reachedDevice = outlet.addEvent (event) == kResultOk;
 		if (event.type == Event::kNoteOnEvent)
-			mirrorSwitchNote (event, data.outputParameterChanges);
+			mirrorSwitchNote (event, reachedDevice, data.outputParameterChanges);
+		else if (!reachedDevice && event.type == Event::kNoteOffEvent && event.noteOff.channel >= 0 &&
+		         event.noteOff.channel < 16 && event.noteOff.pitch >= 0 && event.noteOff.pitch < 128)
+			owedNoteOffs.set (static_cast<size_t> (event.noteOff.channel * 128 + event.noteOff.pitch));
 	}
 }
 
-void ZorvaniProcessor::mirrorSwitchNote (const Event& event, IParameterChanges* outputChanges)
+void ZorvaniProcessor::mirrorSwitchNote (const Event& event, bool reachedDevice, IParameterChanges* outputChanges)
 {
 	const int32 chip = event.noteOn.channel - kFirstControlChannel;
 	const int32 field = event.noteOn.pitch;
@@ -213,6 +299,8 @@ void ZorvaniProcessor::mirrorSwitchNote (const Event& event, IParameterChanges* 
 		return;
 	const ParamValue value = event.noteOn.velocity * 127.0f > 63.0f ? 1.0 : 0.0;
 	const ParamID id = chipParamId (chip, field);
+	if (!reachedDevice) // the device did not see the note: it gets the switch's value instead
+		owedDirectValues.set (static_cast<size_t> (chip * kNumChipFields + field - 1));
 	if (deviceState.getNormalized (id) == value)
 		return;
 	deviceState.setNormalized (id, value);
@@ -231,10 +319,10 @@ void ZorvaniProcessor::applyParameterChanges (ProcessData& data)
 	const int32 count = data.inputParameterChanges->getParameterCount ();
 	for (int32 i = 0; i < count; ++i)
 		if (IParamValueQueue* queue = data.inputParameterChanges->getParameterData (i))
-			applyParameterChange (*queue, data.outputEvents, data.numSamples);
+			applyParameterChange (*queue, data.numSamples);
 }
 
-void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList* events, int32 numSamples)
+void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, int32 numSamples)
 {
 	const int32 points = queue.getPointCount ();
 	int32 sampleOffset = 0;
@@ -248,7 +336,7 @@ void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList
 		case kLoadSlotId:
 		case kSaveSlotId:
 			if (hasTriggerPoint (queue, points))
-				sendSlotCommand (events, id == kSaveSlotId);
+				requestSlotCommand (id == kSaveSlotId);
 			return;
 		case kSendConfigId:
 			if (hasTriggerPoint (queue, points))
@@ -260,16 +348,76 @@ void ZorvaniProcessor::applyParameterChange (IParamValueQueue& queue, IEventList
 		return; // not a value of the device
 	publishPending = true;
 	if (classifyParamId (id) == ParamClass::kConfig)
+	{
 		configDirty = true;
-	else
-		sendDirectMessage (events, deviceState, id, value, offsetInBlock (sampleOffset, numSamples));
+		return;
+	}
+	const int32 entry = directEntryIndex (id);
+	if (entry >= 0 && !sendDirectValue (entry, id, value, offsetInBlock (sampleOffset, numSamples)))
+		owedDirectValues.set (static_cast<size_t> (entry));
 }
 
 //------------------------------------------------------------------------
-void ZorvaniProcessor::sendConfiguration (IEventList* events)
+void ZorvaniProcessor::queueCommand (const DeviceCommand& command)
 {
-	if (!events || !isConfigurationSendable (deviceState))
+	auto replaces = [&command] (const DeviceCommand& waiting) {
+		return waiting.kind == command.kind &&
+		       (command.kind != DeviceCommand::Kind::kSaveSlot || waiting.slot == command.slot);
+	};
+	auto first = commands.begin (), last = commands.begin () + static_cast<std::ptrdiff_t> (commandCount);
+	commandCount = static_cast<size_t> (std::remove_if (first, last, replaces) - first);
+	if (commandCount < commands.size ())
+		commands[commandCount++] = command;
+}
+
+void ZorvaniProcessor::sendCommands ()
+{
+	size_t done = 0;
+	while (done < commandCount && sendCommand (commands[done]))
+		++done;
+	if (done == 0)
 		return;
+	std::copy (commands.begin () + static_cast<std::ptrdiff_t> (done),
+	           commands.begin () + static_cast<std::ptrdiff_t> (commandCount), commands.begin ());
+	commandCount -= done;
+}
+
+bool ZorvaniProcessor::sendCommand (DeviceCommand& command)
+{
+	switch (command.kind)
+	{
+		case DeviceCommand::Kind::kConfiguration: return sendConfiguration (command);
+		case DeviceCommand::Kind::kControllerResets: return sendControllerResets (command);
+		case DeviceCommand::Kind::kLoadSlot:
+		case DeviceCommand::Kind::kSaveSlot: return sendSlotCommand (command);
+	}
+	return true;
+}
+
+bool ZorvaniProcessor::sendConfiguration (DeviceCommand& command)
+{
+	if (command.progress == 0)
+	{
+		// Built when it can leave, from the newest values; never over bytes that left in this call.
+		if (outlet.isBlocked () || configSysexUsed)
+			return false;
+		if (!isConfigurationSendable (deviceState))
+			return true;
+		buildConfiguration ();
+		command.progress = 1;
+	}
+	for (; command.progress <= static_cast<int32> (configSysex.size ()); ++command.progress)
+	{
+		const ConfigSysexBuffer& message = configSysex[static_cast<size_t> (command.progress - 1)];
+		if (!sendSysex (&outlet, message.data (), message.size (), 0))
+			return false;
+		configSysexUsed = true;
+	}
+	return true;
+}
+
+void ZorvaniProcessor::buildConfiguration ()
+{
 	constexpr size_t kEncodedSize = encodedSize (kConfigPayloadSize);
 	buildConfigurationPayload (deviceState, kConfigSelector, payloadScratch.data ());
 	buildSysexMessage (payloadScratch.data (), kConfigPayloadSize, configSysex[0].data ());
@@ -280,61 +428,95 @@ void ZorvaniProcessor::sendConfiguration (IEventList* events)
 
 	buildConfigurationPayload (deviceState, kConfigSelectorSecond, payloadScratch.data ());
 	buildSysexMessage (payloadScratch.data (), kConfigPayloadSize, configSysex[1].data ());
-	for (const ConfigSysexBuffer& message : configSysex)
-		sendSysex (events, message.data (), message.size (), 0);
 }
 
-void ZorvaniProcessor::sendSlotCommand (IEventList* events, bool save)
+bool ZorvaniProcessor::sendControllerResets (DeviceCommand& command)
 {
-	// One command of each kind per call: a second one would rebuild bytes that the
-	// first event still points at. A host sends one queue per parameter anyway.
-	bool& sentThisCall = save ? saveSentThisCall : loadSentThisCall;
-	if (!events || sentThisCall)
-		return;
-	const auto slotByte = static_cast<uint8> (slot - 1);
+	for (; command.progress < kNumChips; ++command.progress)
+		if (!sendControlChange (&outlet, static_cast<int8> (kFirstControlChannel + command.progress),
+		                        kResetAllControllers, 0, 0))
+			return false;
+	return true;
+}
+
+bool ZorvaniProcessor::sendSlotCommand (const DeviceCommand& command)
+{
+	const bool save = command.kind == DeviceCommand::Kind::kSaveSlot;
+	bool& used = save ? saveSysexUsed : loadSysexUsed;
+	if (outlet.isBlocked () || used)
+		return false;
+	const auto slotByte = static_cast<uint8> (command.slot - 1);
 	if (save)
 	{
+		// A save that had to wait stores the configuration as it is when it leaves.
 		if (!isConfigurationSendable (deviceState))
-			return;
+			return true;
 		buildSavePayload (deviceState, slotByte, payloadScratch.data ());
 		buildSysexMessage (payloadScratch.data (), kSavePayloadSize, saveSysex.data ());
-		sendSysex (events, saveSysex.data (), saveSysex.size (), 0);
+		if (!sendSysex (&outlet, saveSysex.data (), saveSysex.size (), 0))
+			return false;
 	}
 	else
 	{
 		buildLoadPayload (slotByte, payloadScratch.data ());
 		buildSysexMessage (payloadScratch.data (), kLoadPayloadSize, loadSysex.data ());
-		sendSysex (events, loadSysex.data (), loadSysex.size (), 0);
+		if (!sendSysex (&outlet, loadSysex.data (), loadSysex.size (), 0))
+			return false;
 	}
-	sentThisCall = true;
+	used = true;
+	return true;
 }
 
-void ZorvaniProcessor::startFullSend (IEventList* events)
+void ZorvaniProcessor::requestSlotCommand (bool save)
 {
-	sendConfiguration (events);
+	bool& triggered = save ? saveTriggered : loadTriggered;
+	if (triggered)
+		return;
+	triggered = true;
+	queueCommand ({save ? DeviceCommand::Kind::kSaveSlot : DeviceCommand::Kind::kLoadSlot, slot});
+	sendCommands ();
+}
+
+void ZorvaniProcessor::startFullSend ()
+{
+	queueCommand ({DeviceCommand::Kind::kConfiguration});
 	sendAllPending = configDirty = false;
-	sendControllerResets (events);
+	queueCommand ({DeviceCommand::Kind::kControllerResets});
 	directSendIndex = 0;
+	sendCommands ();
 }
 
-void ZorvaniProcessor::sendControllerStreamSlice (IEventList* events)
+// The paced sends follow every waiting command: the stream after its SysEx, the
+// direct values after the resets that would clear them.
+void ZorvaniProcessor::sendControllerStreamSlice ()
 {
-	if (ccStreamIndex < 0 || !events)
+	if (ccStreamIndex < 0 || commandCount > 0)
 		return;
 	const int32 end = std::min (ccStreamIndex + kControllerPairsPerProcess, ccStreamSize);
-	for (int32 i = ccStreamIndex; i < end; ++i)
+	for (; ccStreamIndex < end; ++ccStreamIndex)
 	{
-		const ControllerPair& pair = ccStream[static_cast<size_t> (i)];
-		sendControlChange (events, kStreamChannel, pair.controller, static_cast<int8> (pair.value), 0);
+		const ControllerPair& pair = ccStream[static_cast<size_t> (ccStreamIndex)];
+		if (!sendControlChange (&outlet, kStreamChannel, pair.controller, static_cast<int8> (pair.value), 0))
+			return;
 	}
-	ccStreamIndex = end >= ccStreamSize ? -1 : end;
+	if (ccStreamIndex >= ccStreamSize)
+		ccStreamIndex = -1;
 }
 
-void ZorvaniProcessor::sendDirectEntriesSlice (IEventList* events)
+void ZorvaniProcessor::sendDirectEntriesSlice ()
 {
-	if (directSendIndex < 0 || !events)
+	if (directSendIndex < 0 || commandCount > 0)
 		return;
-	directSendIndex = sendDirectEntries (events, deviceState, directSendIndex, kDirectEntriesPerProcess);
+	const int32 end = std::min (directSendIndex + kDirectEntriesPerProcess, kNumDirectEntries);
+	for (; directSendIndex < end; ++directSendIndex)
+	{
+		ParamID id = 0;
+		ParamValue value = 0.0;
+		// A refused entry waits at the send's index, not among the owed values.
+		if (deviceState.directEntry (directSendIndex, id, value) &&
+		    !sendDirectValue (directSendIndex, id, value, 0))
+			return;
+	}
 	if (directSendIndex >= kNumDirectEntries)
 		directSendIndex = -1;
 }
@@ -347,10 +529,12 @@ void ZorvaniProcessor::writeSilence (ProcessData& data)
 	for (int32 bus = 0; bus < data.numOutputs; ++bus)
 	{
 		AudioBusBuffers& buffers = data.outputs[bus];
-		for (int32 channel = 0; channel < buffers.numChannels; ++channel)
-			if (buffers.channelBuffers32 && buffers.channelBuffers32[channel])
+		for (int32 channel = 0; buffers.channelBuffers32 && channel < buffers.numChannels; ++channel)
+			if (buffers.channelBuffers32[channel])
 				std::fill_n (buffers.channelBuffers32[channel], samples, 0.0f);
-		buffers.silenceFlags = buffers.numChannels >= 64 ? ~uint64 (0) : (uint64 (1) << buffers.numChannels) - 1;
+		// A silence flag has a bit for each of 64 channels; a host's count beyond that is no shift width.
+		const int32 flagged = std::clamp (buffers.numChannels, 0, 64);
+		buffers.silenceFlags = flagged == 64 ? ~uint64 (0) : (uint64 (1) << flagged) - 1;
 	}
 }
 

@@ -4,6 +4,7 @@
 
 #include "device/devicemessages.h"
 #include "device/devicestate.h"
+#include "device/eventoutlet.h"
 #include "plugin/spinlock.h"
 
 #include "vst3/audioeffect.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 
 namespace Zorvani {
 
@@ -51,16 +53,43 @@ protected:
 	SaveSysexBuffer saveSysex {};
 	int32 slot = 1;
 
-	/** The configuration message: both SysEx messages now, the controller stream paced. */
-	void sendConfiguration (Steinberg::Vst::IEventList* events);
-	/** Asks the device to load the selected slot, or to store the configuration in it. */
-	void sendSlotCommand (Steinberg::Vst::IEventList* events, bool save);
-
 private:
+	/** A message to the device that goes out in order with the others of its kind and waits,
+	    whole or in part, while the host's list refuses it. */
+	struct DeviceCommand
+	{
+		enum class Kind : uint8
+		{
+			kConfiguration, // both SysEx messages now, the controller stream paced
+			kControllerResets,
+			kLoadSlot,
+			kSaveSlot,
+		};
+		Kind kind = Kind::kConfiguration;
+		int32 slot = 1;     // the slot a load or save asks for
+		int32 progress = 0; // configuration: 0 not built, then the next message + 1; resets: the next chip
+	};
+	// A newer command replaces an older one of its kind (a save: of its slot), so at most a
+	// configuration, the resets, a load and a save for each slot wait at once.
+	static constexpr size_t kMostCommands = 3 + kNumSlots;
+	static constexpr size_t kNoteSlots = 16 * 128; // every channel and pitch
+
 	PayloadBuffer payloadScratch {};
-	bool loadSentThisCall = false;
-	bool saveSentThisCall = false;
 	bool publishPending = false;
+
+	// What the host's list refused, owed to the device and sent first in the next call.
+	EventOutlet outlet;
+	std::array<DeviceCommand, kMostCommands> commands {};
+	size_t commandCount = 0;
+	std::bitset<kNumDirectEntries> owedDirectValues;
+	std::bitset<kNoteSlots> owedNoteOffs; // a note-off refused after its note-on left: a hanging note
+	// A buffer whose event left in this call keeps its bytes until the call has ended.
+	bool configSysexUsed = false;
+	bool loadSysexUsed = false;
+	bool saveSysexUsed = false;
+	// One trigger of each kind per call: a host sends one queue per parameter.
+	bool loadTriggered = false;
+	bool saveTriggered = false;
 
 	// Handed between the UI thread (setState, getState, setActive) and the audio thread.
 	// Requests that need no data are atomic flags. The states are guarded by stateLock,
@@ -76,14 +105,34 @@ private:
 	void publishState ();
 	DeviceState snapshot ();
 
+	void beginCall (Steinberg::Vst::IEventList* events);
+	void sendOwedMessages ();
+	void sendOwedNoteOffs ();
+	void sendOwedDirectValues ();
+
 	void passThroughEvents (Steinberg::Vst::ProcessData& data);
-	void mirrorSwitchNote (const Steinberg::Vst::Event& event, Steinberg::Vst::IParameterChanges* outputChanges);
+	void mirrorSwitchNote (const Steinberg::Vst::Event& event, bool reachedDevice,
+	                       Steinberg::Vst::IParameterChanges* outputChanges);
 	void applyParameterChanges (Steinberg::Vst::ProcessData& data);
-	void applyParameterChange (Steinberg::Vst::IParamValueQueue& queue, Steinberg::Vst::IEventList* events,
-	                           int32 numSamples);
-	void startFullSend (Steinberg::Vst::IEventList* events);
-	void sendControllerStreamSlice (Steinberg::Vst::IEventList* events);
-	void sendDirectEntriesSlice (Steinberg::Vst::IEventList* events);
+	void applyParameterChange (Steinberg::Vst::IParamValueQueue& queue, int32 numSamples);
+	/** Sends a direct value; true when it reached the list (its note-off may be owed), and then it is
+	    owed no more. */
+	bool sendDirectValue (int32 entry, ParamID id, ParamValue value, int32 sampleOffset);
+
+	void queueCommand (const DeviceCommand& command);
+	/** Sends the waiting commands in order, as far as the list takes them. */
+	void sendCommands ();
+	/** True when the command has gone whole (or has nothing to send). */
+	bool sendCommand (DeviceCommand& command);
+	bool sendConfiguration (DeviceCommand& command);
+	bool sendControllerResets (DeviceCommand& command);
+	bool sendSlotCommand (const DeviceCommand& command);
+	void buildConfiguration ();
+	void requestSlotCommand (bool save);
+
+	void startFullSend ();
+	void sendControllerStreamSlice ();
+	void sendDirectEntriesSlice ();
 	static void writeSilence (Steinberg::Vst::ProcessData& data);
 };
 

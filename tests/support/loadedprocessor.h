@@ -14,8 +14,14 @@ namespace TestSupport {
 
 struct LoadedProcessor
 {
+	/** outputEventCapacity: what the host's output list takes in one call. */
+	explicit LoadedProcessor (size_t outputEventCapacity = Host::ProcessHarness::kDefaultOutputEvents)
+	: harness {session.getComponent (), session.getProcessor (), outputEventCapacity}
+	{
+	}
+
 	Host::ProcessorSession session {loadedModule (), kProcessorUID};
-	Host::ProcessHarness harness {session.getComponent (), session.getProcessor ()};
+	Host::ProcessHarness harness;
 
 	Steinberg::Vst::IComponent* component () const { return session.getComponent (); }
 	const std::vector<Steinberg::Vst::Event>& run (Steinberg::int32 numSamples = 512)

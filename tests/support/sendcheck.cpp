@@ -1,5 +1,8 @@
 #include "support/sendcheck.h"
 
+#include "device/devicemessages.h"
+
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -163,6 +166,105 @@ std::string FullSendRecorder::compareWithState (const DeviceState& state) const
 			problems << "voice " << v + 1 << " transpose; ";
 		if (!detune.seen || !onGrid (detune.value, 127, voice.detune))
 			problems << "voice " << v + 1 << " detune; ";
+	}
+	return problems.str ();
+}
+
+void DeviceFollower::start ()
+{
+	started = true;
+	configSysex.assign (2, Bytes ());
+	for (auto& chip : switches)
+		std::fill (std::begin (chip), std::end (chip), -1);
+	for (auto& chip : chipControllers)
+		std::fill (std::begin (chip), std::end (chip), -1);
+	for (auto& voice : voiceControllers)
+		std::fill (std::begin (voice), std::end (voice), -1);
+}
+
+void DeviceFollower::feed (const std::vector<Event>& events)
+{
+	if (!started)
+		start ();
+	stream.feed (events);
+	for (const Event& e : events)
+	{
+		if (e.type == Event::kDataEvent && e.data.type == DataEvent::kMidiSysEx && e.data.size == kConfigSysexSize)
+		{
+			const Bytes message = sysexBytes (e);
+			Bytes payload;
+			DecodedConfiguration config;
+			std::string why;
+			if (decodeSysex (message, payload, why) && decodeConfiguration (payload, config, why) &&
+			    (config.selector == 4 || config.selector == 5))
+				configSysex[size_t (config.selector - 4)] = message;
+		}
+		else if (e.type == Event::kNoteOnEvent)
+		{
+			const int chip = e.noteOn.channel - kFirstControlChannel, pitch = e.noteOn.pitch;
+			if (chip >= 0 && chip < kNumChips && pitch >= 1 && pitch <= kNumChipSwitches)
+				switches[chip][pitch - 1] = e.noteOn.velocity * 127.0f > 63.0f ? 1 : 0;
+		}
+		else if (e.type == Event::kLegacyMIDICCOutEvent)
+		{
+			const int channel = e.midiCCOut.channel, controller = e.midiCCOut.controlNumber;
+			const int value = e.midiCCOut.value, chip = channel - kFirstControlChannel;
+			if (chip >= 0 && chip < kNumChips && (controller == 15 || controller == 16 || controller == 7))
+				chipControllers[chip][controller == 15 ? 0 : controller == 16 ? 1 : 2] = value;
+			else if (channel == kFirstControlChannel && controller >= 20 && (controller - 20) % 3 != 2 &&
+			         (controller - 20) / 3 < kNumVoices)
+				voiceControllers[(controller - 20) / 3][(controller - 20) % 3] = value;
+		}
+	}
+}
+
+std::string DeviceFollower::compareWithState (const DeviceState& state) const
+{
+	std::ostringstream problems;
+	for (size_t i = 0; i < configSysex.size (); ++i)
+	{
+		Bytes payload;
+		DecodedConfiguration config;
+		std::string why;
+		if (!decodeSysex (configSysex[i], payload, why) || !decodeConfiguration (payload, config, why))
+			problems << "no configuration SysEx of selector " << 4 + i << "; ";
+		else if (std::string diff = TestSupport::compareWithState (config, state); !diff.empty ())
+			problems << "the last configuration SysEx of selector " << 4 + i << " differs: " << diff;
+	}
+	if (stream.frames ().empty () || stream.inFrame ())
+		problems << "no whole controller stream frame at the end; ";
+	else
+	{
+		Bytes payload;
+		DecodedConfiguration config;
+		std::string why;
+		if (!decodeSevenBit (stream.frames ().back (), payload, why) || !decodeConfiguration (payload, config, why))
+			problems << "the last controller stream frame: " << why << "; ";
+		else if (std::string diff = TestSupport::compareWithState (config, state); !diff.empty ())
+			problems << "the last controller stream frame differs: " << diff;
+	}
+	for (int c = 0; c < kNumChips; ++c)
+	{
+		const ChipState& chip = state.chips[size_t (c)];
+		for (int k = 0; k < kNumChipSwitches; ++k)
+			if (switches[c][k] != (chip.switches[size_t (k)] ? 1 : 0))
+				problems << "chip " << c + 1 << " switch " << k + 1 << " is " << switches[c][k] << "; ";
+		const int env = chipControllers[c][0], noise = chipControllers[c][1], volume = chipControllers[c][2];
+		if (env < 0 || !onGrid (env, 127, chip.envPeriod))
+			problems << "chip " << c + 1 << " envelope period is " << env << "; ";
+		if (noise < 0 || noise % 4 != 0 || !onGrid (noise / 4, 31, chip.noisePeriod))
+			problems << "chip " << c + 1 << " noise period is " << noise << "; ";
+		if (volume < 0 || !volumeMatches (volume, chip.volume))
+			problems << "chip " << c + 1 << " volume is " << volume << "; ";
+	}
+	for (int v = 0; v < kNumVoices; ++v)
+	{
+		const VoiceState& voice = state.voices[size_t (v)];
+		const int transpose = voiceControllers[v][0], detune = voiceControllers[v][1];
+		if (transpose < 0 || (transpose - 3) % 5 != 0 || !onGrid ((transpose - 3) / 5, 24, voice.transpose))
+			problems << "voice " << v + 1 << " transpose is " << transpose << "; ";
+		if (detune < 0 || !onGrid (detune, 127, voice.detune))
+			problems << "voice " << v + 1 << " detune is " << detune << "; ";
 	}
 	return problems.str ();
 }

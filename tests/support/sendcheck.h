@@ -43,5 +43,25 @@ private:
 	int duplicates = 0;
 };
 
+/** The device as it stands after everything that left "MIDI Out" over any number of calls: the
+    last value of each direct parameter, the last configuration SysEx messages and the stream's
+    last whole frame. */
+class DeviceFollower
+{
+public:
+	void feed (const std::vector<Steinberg::Vst::Event>& events);
+	/** Problems of what the device holds against state; empty when it holds state. */
+	std::string compareWithState (const DeviceState& state) const;
+
+private:
+	std::vector<Bytes> configSysex; // the newest of each selector, 4 then 5
+	StreamAssembler stream;
+	int switches[kNumChips][kNumChipSwitches] {};   // -1 unknown, 0 off, 1 on
+	int chipControllers[kNumChips][3] {};            // envelope period, noise period, volume; -1 unknown
+	int voiceControllers[kNumVoices][2] {};          // transpose, detune; -1 unknown
+	bool started = false;
+	void start ();
+};
+
 } // namespace TestSupport
 } // namespace Zorvani
