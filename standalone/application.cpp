@@ -769,7 +769,7 @@ int runApplication (const AppOptions& options)
 	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
 	// A state that could not be written is lost work: the caller (a session manager, a script) must know.
-	return keeper.failed () ? 1 : 0;
+	return !stateWritable || keeper.failed () ? 1 : 0;
 }
 
 //------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -451,6 +453,91 @@ TEST_F (StandaloneTest, PresetsMoveBetweenADawAndTheApplication)
 }
 
 //------------------------------------------------------------------------
+// Ports: a device's port stands out from the server's other ports and is found again by name.
+
+/** Whether the JACK port a is connected to the port named b, as the server sees it. */
+bool portsConnected (jack_client_t* client, const std::string& a, const std::string& b)
+{
+	jack_port_t* port = jack_port_by_name (client, a.c_str ());
+	return port && jack_port_connected_to (port, b.c_str ());
+}
+
+bool waitUntil (const std::function<bool ()>& done, int timeoutMs = 20000)
+{
+	for (int waited = 0; waited < timeoutMs && !done (); waited += 20)
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	return done ();
+}
+
+TEST_F (StandaloneTest, PortsListsHardwareFirstByItsDriversNameAndAMistypedPortNamesThePortsThereAre)
+{
+	ProbeClient device ("usbmidi", true, "USB MIDI Interface MIDI 1");
+	ASSERT_TRUE (device.isOpen ());
+	std::string output, errors;
+	ASSERT_EQ (runProgram ({kApp, "ports"}, output, errors), 0) << errors;
+	const size_t inputs = output.find ("MIDI Out:"), outputs = output.find ("\nMIDI In:");
+	const size_t hardwareIn = output.find ("  usbmidi:in  (USB MIDI Interface MIDI 1)\n");
+	const size_t probeIn = output.find ("  probe:in\n");
+	const size_t hardwareOut = output.find ("  usbmidi:out  (USB MIDI Interface MIDI 1 (out))\n");
+	const size_t probeOut = output.find ("  probe:out\n");
+	ASSERT_TRUE (inputs != std::string::npos && outputs != std::string::npos) << output;
+	// The probe registered its ports first; the hardware port still leads its list.
+	EXPECT_TRUE (inputs < hardwareIn && hardwareIn < probeIn && probeIn < outputs) << output;
+	EXPECT_TRUE (outputs < hardwareOut && hardwareOut < probeOut && probeOut != std::string::npos) << output;
+
+	// A mistyped port, in the window's command and in send: one line that names the ports there are.
+	for (const std::vector<std::string>& arguments :
+	     {std::vector<std::string> {kApp, "--no-gui", "--connect-out", "usbmidi:inn"},
+	      std::vector<std::string> {kApp, "send", "--connect-out", "usbmidi:inn"}})
+	{
+		EXPECT_EQ (runProgram (arguments, output, errors, environment ()), 1) << arguments[1];
+		EXPECT_EQ (lineCount (errors), 1u) << errors;
+		EXPECT_NE (errors.find ("there are: usbmidi:in, probe:in"), std::string::npos) << errors;
+	}
+}
+
+TEST_F (StandaloneTest, RememberedPortsAreConnectedAtStartAndADeviceThatAppearsLaterGetsTheFullSend)
+{
+	const std::string settings = folder.path () + "/config/zorvani/settings";
+	ASSERT_EQ (::mkdir ((folder.path () + "/config").c_str (), 0700), 0);
+	ASSERT_EQ (::mkdir ((folder.path () + "/config/zorvani").c_str (), 0700), 0);
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	const size_t fullSend = splitMidi (defaults).size ();
+
+	// The remembered device is there at start: both sides are wired before the first full send.
+	writeText (settings, "midi-out=probe:in\nmidi-in=probe:out\n");
+	{
+		ChildProgram app ({kApp, "--no-gui"}, environment ());
+		EXPECT_TRUE (nextFullSend (fullSend) == defaults);
+		EXPECT_TRUE (portsConnected (probe->getClient (), "probe:out", "Zorvani:midi_in"));
+		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	}
+
+	// The remembered device is plugged in while the application runs.
+	writeText (settings, "midi-out=late:in\n");
+	ChildProgram app ({kApp, "--no-gui"}, environment ());
+	ASSERT_TRUE (waitUntil ([this] { return jack_port_by_name (probe->getClient (), "Zorvani:midi_out") != nullptr; }));
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	ProbeClient late ("late", true, "Late Interface MIDI 1");
+	ASSERT_TRUE (late.isOpen ());
+	ASSERT_TRUE (late.waitForMessages (fullSend, 20000)) << app.errorOutput ();
+	EXPECT_EQ (late.receivedCount (), fullSend);
+	EXPECT_TRUE (joined (late.received ()) == defaults);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+}
+
+TEST_F (StandaloneTest, AStateThatCannotBeSavedEndsWithExitCodeOne)
+{
+	// The configuration "folder" is a file: nothing can be made inside it, not even by root.
+	writeText (folder.path () + "/not-a-folder", "");
+	ChildProgram app ({kApp, "--no-gui", "--connect-out", probe->inputName (), "--save-after", "0"},
+	                  {"XDG_CONFIG_HOME=" + folder.path () + "/not-a-folder"});
+	nextFullSend (splitMidi (hostFullSend (DeviceState (), folder.path ())).size ());
+	EXPECT_EQ (app.stop (SIGTERM), 1) << app.errorOutput ();
+	EXPECT_NE (app.errorOutput ().find ("cannot"), std::string::npos) << app.errorOutput ();
+}
+
+//------------------------------------------------------------------------
 TEST (StandaloneCommands, ExportWritesTheCommandLineHostsFullSend)
 {
 	TemporaryFolder folder;
@@ -470,7 +557,7 @@ TEST (StandaloneCommands, InfoShowsTheParametersAsTheHostShowsThem)
 	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
 	std::string output, errors;
 	ASSERT_EQ (runProgram ({kApp, "info", preset}, output, errors), 0) << errors;
-	EXPECT_NE (output.find ("parameters: 192\n"), std::string::npos) << output;
+	EXPECT_NE (output.find ("parameters: 188\n"), std::string::npos) << output;
 	for (const char* line :
 	     {"\nChip 1 Volume: 50 %\n", "\nChip 2 Env to C: On\n", "\nChip 4 Noise Period: 31\n",
 	      "\nVoice 2A Note Channel: 5\n", "\nVoice 3B Transpose: -6 semi\n", "\nGate 1C Mode: Note\n",
@@ -483,6 +570,72 @@ TEST (StandaloneCommands, InfoShowsTheParametersAsTheHostShowsThem)
 	writeBytes (damaged, bytes);
 	EXPECT_EQ (runProgram ({kApp, "info", damaged}, output, errors), 1);
 	EXPECT_EQ (lineCount (errors), 1u) << errors;
+}
+
+TEST (StandaloneCommands, InfoTakesPresetLikeTheOtherCommandsAndListsOnlyWhatTheDeviceHolds)
+{
+	TemporaryFolder folder;
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	std::string positional, named, errors;
+	ASSERT_EQ (runProgram ({kApp, "info", preset}, positional, errors), 0) << errors;
+	ASSERT_EQ (runProgram ({kApp, "info", "--preset", preset}, named, errors), 0) << errors;
+	EXPECT_EQ (named, positional);
+	// The device's operations are parameters a host shows, but nothing the device holds.
+	EXPECT_NE (named.find ("parameters: 188\n"), std::string::npos) << named;
+	for (const char* operation : {"\nSend Config:", "\nSlot:", "\nLoad Slot:", "\nSave Slot:"})
+		EXPECT_EQ (named.find (operation), std::string::npos) << operation;
+	EXPECT_EQ (runProgram ({kApp, "info", "--preset"}, named, errors), 2);
+}
+
+TEST (StandaloneCommands, ExportRefusesToOverwriteAPresetOrToMakeFolders)
+{
+	TemporaryFolder folder;
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	const Bytes presetContents = readBytes (preset);
+	// A preset under another name is a preset still.
+	const std::string disguised = folder.path () + "/live.syx";
+	writeBytes (disguised, presetContents);
+	const std::string upperCase = folder.path () + "/LIVE.VSTPRESET";
+	writeBytes (upperCase, presetContents);
+	struct Case
+	{
+		const char* name;
+		std::string syx;
+		std::string mustStay;    // a file that must keep its bytes
+		std::string mustNotExist; // a folder that must not be made
+	};
+	const std::vector<Case> cases {
+	    {"the preset being exported", preset, preset, {}},
+	    {"another preset in capitals", upperCase, upperCase, {}},
+	    {"a preset named .syx", disguised, disguised, {}},
+	    {"a missing folder", folder.path () + "/missing/out.syx", {}, folder.path () + "/missing"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string output, errors;
+		EXPECT_EQ (runProgram ({kApp, "export", "--preset", preset, "--syx", c.syx}, output, errors), 1) << c.name;
+		EXPECT_EQ (lineCount (errors), 1u) << c.name << ": " << errors;
+		if (!c.mustStay.empty ())
+		{
+			EXPECT_TRUE (readBytes (c.mustStay) == presetContents) << c.name;
+		}
+		if (!c.mustNotExist.empty ())
+		{
+			EXPECT_FALSE (fileExists (c.mustNotExist)) << c.name;
+		}
+	}
+}
+
+TEST (StandaloneCommands, HelpShowsEveryCommandOptionAndShortcutWithAWiringExample)
+{
+	std::string output, errors;
+	ASSERT_EQ (runProgram ({kApp, "--help"}, output, errors), 0);
+	for (const char* item :
+	     {"zorvani send [--preset FILE] [--state FILE] --connect-out PORT",
+	      "zorvani export [--preset FILE] [--state FILE] --syx OUT.syx", "zorvani info [--preset] FILE.vstpreset",
+	      "zorvani ports", "--no-gui", "--connect-in PORT", "--save-after MS", "--version", "--help", "Ctrl+S",
+	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "a2jmidid -e"})
+		EXPECT_NE (output.find (item), std::string::npos) << item;
 }
 
 //------------------------------------------------------------------------
