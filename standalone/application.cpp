@@ -22,6 +22,7 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -90,7 +91,9 @@ bool endsWithNoCase (const std::string& text, const std::string& end)
 {
 	return text.size () >= end.size () &&
 	       std::equal (end.begin (), end.end (), text.end () - static_cast<long> (end.size ()),
-	                   [] (char a, char b) { return std::tolower (static_cast<unsigned char> (a)) == b; });
+	                   [] (char a, char b) {
+		                   return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b));
+	                   });
 }
 
 std::string folderOfPath (const std::string& path)
@@ -564,7 +567,12 @@ int runApplication (const AppOptions& options)
 	{
 		report (error);
 		if (window)
+		{
 			showNoJackWindow (error);
+#if defined(__SANITIZE_ADDRESS__)
+			UI::releaseFontCaches (); // as at the end of a normal run
+#endif
+		}
 		return 1;
 	}
 	PortWiring wiring (engine, options.settingsPath.empty () ? defaultSettingsPath () : options.settingsPath);
