@@ -400,6 +400,20 @@ public:
 
 	bool isConnected (PortDirection direction) { return side (direction).connected; }
 
+	/** After connections changed elsewhere (a patchbay): what is connected now, without reconnecting. */
+	void noteConnections ()
+	{
+		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
+		{
+			Side& wiring = side (direction);
+			jack_port_t* port =
+			    wiring.wanted.empty () ? nullptr : jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
+			const std::string name = port ? jack_port_name (port) : "";
+			wiring.connected = port && (direction == PortDirection::kDeviceInputs ? engine.outputConnectedTo (name)
+			                                                                      : engine.inputConnectedTo (name));
+		}
+	}
+
 private:
 	struct Side
 	{
@@ -647,6 +661,7 @@ int runApplication (const AppOptions& options)
 
 	// A full send asked for by the application waits until a new connection is in the server's graph.
 	uint64 sendAtCycle = 0;
+	bool portsChanged = true;
 	auto sendAllSoon = [&] { sendAtCycle = engine.getCycles () + 4; };
 
 	if (strip)
@@ -659,6 +674,7 @@ int runApplication (const AppOptions& options)
 				status.message.clear ();
 			if (direction == PortDirection::kDeviceInputs && wiring.isConnected (direction))
 				sendAllSoon (); // a device just wired has missed the configuration
+			portsChanged = true;
 		};
 	}
 
@@ -706,7 +722,7 @@ int runApplication (const AppOptions& options)
 		};
 	}
 
-	uint64 registrationsSeen = ~uint64 (0);
+	uint64 registrationsSeen = ~uint64 (0), connectionsSeen = ~uint64 (0);
 	auto nextLook = Clock::now ();
 	while (!stopRequested && !(window && window->closeRequested ()) && !engine.serverStopped ())
 	{
@@ -734,18 +750,32 @@ int runApplication (const AppOptions& options)
 		{
 			// A port came or went: a remembered device may be back, and the menus change.
 			registrationsSeen = registrations;
+			portsChanged = true;
 			if (wiring.connectWhatAppeared ())
 			{
 				status.message = "the device's port is back: sending the configuration in full";
 				sendAllSoon ();
 			}
+		}
+		if (const uint64 connections = engine.getPortConnections (); connections != connectionsSeen)
+		{
+			connectionsSeen = connections;
+			wiring.noteConnections ();
+			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
+		}
+		if (portsChanged)
+		{
+			// Port names and aliases are looked up only when something changed: the lookups
+			// go to the server (and to its metadata database) each time.
+			portsChanged = false;
 			if (strip)
 				for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
 					strip->setPorts (direction, listMidiPorts (engine.getClient (), direction), wiring.wanted (direction));
+			const std::string& out = wiring.wanted (PortDirection::kDeviceInputs);
+			status.outputPort =
+			    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
+			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
 		}
-		const std::string& out = wiring.wanted (PortDirection::kDeviceInputs);
-		status.outputPort = out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
-		status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
 		sendWatch.update (status);
 		if (strip)
 			strip->setStatusText (statusText (status));

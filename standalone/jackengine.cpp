@@ -75,6 +75,7 @@ bool JackEngine::open (const std::string& clientName, bool withInput, std::strin
 	jack_set_sample_rate_callback (client, &JackEngine::sampleRateCallback, this);
 	jack_set_xrun_callback (client, &JackEngine::xrunCallback, this);
 	jack_set_port_registration_callback (client, &JackEngine::portRegistrationCallback, this);
+	jack_set_port_connect_callback (client, &JackEngine::portConnectCallback, this);
 	jack_on_info_shutdown (
 	    client, [] (jack_status_t, const char*, void* self) { shutdownCallback (0, nullptr, self); }, this);
 	sampleRate.store (jack_get_sample_rate (client));
@@ -284,6 +285,11 @@ int JackEngine::xrunCallback (void* self)
 void JackEngine::portRegistrationCallback (uint32, int, void* self)
 {
 	static_cast<JackEngine*> (self)->portRegistrations.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void JackEngine::portConnectCallback (uint32, uint32, int, void* self)
+{
+	static_cast<JackEngine*> (self)->portConnections.fetch_add (1, std::memory_order_acq_rel);
 }
 
 void JackEngine::shutdownCallback (int, const char*, void* self)

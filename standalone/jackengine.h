@@ -59,6 +59,8 @@ public:
 	jack_client_t* getClient () const { return client; }
 	/** Counts ports that appeared or went away (a device plugged in or out) since open. */
 	Steinberg::uint64 getPortRegistrations () const { return portRegistrations.load (std::memory_order_acquire); }
+	/** Counts connections made or broken anywhere on the server (a patchbay) since open. */
+	Steinberg::uint64 getPortConnections () const { return portConnections.load (std::memory_order_acquire); }
 
 	/** For a benchmark: per cycle, the callback's whole time and the processor's share. */
 	struct CycleTiming
@@ -78,6 +80,7 @@ private:
 	static int xrunCallback (void* self);
 	static void shutdownCallback (int code, const char* reason, void* self);
 	static void portRegistrationCallback (Steinberg::uint32 port, int registered, void* self);
+	static void portConnectCallback (Steinberg::uint32 a, Steinberg::uint32 b, int connected, void* self);
 	int process (Steinberg::uint32 frames);
 	bool connect (const std::string& from, const std::string& to, bool outputSide, const std::string& port,
 	              std::string& error);
@@ -97,6 +100,7 @@ private:
 	std::atomic<Steinberg::uint64> cycles {0};
 	std::atomic<Steinberg::uint64> xruns {0};
 	std::atomic<Steinberg::uint64> portRegistrations {0};
+	std::atomic<Steinberg::uint64> portConnections {0};
 	Steinberg::uint32 activeSampleRate = 0;
 
 	CycleTiming* timings = nullptr;

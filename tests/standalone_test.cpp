@@ -321,7 +321,7 @@ TEST_F (StandaloneTest, RefusalsAreOneLineWithExitCodeOneAndLeaveNothingRunning)
 	    {{kApp, "--no-gui", "--connect-out", "nosuch:port"}, {}, "zorvani: no JACK port named 'nosuch:port'"},
 	    {{kApp, "--no-gui", "--connect-in", probe->inputName ()}, {}, "is not a MIDI output port"},
 	    {{kApp}, {"DISPLAY="}, "zorvani: cannot open the display"},
-	    {{kApp, "--no-gui", "--preset", folder.path () + "/missing.vstpreset"}, {}, "zorvani: cannot read "},
+	    {{kApp, "--no-gui", "--preset", folder.path () + "/missing.vstpreset"}, {}, "zorvani: cannot open "},
 	    {{kApp, "send", "--connect-out", "nosuch:port"}, {}, "zorvani: no JACK port named 'nosuch:port'"},
 	};
 	for (const Case& c : cases)
