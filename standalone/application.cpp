@@ -90,10 +90,9 @@ bool loadPresetFile (const std::string& path, PresetContents& contents, std::str
 bool endsWithNoCase (const std::string& text, const std::string& end)
 {
 	return text.size () >= end.size () &&
-	       std::equal (end.begin (), end.end (), text.end () - static_cast<long> (end.size ()),
-	                   [] (char a, char b) {
-		                   return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b));
-	                   });
+	       std::equal (end.begin (), end.end (), text.end () - static_cast<long> (end.size ()), [] (char a, char b) {
+		       return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b));
+	       });
 }
 
 std::string folderOfPath (const std::string& path)
@@ -499,8 +498,7 @@ void showNoJackWindow (const std::string& reason)
 	                    "It reaches the device through a JACK server, which must run first:",
 	                    "  - QjackCtl or Cadence: press Start, or in a terminal: jackd -d alsa -X seq",
 	                    "  - a PipeWire desktop: install pipewire-jack, then start: pw-jack zorvani",
-	                    "  - a device on ALSA MIDI: also start a2jmidid -e",
-	                    "Then start Zorvani again."});
+	                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."});
 }
 
 std::string presetFolder ()
@@ -770,7 +768,8 @@ int runApplication (const AppOptions& options)
 			portsChanged = false;
 			if (strip)
 				for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
-					strip->setPorts (direction, listMidiPorts (engine.getClient (), direction), wiring.wanted (direction));
+					strip->setPorts (direction, listMidiPorts (engine.getClient (), direction),
+					                 wiring.wanted (direction));
 			const std::string& out = wiring.wanted (PortDirection::kDeviceInputs);
 			status.outputPort =
 			    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);

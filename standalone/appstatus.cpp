@@ -34,8 +34,8 @@ std::string statusText (const AppStatus& status)
 		append (text, "Sending " + std::to_string (status.sendDone) + " of " + std::to_string (status.sendTotal) +
 		                  " messages");
 	else if (!status.lastSendTime.empty ())
-		append (text, "Last full send " + status.lastSendTime + ", " + std::to_string (status.lastSendBytes) +
-		                  " bytes");
+		append (text,
+		        "Last full send " + status.lastSendTime + ", " + std::to_string (status.lastSendBytes) + " bytes");
 	if (status.waitingForRoom)
 		append (text, "waiting for room in the output queue");
 	if (status.refusedMessages > 0)

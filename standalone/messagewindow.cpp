@@ -42,8 +42,8 @@ UI::CFrame* buildFrame (MessageView& listener, const std::vector<std::string>& l
 	double top = kMargin;
 	for (size_t i = 0; i < lines.size (); ++i, top += kLineHeight)
 	{
-		auto* label = new UI::CTextLabel (UI::CRect (kMargin, top, kWidth - kMargin, top + kLineHeight),
-		                                  lines[i].c_str ());
+		auto* label =
+		    new UI::CTextLabel (UI::CRect (kMargin, top, kWidth - kMargin, top + kLineHeight), lines[i].c_str ());
 		label->setBackColor (UI::CColor (0, 0, 0, 0));
 		label->setFrameColor (UI::CColor (0, 0, 0, 0));
 		label->setFontColor (i == 0 ? UI::CColor (236, 240, 246, 255) : UI::CColor (180, 186, 196, 255));

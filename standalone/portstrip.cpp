@@ -33,8 +33,7 @@ int indexOf (PortDirection direction) { return direction == PortDirection::kDevi
 class PortMenu : public UI::COptionMenu
 {
 public:
-	PortMenu (const UI::CRect& size, std::function<void ()> onOpen) : COptionMenu (size), onOpen (std::move (onOpen))
-	{}
+	PortMenu (const UI::CRect& size, std::function<void ()> onOpen) : COptionMenu (size), onOpen (std::move (onOpen)) {}
 	UI::CMouseEventResult onMouseDown (UI::CPoint&, const UI::CButtonState& buttons) override
 	{
 		if (!buttons.isLeftButton ())
@@ -183,7 +182,8 @@ public:
 		                        static_cast<unsigned> (height), 0, CopyFromParent, InputOutput, CopyFromParent,
 		                        CWOverrideRedirect | CWBackPixel, &attributes);
 		setWindowName (display, window,
-		               direction == PortDirection::kDeviceInputs ? "Zorvani: MIDI Out ports" : "Zorvani: MIDI In ports");
+		               direction == PortDirection::kDeviceInputs ? "Zorvani: MIDI Out ports"
+		                                                         : "Zorvani: MIDI In ports");
 		XMapRaised (display, window);
 		XSync (display, False);
 		frame = new UI::CFrame (UI::CRect (0, 0, width, height), this);
@@ -350,7 +350,8 @@ void PortStrip::openPopup (PortDirection direction)
 	const int height = static_cast<int> (menu.titles.size ()) * kRowHeight + 2;
 	const int screenHeight = DisplayHeight (display, DefaultScreen (display));
 	if (y + height > screenHeight)
-		y = std::max (0, y - static_cast<int> (anchor.getHeight ()) - height); // above the menu, when below is off the screen
+		y = std::max (0, y - static_cast<int> (anchor.getHeight ()) -
+		                     height); // above the menu, when below is off the screen
 	popup = std::make_unique<Popup> (display, direction);
 	const int current = view->menu (indexOf (direction)).getCurrentIndex (true);
 	if (!popup->open (x, y, static_cast<int> (anchor.getWidth ()), menu.titles, current, *platformRunLoop))

@@ -602,7 +602,7 @@ TEST (StandaloneCommands, ExportRefusesToOverwriteAPresetOrToMakeFolders)
 	{
 		const char* name;
 		std::string syx;
-		std::string mustStay;    // a file that must keep its bytes
+		std::string mustStay;     // a file that must keep its bytes
 		std::string mustNotExist; // a folder that must not be made
 	};
 	const std::vector<Case> cases {
@@ -843,7 +843,8 @@ protected:
 		all.insert (all.end (), arguments.begin (), arguments.end ());
 		return std::make_unique<ChildProgram> (
 		    all, std::vector<std::string> {"DISPLAY=" + display.getName (),
-		                                   "XDG_CONFIG_HOME=" + (configHome.empty () ? folder.path () + "/config" : configHome),
+		                                   "XDG_CONFIG_HOME=" +
+		                                       (configHome.empty () ? folder.path () + "/config" : configHome),
 		                                   "HOME=" + folder.path (), "PATH=" + path});
 	}
 	/** A real click at x, y of window. */
@@ -1078,9 +1079,9 @@ TEST_F (StandaloneWindowTest, TheTitleNamesThePresetAndItsChangesSavingKeepsOneE
 		const char* saved;
 		const char* title;
 	};
-	for (const Case& c : {Case {"NAME.VSTPRESET", "NAME.VSTPRESET", "NAME - Zorvani"},
-	                      Case {"name.", "name.vstpreset", "name - Zorvani"},
-	                      Case {"plain", "plain.vstpreset", "plain - Zorvani"}})
+	for (const Case& c :
+	     {Case {"NAME.VSTPRESET", "NAME.VSTPRESET", "NAME - Zorvani"},
+	      Case {"name.", "name.vstpreset", "name - Zorvani"}, Case {"plain", "plain.vstpreset", "plain - Zorvani"}})
 	{
 		writeText (answerFile (), folder.path () + "/" + c.typed + "\n");
 		keys (window, "key ctrl+s");
@@ -1164,7 +1165,7 @@ TEST (StandaloneWindowScreen, WithoutAJackServerAWindowSaysWhatIsMissingAndHowTo
 		window = window.substr (0, window.find ('\n'));
 	}
 	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
-	EXPECT_TRUE (app.isRunning ()); // until the user has read it
+	EXPECT_TRUE (app.isRunning ());                                    // until the user has read it
 	run ("xdotool mousemove --window " + window + " 500 161 click 1"); // Quit
 	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
 }

@@ -248,10 +248,12 @@ TEST_F (TextEditTest, CtrlASelectsTheWholeTextThatTheNextEditReplaces)
 	    {"space", [this] { pressKey (*frame, kVirtualKeySpace); }, " "},
 	    {"backspace", [this] { pressKey (*frame, kVirtualKeyBack); }, ""},
 	    {"delete", [this] { pressKey (*frame, kVirtualKeyDelete); }, ""},
-	    {"a cursor key ends the selection", [this] {
+	    {"a cursor key ends the selection",
+	     [this] {
 		     pressKey (*frame, kVirtualKeyLeft);
 		     typeText (*frame, "x");
-	     }, "50 x%"},
+	     },
+	     "50 x%"},
 	};
 	for (const Case& c : cases)
 	{
