@@ -2,6 +2,7 @@
 // editor in a window of its own, or headless, and offers the scriptable
 // commands send, export and info.
 #include "standalone/application.h"
+#include "standalone/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ void printUsage (FILE* out)
 	std::fprintf (out,
 	              "usage: zorvani [--no-gui] [--preset FILE] [--connect-out PORT] [--connect-in PORT]\n"
 	              "               [--state FILE] [--save-after MS]\n"
-	              "       zorvani send [--preset FILE] [--state FILE] --connect-out PORT\n"
+	              "       zorvani send [--preset FILE] [--state FILE] [--connect-out PORT]\n"
 	              "       zorvani export [--preset FILE] [--state FILE] --syx OUT.syx\n"
 	              "       zorvani info [--preset] FILE.vstpreset\n"
 	              "       zorvani ports\n"
@@ -28,7 +29,8 @@ void printUsage (FILE* out)
 	              "\n"
 	              "Commands:\n"
 	              "  (none)             the editor in a window, or headless with --no-gui\n"
-	              "  send               send the preset (or the saved state) in full, then exit\n"
+	              "  send               send the preset (or the saved state) in full, then exit; without\n"
+	              "                     --connect-out to the MIDI Out port chosen in the window\n"
 	              "  export             write the full send as raw MIDI bytes (for amidi -s)\n"
 	              "  info               list what a preset holds for the device\n"
 	              "  ports              list the JACK MIDI ports midi_out and midi_in can be connected to\n"
@@ -138,8 +140,11 @@ int main (int argc, char** argv)
 
 	if (arguments.command == "send")
 	{
+		// The port chosen in the window is the device's, for send too.
 		if (arguments.app.connectOut.empty ())
-			return usageError ("send needs --connect-out PORT");
+			arguments.app.connectOut = readSettings (defaultSettingsPath ()).midiOut;
+		if (arguments.app.connectOut.empty ())
+			return usageError ("send needs --connect-out PORT (or a MIDI Out port chosen in the window)");
 		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath);
 	}
 	if (arguments.command == "export")

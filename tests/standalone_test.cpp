@@ -513,6 +513,13 @@ TEST_F (StandaloneTest, RememberedPortsAreConnectedAtStartAndADeviceThatAppearsL
 		EXPECT_TRUE (portsConnected (probe->getClient (), "probe:out", "Zorvani:midi_in"));
 		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 	}
+	// send goes to the remembered port too.
+	{
+		const size_t before = probe->receivedCount ();
+		std::string output, errors;
+		ASSERT_EQ (runProgram ({kApp, "send"}, output, errors, environment ()), 0) << errors;
+		EXPECT_TRUE (nextFullSend (fullSend, before) == defaults);
+	}
 
 	// The remembered device is plugged in while the application runs.
 	writeText (settings, "midi-out=late:in\n");
@@ -632,7 +639,7 @@ TEST (StandaloneCommands, HelpShowsEveryCommandOptionAndShortcutWithAWiringExamp
 	std::string output, errors;
 	ASSERT_EQ (runProgram ({kApp, "--help"}, output, errors), 0);
 	for (const char* item :
-	     {"zorvani send [--preset FILE] [--state FILE] --connect-out PORT",
+	     {"zorvani send [--preset FILE] [--state FILE] [--connect-out PORT]",
 	      "zorvani export [--preset FILE] [--state FILE] --syx OUT.syx", "zorvani info [--preset] FILE.vstpreset",
 	      "zorvani ports", "--no-gui", "--connect-in PORT", "--save-after MS", "--version", "--help", "Ctrl+S",
 	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "a2jmidid -e"})
