@@ -498,7 +498,8 @@ void showNoJackWindow (const std::string& reason)
 	                    "It reaches the device through a JACK server, which must run first:",
 	                    "  - QjackCtl or Cadence: press Start, or in a terminal: jackd -d alsa -X seq",
 	                    "  - a PipeWire desktop: install pipewire-jack, then start: pw-jack zorvani",
-	                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."});
+	                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."},
+	                   [] { return stopRequested != 0; });
 }
 
 std::string presetFolder ()

@@ -63,7 +63,8 @@ UI::CFrame* buildFrame (MessageView& listener, const std::vector<std::string>& l
 
 } // namespace
 
-bool showMessageWindow (const std::string& title, const std::vector<std::string>& lines)
+bool showMessageWindow (const std::string& title, const std::vector<std::string>& lines,
+                        const std::function<bool ()>& stop)
 {
 	Display* display = XOpenDisplay (nullptr);
 	if (!display)
@@ -102,7 +103,7 @@ bool showMessageWindow (const std::string& title, const std::vector<std::string>
 		HostRunLoop platformRunLoop (&runLoop);
 		UI::CFrame* frame = buildFrame (listener, lines, height);
 		if (frame->open (reinterpret_cast<void*> (window), UI::PlatformType::kX11EmbedWindowID, &platformRunLoop))
-			while (!closed && !listener.done)
+			while (!closed && !listener.done && !(stop && stop ()))
 				runLoop.runOnce (100);
 		frame->close ();
 		frame->forget ();

@@ -3,12 +3,15 @@
 // is closed, by its "Quit" button, Return, Escape or the window manager.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Zorvani {
 
-/** Shows the lines under title; false when there is no display to show them on. */
-bool showMessageWindow (const std::string& title, const std::vector<std::string>& lines);
+/** Shows the lines under title until the window is closed or stop answers true (a signal);
+    false when there is no display to show them on. */
+bool showMessageWindow (const std::string& title, const std::vector<std::string>& lines,
+                        const std::function<bool ()>& stop);
 
 } // namespace Zorvani

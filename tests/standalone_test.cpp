@@ -951,7 +951,9 @@ TEST_F (StandaloneWindowTest, PortsChosenInTheMenusAreConnectedAndTheNextStartRe
 	ASSERT_TRUE (device.waitForMessages (splitMidi (defaults).size (), 20000)) << app->errorOutput ();
 	EXPECT_TRUE (joined (device.received ()) == defaults);
 	EXPECT_TRUE (portsConnected (device.getClient (), "usbmidi:in", "Zorvani:midi_out"));
-	EXPECT_FALSE (findWindowMatching ("^Connected to USB MIDI Interface MIDI 1").empty ());
+	// The status line names the device by its driver's name, and the full send it got.
+	EXPECT_FALSE (
+	    findWindowMatching ("^Connected to USB MIDI Interface MIDI 1 .* Last full send [0-9:]+, 7596 bytes").empty ());
 
 	// MIDI In: the hardware's output.
 	click (window, kMidiInMenuX, kStripMenuY);
