@@ -2,6 +2,7 @@
 
 #include "sdk/hostrunloop.h"
 #include "ui/frame.h"
+#include "ui/gradient.h"
 #include "ui/optionmenu.h"
 #include "ui/paramdisplay.h"
 #include "ui/textbutton.h"
@@ -58,6 +59,12 @@ UI::CTextLabel* makeLabel (const UI::CRect& size, const std::string& text, const
 	label->setHoriAlign (align);
 	label->setMouseEnabled (false);
 	return label;
+}
+
+/** A face of one colour for the pop-up's rows. */
+UI::SharedPointer<UI::CGradient> flatFace (const UI::CColor& color)
+{
+	return UI::owned (UI::CGradient::create (0, 1, color, color));
 }
 
 /** Names an X window in both the old (Latin-1) and the desktop's UTF-8 property. */
@@ -197,6 +204,8 @@ public:
 			entry->setRoundRadius (0);
 			entry->setFrameWidth (0);
 			entry->setFont (UI::kNormalFontSmall);
+			entry->setGradient (flatFace (kPanel));
+			entry->setGradientHighlighted (flatFace (kHighlight));
 			entry->setTextColor (static_cast<int> (i) == current ? kHighlight : kText);
 			entry->setTextColorHighlighted (kBackground);
 			frame->addView (entry);
