@@ -121,12 +121,16 @@ public:
 		return frame->open (reinterpret_cast<void*> (parent), UI::PlatformType::kX11EmbedWindowID, &platformRunLoop);
 	}
 
-	/** Menus share what the version leaves of the first row, MIDI Out the larger part. */
+	/** Menus share what the version leaves of the first row, MIDI Out the larger part. A narrow
+	    window (the editor at a small zoom) gives the menus the whole row and the version goes
+	    down to the status line's end. */
 	void layout (int width)
 	{
 		frame->setSize (width, kHeight);
 		const double row = 4, labelWidth = 58, gap = 10, versionWidth = 110;
-		const double menusWidth = std::max (120., width - 2 * labelWidth - 3 * gap - versionWidth - 8);
+		const bool narrow = width < 600;
+		const double firstRowVersion = narrow ? 0 : versionWidth;
+		const double menusWidth = std::max (120., width - 2 * labelWidth - 3 * gap - firstRowVersion - 8);
 		const double outWidth = menusWidth * 0.55, inWidth = menusWidth - outWidth;
 		double x = 8;
 		labels[0]->setViewSize ({x, row, x + labelWidth, row + kRowHeight});
@@ -136,8 +140,9 @@ public:
 		labels[1]->setViewSize ({x, row, x + labelWidth, row + kRowHeight});
 		x += labelWidth;
 		menus[1]->setViewSize ({x, row, x + inWidth, row + kRowHeight});
-		version->setViewSize ({width - versionWidth - 8., row, width - 8., row + kRowHeight});
-		status->setViewSize ({8, row + kRowHeight + 2, width - 8., row + 2 * kRowHeight});
+		const double versionTop = narrow ? row + kRowHeight + 2 : row;
+		version->setViewSize ({width - versionWidth - 8., versionTop, width - 8., versionTop + kRowHeight});
+		status->setViewSize ({8, row + kRowHeight + 2, width - 8. - (narrow ? versionWidth : 0), row + 2 * kRowHeight});
 		frame->invalid ();
 	}
 
@@ -363,7 +368,10 @@ void PortStrip::openPopup (PortDirection direction)
 		                     height); // above the menu, when below is off the screen
 	popup = std::make_unique<Popup> (display, direction);
 	const int current = view->menu (indexOf (direction)).getCurrentIndex (true);
-	if (!popup->open (x, y, static_cast<int> (anchor.getWidth ()), menu.titles, current, *platformRunLoop))
+	// Wide enough for a device's name even where the menu is narrow.
+	constexpr int kMinimumListWidth = 300;
+	const int listWidth = std::max (static_cast<int> (anchor.getWidth ()), kMinimumListWidth);
+	if (!popup->open (x, y, listWidth, menu.titles, current, *platformRunLoop))
 		popup.reset ();
 }
 
