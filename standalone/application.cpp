@@ -450,15 +450,23 @@ std::string withPortsThereAre (jack_client_t* client, const std::string& error, 
 	       " there are: " + (names.empty () ? "none" : names) + " (zorvani ports lists them)";
 }
 
-/** The largest of the editor's zooms at which the window (editor and strip) fits the screen. */
-double largestZoomThatFits (int screenWidth, int screenHeight, double wanted)
+/** Whether the window (editor on its taller page, and the strip) fits the screen at zoom. */
+bool zoomFits (int screenWidth, int screenHeight, double zoom)
 {
 	// Room for the window manager's title bar and a desktop panel.
 	constexpr int kDecorations = 48;
+	return std::ceil (kEditorWidth * zoom) <= screenWidth &&
+	       std::ceil (kGatesPageHeight * zoom) + PortStrip::kHeight + kDecorations <= screenHeight;
+}
+
+/** wanted when it fits, else the largest of the editor's zooms that does (the smallest when none does). */
+double largestZoomThatFits (int screenWidth, int screenHeight, double wanted)
+{
+	if (zoomFits (screenWidth, screenHeight, wanted))
+		return wanted;
 	double fit = kZoomFactors[0];
 	for (double zoom : kZoomFactors)
-		if (zoom <= wanted && std::ceil (kEditorWidth * zoom) <= screenWidth &&
-		    std::ceil (kGatesPageHeight * zoom) + PortStrip::kHeight + kDecorations <= screenHeight)
+		if (zoom < wanted && zoomFits (screenWidth, screenHeight, zoom))
 			fit = zoom;
 	return fit;
 }
@@ -593,13 +601,18 @@ int runApplication (const AppOptions& options)
 	             options.connectOut.empty () ? wiring.remembered ().midiOut : options.connectOut);
 	wiring.want (PortDirection::kControllerOutputs,
 	             options.connectIn.empty () ? wiring.remembered ().midiIn : options.connectIn);
-	if (!engine.activate (error) ||
-	    (!options.connectOut.empty () && !engine.connectOutput (options.connectOut, error) &&
-	     (error = withPortsThereAre (engine.getClient (), error, options.connectOut, PortDirection::kDeviceInputs),
-	      true)) ||
-	    (!options.connectIn.empty () && !engine.connectInput (options.connectIn, error) &&
-	     (error = withPortsThereAre (engine.getClient (), error, options.connectIn, PortDirection::kControllerOutputs),
-	      true)))
+	// A port named on the command line must be there: a typo is told at once, with the ports there are.
+	auto connectNamed = [&] (const std::string& port, PortDirection direction) {
+		if (port.empty ())
+			return true;
+		const bool connected = direction == PortDirection::kDeviceInputs ? engine.connectOutput (port, error)
+		                                                                 : engine.connectInput (port, error);
+		if (!connected)
+			error = withPortsThereAre (engine.getClient (), error, port, direction);
+		return connected;
+	};
+	if (!engine.activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
+	    !connectNamed (options.connectIn, PortDirection::kControllerOutputs))
 	{
 		report (error);
 		return 1;
