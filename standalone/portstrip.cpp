@@ -372,11 +372,31 @@ void PortStrip::openPopup (PortDirection direction)
 	constexpr int kMinimumListWidth = 300;
 	const int listWidth = std::max (static_cast<int> (anchor.getWidth ()), kMinimumListWidth);
 	if (!popup->open (x, y, listWidth, menu.titles, current, *platformRunLoop))
+	{
 		popup.reset ();
+		return;
+	}
+	popupRect = {x, y, x + listWidth, y + height};
+	anchorRect = {x, y - static_cast<int> (anchor.getHeight ()), x + static_cast<int> (anchor.getWidth ()), y};
+}
+
+bool PortStrip::pressedOutside () const
+{
+	// The list's window takes no pointer grab (its rows live on the toolkit's own connection,
+	// which a grab would starve), so the pointer is looked at while the list is open.
+	Window root = 0, child = 0;
+	int rootX = 0, rootY = 0, x = 0, y = 0;
+	unsigned int mask = 0;
+	if (!XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask))
+		return false;
+	const bool pressed = mask & (Button1Mask | Button2Mask | Button3Mask);
+	return pressed && !popupRect.contains (rootX, rootY) && !anchorRect.contains (rootX, rootY);
 }
 
 void PortStrip::poll ()
 {
+	if (popup && popup->getChosen () < 0 && pressedOutside ())
+		popup.reset ();
 	if (!popup || popup->getChosen () < 0)
 		return;
 	const PortDirection direction = popup->getDirection ();

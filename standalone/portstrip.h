@@ -68,6 +68,14 @@ private:
 	};
 	Menu menus[2];
 	std::unique_ptr<class HostRunLoop> platformRunLoop;
+	/** The open list and its menu on the screen: a press anywhere else closes the list. */
+	struct ScreenRect
+	{
+		int left = 0, top = 0, right = 0, bottom = 0;
+		bool contains (int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+	};
+	ScreenRect popupRect, anchorRect;
+	bool pressedOutside () const;
 };
 
 } // namespace Zorvani

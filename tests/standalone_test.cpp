@@ -955,6 +955,14 @@ TEST_F (StandaloneWindowTest, PortsChosenInTheMenusAreConnectedAndTheNextStartRe
 	EXPECT_FALSE (
 	    findWindowMatching ("^Connected to USB MIDI Interface MIDI 1 .* Last full send [0-9:]+, 7596 bytes").empty ());
 
+	// A click elsewhere closes a list without a choice.
+	click (window, kMidiInMenuX, kStripMenuY);
+	ASSERT_FALSE (findWindow ("Zorvani: MIDI In ports").empty ());
+	// Held as long as a hand holds it, beyond the instant xdotool's own click lasts.
+	run ("xdotool mousemove --window " + window + " 150 310 mousedown 1 sleep 0.15 mouseup 1"); // a blank spot
+	EXPECT_TRUE (waitUntil ([&] { return run ("xdotool search --name '^Zorvani: MIDI In ports$'").empty (); }, 5000));
+	EXPECT_FALSE (portsConnected (device.getClient (), "usbmidi:out", "Zorvani:midi_in"));
+
 	// MIDI In: the hardware's output.
 	click (window, kMidiInMenuX, kStripMenuY);
 	const std::string inList = findWindow ("Zorvani: MIDI In ports");
