@@ -1,10 +1,18 @@
 #include "standalone/application.h"
 
+#include "standalone/appstatus.h"
 #include "standalone/appwindow.h"
 #include "standalone/filechooser.h"
 #include "standalone/jackengine.h"
+#include "standalone/jackports.h"
+#include "standalone/messagewindow.h"
 #include "standalone/plugininstance.h"
+#include "standalone/portstrip.h"
+#include "standalone/settings.h"
 #include "standalone/statefile.h"
+
+#include "device/paramids.h"
+#include "editor/editor.h"
 
 #include "vst3/textconversion.h"
 #include "ui/offscreen.h"
@@ -12,14 +20,20 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <X11/Xlib.h>
+#include <jack/jack.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zorvani {
@@ -66,18 +80,43 @@ int onDisplayLost (Display*)
 bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
 {
 	std::vector<uint8> bytes;
+	struct stat info
+	{};
+	if (stat (path.c_str (), &info) == 0 && S_ISDIR (info.st_mode))
+	{
+		error = "cannot open " + path + ": it is a folder, not a preset";
+		return false;
+	}
 	if (!readWholeFile (path, bytes))
 	{
-		error = "cannot read " + path;
+		error = "cannot open " + path + ": " + std::strerror (errno);
 		return false;
 	}
 	std::string why;
 	if (!readPresetBytes (bytes, contents, &why))
 	{
-		error = path + ": " + why;
+		error = "cannot open " + path + ": " + why;
+		if (!bytes.empty () && bytes[0] == 0xF0)
+			error += " (it holds raw MIDI, as zorvani export writes it; presets are .vstpreset files)";
 		return false;
 	}
 	return true;
+}
+
+bool endsWithNoCase (const std::string& text, const std::string& end)
+{
+	return text.size () >= end.size () &&
+	       std::equal (end.begin (), end.end (), text.end () - static_cast<long> (end.size ()), [] (char a, char b) {
+		       return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b));
+	       });
+}
+
+std::string folderOfPath (const std::string& path)
+{
+	const size_t slash = path.rfind ('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr (0, slash);
 }
 
 /** The state a command starts from: the preset when one is named, else the saved state. */
@@ -134,6 +173,8 @@ public:
 	tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
 	tresult PLUGIN_API performEdit (ParamID id, ParamValue value) override
 	{
+		if (id == kSendConfigId && value > 0.5 && onSendAll)
+			onSendAll ();
 		flush ();
 		if (!overflow.empty () || !driver.edits.push ({id, value}))
 			overflow.push_back ({id, value});
@@ -154,6 +195,9 @@ public:
 	}
 	uint32 PLUGIN_API addRef () override { return 1000; }
 	uint32 PLUGIN_API release () override { return 1000; }
+
+	/** A full send was asked for (SEND ALL, or the application's own request). */
+	std::function<void ()> onSendAll;
 
 private:
 	ProcessDriver& driver;
@@ -206,6 +250,11 @@ public:
 			write (bytes);
 	}
 
+	/** The last write failed: the state on the disk is not the state in memory. */
+	bool failed () const { return !lastError.empty (); }
+	/** Told of a failed write, once per distinct problem, besides the terminal. */
+	std::function<void (const std::string&)> onProblem;
+
 private:
 	void write (const std::vector<uint8>& bytes)
 	{
@@ -215,7 +264,11 @@ private:
 		if (file.save (bytes, error))
 			written = bytes;
 		else if (error != lastError)
+		{
 			report (error); // once, not at every attempt
+			if (onProblem)
+				onProblem ("the state cannot be saved: " + error);
+		}
 		lastError = error;
 	}
 
@@ -271,13 +324,229 @@ void applyChangesToController (ProcessDriver& driver, ZorvaniController& control
 		controller.setParamNormalized (change.id, change.value);
 }
 
-std::string withPresetExtension (std::string path)
+std::string clockTime ()
 {
-	const std::string extension = ".vstpreset";
-	if (path.size () < extension.size () ||
-	    path.compare (path.size () - extension.size (), extension.size (), extension) != 0)
-		path += extension;
-	return path;
+	char text[16] = {};
+	std::time_t now = std::time (nullptr);
+	std::tm local {};
+	localtime_r (&now, &local);
+	std::strftime (text, sizeof (text), "%H:%M:%S", &local);
+	return text;
+}
+
+/** A full send on its way to the port: how far it is, and when it ended with how many bytes. */
+class FullSendWatch
+{
+public:
+	explicit FullSendWatch (ProcessDriver& driver) : driver (driver) {}
+
+	/** A full send of contents starts now (its messages are counted from here). */
+	void begin (const PresetContents& contents)
+	{
+		std::vector<std::vector<uint8>> messages;
+		if (!collectFullSend (&contents, messages))
+			return;
+		base = driver.messagesWritten.load ();
+		total = messages.size ();
+		bytes = 0;
+		for (const auto& message : messages)
+			bytes += message.size ();
+	}
+
+	void update (AppStatus& status)
+	{
+		// Lost for good: a message the port can never take (one it refused for now is tried again).
+		status.refusedMessages = driver.messagesDropped.load ();
+		status.waitingForRoom = driver.getOutputStatus ().waiting.load (std::memory_order_relaxed);
+		if (total == 0)
+			return;
+		const uint64 done = std::min<uint64> (driver.messagesWritten.load () - base, total);
+		status.sendDone = done;
+		status.sendTotal = total;
+		if (done < total)
+			return;
+		status.lastSendTime = clockTime ();
+		status.lastSendBytes = bytes;
+		status.sendTotal = status.sendDone = 0;
+		total = 0;
+	}
+
+private:
+	ProcessDriver& driver;
+	uint64 base = 0, total = 0, bytes = 0;
+};
+
+/** Which ports midi_out and midi_in are wired to: chosen in the strip or on the command line,
+    remembered by name, and connected again when the port appears (a device plugged in). */
+class PortWiring
+{
+public:
+	PortWiring (JackEngine& engine, std::string settingsPath)
+	: engine (engine), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
+	{}
+
+	const AppSettings& remembered () const { return settings; }
+
+	/** The port midi_out (or midi_in) is to be connected to this run; empty: none. */
+	void want (PortDirection direction, const std::string& port) { side (direction).wanted = port; }
+	const std::string& wanted (PortDirection direction) { return side (direction).wanted; }
+
+	/** Connects a wanted port that exists and is not connected; true when midi_out's port was
+	    absent before, so that the device it stands for has missed what was sent meanwhile. */
+	bool connectWhatAppeared ()
+	{
+		bool outputCameBack = false;
+		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
+		{
+			Side& wiring = side (direction);
+			wiring.connected = false;
+			if (wiring.wanted.empty ())
+				continue;
+			jack_port_t* port = jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
+			if (!port)
+			{
+				wiring.absent = true;
+				continue;
+			}
+			const std::string name = jack_port_name (port); // an alias leads to the port's own name
+			const bool output = direction == PortDirection::kDeviceInputs;
+			wiring.connected = output ? engine.outputConnectedTo (name) : engine.inputConnectedTo (name);
+			std::string error;
+			if (!wiring.connected)
+				wiring.connected = output ? engine.connectOutput (name, error) : engine.connectInput (name, error);
+			if (wiring.connected && wiring.absent && output)
+				outputCameBack = true;
+			if (wiring.connected)
+				wiring.absent = false;
+		}
+		return outputCameBack;
+	}
+
+	/** The user's choice in the strip: the old connection goes, the new one is made and remembered. */
+	bool choose (PortDirection direction, const std::string& port, std::string& error)
+	{
+		if (direction == PortDirection::kDeviceInputs)
+			engine.disconnectOutput ();
+		else
+			engine.disconnectInput ();
+		want (direction, port);
+		side (direction).absent = false;
+		(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
+		connectWhatAppeared ();
+		return writeSettings (settingsPath, settings, error);
+	}
+
+	bool isConnected (PortDirection direction) { return side (direction).connected; }
+
+	/** After connections changed elsewhere (a patchbay): what is connected now, without reconnecting. */
+	void noteConnections ()
+	{
+		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
+		{
+			Side& wiring = side (direction);
+			jack_port_t* port =
+			    wiring.wanted.empty () ? nullptr : jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
+			const std::string name = port ? jack_port_name (port) : "";
+			wiring.connected = port && (direction == PortDirection::kDeviceInputs ? engine.outputConnectedTo (name)
+			                                                                      : engine.inputConnectedTo (name));
+		}
+	}
+
+private:
+	struct Side
+	{
+		std::string wanted;
+		bool connected = false;
+		bool absent = false;
+	};
+	Side& side (PortDirection direction) { return direction == PortDirection::kDeviceInputs ? out : in; }
+
+	JackEngine& engine;
+	std::string settingsPath;
+	AppSettings settings;
+	Side out, in;
+};
+
+/** The pretty name of a port for the status line; the name itself when the port is absent. */
+std::string prettyPortName (jack_client_t* client, const std::string& name, PortDirection direction)
+{
+	for (const MidiPortInfo& port : listMidiPorts (client, direction))
+		if (port.name == name)
+			return port.prettyName;
+	return name;
+}
+
+/** "no JACK port named 'X'" completed with the ports there are, so that a typo can be mended. */
+std::string withPortsThereAre (jack_client_t* client, const std::string& error, const std::string& name,
+                               PortDirection direction)
+{
+	if (!client || jack_port_by_name (client, name.c_str ()))
+		return error;
+	std::string names;
+	for (const MidiPortInfo& port : listMidiPorts (client, direction))
+		names += (names.empty () ? "" : ", ") + port.name;
+	return error + "; the MIDI " + (direction == PortDirection::kDeviceInputs ? "inputs" : "outputs") +
+	       " there are: " + (names.empty () ? "none" : names) + " (zorvani ports lists them)";
+}
+
+/** Whether the window (editor on its taller page, and the strip) fits the screen at zoom. */
+bool zoomFits (int screenWidth, int screenHeight, double zoom)
+{
+	// Room for the window manager's title bar and a desktop panel.
+	constexpr int kDecorations = 48;
+	return std::ceil (kEditorWidth * zoom) <= screenWidth &&
+	       std::ceil (kGatesPageHeight * zoom) + PortStrip::kHeight + kDecorations <= screenHeight;
+}
+
+/** wanted when it fits, else the largest of the editor's zooms that does (the smallest when none does). */
+double largestZoomThatFits (int screenWidth, int screenHeight, double wanted)
+{
+	if (zoomFits (screenWidth, screenHeight, wanted))
+		return wanted;
+	double fit = kZoomFactors[0];
+	for (double zoom : kZoomFactors)
+		if (zoom < wanted && zoomFits (screenWidth, screenHeight, zoom))
+			fit = zoom;
+	return fit;
+}
+
+/** The window's title: the preset's name, with an asterisk while it has unsaved changes. */
+class TitleKeeper
+{
+public:
+	TitleKeeper (PluginInstance& instance) : instance (instance) {}
+
+	/** The preset (or the start's state) that the current state is compared with. */
+	void setSaved (const std::string& path)
+	{
+		presetPath = path;
+		saved = instance.capture ().componentState;
+	}
+	const std::string& getPresetPath () const { return presetPath; }
+
+	std::string title () const
+	{
+		const bool changed = instance.capture ().componentState != saved;
+		return std::string (changed ? "*" : "") + (presetPath.empty () ? "" : presetDisplayName (presetPath) + " - ") +
+		       "Zorvani";
+	}
+
+private:
+	PluginInstance& instance;
+	std::string presetPath;
+	std::vector<uint8> saved;
+};
+
+/** The window that replaces the terminal's line for a user who started the application from the desktop. */
+void showNoJackWindow (const std::string& reason)
+{
+	showMessageWindow ("Zorvani: no JACK server",
+	                   {"Zorvani cannot start: " + reason + ".",
+	                    "It reaches the device through a JACK server, which must run first:",
+	                    "  - QjackCtl or Cadence: press Start, or in a terminal: jackd -d alsa -X seq",
+	                    "  - a PipeWire desktop: install pipewire-jack, then start: pw-jack zorvani",
+	                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."},
+	                   [] { return stopRequested != 0; });
 }
 
 bool fileExists (const std::string& path) { return access (path.c_str (), F_OK) == 0; }
@@ -326,12 +595,21 @@ int runApplication (const AppOptions& options)
 		return 1;
 	}
 
+	// Problems reach the terminal and the window's status line alike.
+	AppStatus status;
+	auto notify = [&status] (const std::string& line) {
+		report (line);
+		status.message = line;
+	};
+
 	StateFile stateFile (options.statePath.empty () ? defaultStatePath () : options.statePath);
 	PresetContents saved;
 	std::string message;
-	bool stateWritable = stateFile.lock ();
-	if (!stateWritable)
+	// A second instance keeps running, and says so, but leaves the state to the first one.
+	status.secondInstance = !stateFile.lock ();
+	if (status.secondInstance)
 		report (stateFile.getStatus ());
+	bool stateWritable = true;
 	std::vector<uint8> onDisk;
 	switch (stateFile.load (saved, message))
 	{
@@ -339,11 +617,11 @@ int runApplication (const AppOptions& options)
 			if (instance.apply (saved))
 				onDisk = presetBytes (saved);
 			else
-				report (stateFile.getPath () + " does not fit this version; starting from the defaults");
+				notify (stateFile.getPath () + " does not fit this version; starting from the defaults");
 			break;
-		case StateFile::LoadResult::kSetAside: report (message); break;
+		case StateFile::LoadResult::kSetAside: notify (message); break;
 		case StateFile::LoadResult::kUnusable:
-			report (message + "; the state will not be saved");
+			notify (message + "; the state will not be saved");
 			stateWritable = false;
 			break;
 		case StateFile::LoadResult::kMissing: break;
@@ -358,22 +636,63 @@ int runApplication (const AppOptions& options)
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (&controller));
 	engine.getDriver ().setMidiMapping (mapping);
 	engine.getDriver ().setOutputPacing (options.pacing);
-	if (!engine.open (options.clientName, true, error) || !engine.activate (error) ||
-	    (!options.connectOut.empty () && !engine.connectOutput (options.connectOut, error)) ||
-	    (!options.connectIn.empty () && !engine.connectInput (options.connectIn, error)))
+	if (!engine.open (options.clientName, true, error))
+	{
+		report (error);
+		if (window)
+		{
+			showNoJackWindow (error);
+#if defined(__SANITIZE_ADDRESS__)
+			UI::releaseFontCaches (); // as at the end of a normal run
+#endif
+		}
+		return 1;
+	}
+	PortWiring wiring (engine, options.settingsPath.empty () ? defaultSettingsPath () : options.settingsPath);
+	wiring.want (PortDirection::kDeviceInputs,
+	             options.connectOut.empty () ? wiring.remembered ().midiOut : options.connectOut);
+	wiring.want (PortDirection::kControllerOutputs,
+	             options.connectIn.empty () ? wiring.remembered ().midiIn : options.connectIn);
+	// A port named on the command line must be there: a typo is told at once, with the ports there are.
+	auto connectNamed = [&] (const std::string& port, PortDirection direction) {
+		if (port.empty ())
+			return true;
+		const bool connected = direction == PortDirection::kDeviceInputs ? engine.connectOutput (port, error)
+		                                                                 : engine.connectInput (port, error);
+		if (!connected)
+			error = withPortsThereAre (engine.getClient (), error, port, direction);
+		return connected;
+	};
+	if (!engine.activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
+	    !connectNamed (options.connectIn, PortDirection::kControllerOutputs))
 	{
 		report (error);
 		return 1;
 	}
+	// Remembered ports that are there now hear the first full send; the others are waited for.
+	wiring.connectWhatAppeared ();
 	EditForwarder forwarder (engine.getDriver ());
 	controller.setComponentHandler (&forwarder);
 
 	Host::RunLoop headlessLoop;
 	Host::RunLoop& runLoop = window ? window->getRunLoop () : headlessLoop;
 	IPlugView* view = nullptr;
+	std::unique_ptr<PortStrip> strip;
 	if (window)
 	{
+		int screenWidth = 0, screenHeight = 0;
+		if (window->screenSize (screenWidth, screenHeight))
+		{
+			const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
+			if (fit < controller.editorZoom)
+			{
+				notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
+				        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
+				controller.editorZoom = fit;
+			}
+		}
 		view = controller.createView (ViewType::kEditor);
+		window->setStripHeight (PortStrip::kHeight);
 		if (!view || !window->open (view, "Zorvani"))
 		{
 			report ("cannot open the editor window");
@@ -382,11 +701,27 @@ int runApplication (const AppOptions& options)
 			controller.setComponentHandler (nullptr);
 			return 1;
 		}
+		ViewRect size {};
+		view->getSize (&size);
+		strip = std::make_unique<PortStrip> (runLoop);
+		if (!strip->open (window->getDisplay (), window->getWindowId (), size.getHeight (), size.getWidth ()))
+			strip.reset ();
+		else
+			strip->setVersionText ("Zorvani " ZORVANI_APP_VERSION);
+		window->onEditorResized = [&strip] (int width, int height) {
+			if (strip)
+				strip->place (height, width);
+		};
 	}
+
+	FullSendWatch sendWatch (engine.getDriver ());
+	sendWatch.begin (instance.capture ()); // the first full send, from activation
+	forwarder.onSendAll = [&] { sendWatch.begin (instance.capture ()); };
 	engine.run ();
 
-	StateKeeper keeper (instance, stateFile, stateWritable, options.saveDelayMs);
+	StateKeeper keeper (instance, stateFile, stateWritable && !status.secondInstance, options.saveDelayMs);
 	keeper.setWritten (onDisk);
+	keeper.onProblem = notify;
 	if (window)
 	{
 		lastWords = [&] {
@@ -396,19 +731,43 @@ int runApplication (const AppOptions& options)
 		XSetIOErrorHandler (&onDisplayLost);
 	}
 
+	// A full send asked for by the application waits until a new connection is in the server's graph.
+	uint64 sendAtCycle = 0;
+	bool portsChanged = true;
+	auto sendAllSoon = [&] { sendAtCycle = engine.getCycles () + 4; };
+
+	if (strip)
+	{
+		strip->onChoose = [&] (PortDirection direction, const std::string& port) {
+			std::string settingsError;
+			if (!wiring.choose (direction, port, settingsError))
+				notify ("the choice of port cannot be remembered: " + settingsError);
+			else
+				status.message.clear ();
+			if (direction == PortDirection::kDeviceInputs && wiring.isConnected (direction))
+				sendAllSoon (); // a device just wired has missed the configuration
+			portsChanged = true;
+		};
+	}
+
+	TitleKeeper title (instance);
+	title.setSaved (options.preset);
 	FileChooser chooser (runLoop);
-	std::string lastPreset = options.preset;
 	const auto savePreset = [&] (const std::string& path) {
 		std::string saveError;
 		if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
-			lastPreset = path;
+		{
+			title.setSaved (path);
+			status.message = "saved " + path;
+		}
 		else
-			report (saveError);
+			notify ("the preset was not saved: " + saveError);
 	};
 	if (window)
 	{
 		window->onSaveShortcut = [&] {
-			const std::string suggested = lastPreset.empty () ? presetFolder () + "Zorvani.vstpreset" : lastPreset;
+			const std::string& current = title.getPresetPath ();
+			const std::string suggested = current.empty () ? presetFolder () + "Zorvani.vstpreset" : current;
 			chooser.choose (FileChooser::Mode::kSave, suggested, [&] (const std::string& chosen) {
 				if (chosen.empty ())
 				{
@@ -429,7 +788,8 @@ int runApplication (const AppOptions& options)
 			});
 		};
 		window->onOpenShortcut = [&] {
-			chooser.choose (FileChooser::Mode::kOpen, lastPreset.empty () ? presetFolder () : lastPreset,
+			const std::string& current = title.getPresetPath ();
+			chooser.choose (FileChooser::Mode::kOpen, current.empty () ? presetFolder () : current,
 			                [&] (const std::string& chosen) {
 				                if (chosen.empty ())
 				                {
@@ -439,15 +799,21 @@ int runApplication (const AppOptions& options)
 				                PresetContents contents;
 				                std::string openError;
 				                if (!loadPresetFile (chosen, contents, openError))
-					                report (openError);
+					                notify (openError);
 				                else if (!instance.apply (contents))
-					                report (chosen + ": the plug-in refuses this preset");
+					                notify (chosen + ": the plug-in refuses this preset");
 				                else
-					                lastPreset = chosen;
+				                {
+					                sendWatch.begin (contents);
+					                title.setSaved (chosen);
+					                status.message = "opened " + chosen;
+				                }
 			                });
 		};
 	}
 
+	uint64 registrationsSeen = ~uint64 (0), connectionsSeen = ~uint64 (0);
+	auto nextLook = Clock::now ();
 	while (!stopRequested && !(window && window->closeRequested ()) && !engine.serverStopped ())
 	{
 		if (window)
@@ -458,8 +824,58 @@ int runApplication (const AppOptions& options)
 		applyChangesToController (engine.getDriver (), controller);
 		forwarder.flush ();
 		keeper.tick ();
+		if (strip)
+			strip->poll ();
+		if (sendAtCycle && engine.getCycles () >= sendAtCycle)
+		{
+			sendAtCycle = 0;
+			forwarder.performEdit (kSendConfigId, 1.0);
+			forwarder.performEdit (kSendConfigId, 0.0);
+		}
+		if (Clock::now () < nextLook)
+			continue;
+		nextLook = Clock::now () + std::chrono::milliseconds (100);
+		const uint64 registrations = engine.getPortRegistrations ();
+		if (registrations != registrationsSeen)
+		{
+			// A port came or went: a remembered device may be back, and the menus change.
+			registrationsSeen = registrations;
+			portsChanged = true;
+			if (wiring.connectWhatAppeared ())
+			{
+				status.message = "the device's port is back: sending the configuration in full";
+				sendAllSoon ();
+			}
+		}
+		if (const uint64 connections = engine.getPortConnections (); connections != connectionsSeen)
+		{
+			connectionsSeen = connections;
+			wiring.noteConnections ();
+			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
+		}
+		if (portsChanged)
+		{
+			// Port names and aliases are looked up only when something changed: the lookups
+			// go to the server (and to its metadata database) each time.
+			portsChanged = false;
+			if (strip)
+				for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
+					strip->setPorts (direction, listMidiPorts (engine.getClient (), direction),
+					                 wiring.wanted (direction));
+			const std::string& out = wiring.wanted (PortDirection::kDeviceInputs);
+			status.outputPort =
+			    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
+			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
+		}
+		sendWatch.update (status);
+		if (strip)
+			strip->setStatusText (statusText (status));
+		if (window)
+			window->setTitle (title.title ());
 	}
 	const bool serverStopped = engine.serverStopped ();
+	if (strip)
+		strip->close ();
 	if (window)
 		window->close ();
 	if (view)
@@ -482,7 +898,8 @@ int runApplication (const AppOptions& options)
 	}
 	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
-	return 0;
+	// A state that could not be written is lost work: the caller (a session manager, a script) must know.
+	return !stateWritable || keeper.failed () ? 1 : 0;
 }
 
 //------------------------------------------------------------------------
@@ -509,9 +926,14 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	JackEngine engine (instance.getComponent (), instance.getProcessor ());
 	engine.getDriver ().setOutputPacing (pacing);
 	std::string error;
-	if (!engine.open ("Zorvani", false, error) || !engine.activate (error) || !engine.connectOutput (connectOut, error))
+	if (!engine.open ("Zorvani", false, error) || !engine.activate (error))
 	{
 		report (error);
+		return 1;
+	}
+	if (!engine.connectOutput (connectOut, error))
+	{
+		report (withPortsThereAre (engine.getClient (), error, connectOut, PortDirection::kDeviceInputs));
 		return 1;
 	}
 	engine.run ();
@@ -566,8 +988,32 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	return 0;
 }
 
+/** Why the export must not write to syxPath; empty when it may. */
+std::string exportRefusal (const std::string& syxPath)
+{
+	// Raw MIDI written over a preset would destroy the preset: a slip of the shell's completion.
+	std::vector<uint8> existing;
+	const bool isPreset = readWholeFile (syxPath, existing) &&
+	                      (endsWithNoCase (syxPath, ".vstpreset") ||
+	                       (existing.size () >= 4 && std::memcmp (existing.data (), "VST3", 4) == 0));
+	if (isPreset)
+		return "refusing to write raw MIDI over the preset " + syxPath + "; name a .syx file";
+	const std::string folder = folderOfPath (syxPath);
+	struct stat info
+	{};
+	if (stat (folder.c_str (), &info) != 0 || !S_ISDIR (info.st_mode))
+		return "cannot write " + syxPath + ": the folder " + folder + " does not exist";
+	return {};
+}
+
 int runExportCommand (const std::string& presetPath, const std::string& syxPath, const std::string& statePath)
 {
+	const std::string refusal = exportRefusal (syxPath);
+	if (!refusal.empty ())
+	{
+		report (refusal);
+		return 1;
+	}
 	PresetContents contents;
 	bool haveContents = false;
 	if (!startingContents (presetPath, statePath, contents, haveContents))
@@ -609,13 +1055,17 @@ int runInfoCommand (const std::string& presetPath)
 	std::printf ("preset: %s\n", presetPath.c_str ());
 	std::printf ("editor: zoom %d %%, %s page\n", static_cast<int> (controller.editorZoom * 100.0 + 0.5),
 	             controller.editorPage == 1 ? "gates" : "synth");
-	const int32 count = controller.getParameterCount ();
-	std::printf ("parameters: %d\n", count);
-	for (int32 i = 0; i < count; ++i)
+	// The device's operations (SEND ALL, the slot buttons) are parameters too, but no part of what it holds.
+	std::vector<ParameterInfo> held;
+	for (int32 i = 0; i < controller.getParameterCount (); ++i)
 	{
 		ParameterInfo info {};
-		if (controller.getParameterInfo (i, info) != kResultOk)
-			continue;
+		if (controller.getParameterInfo (i, info) == kResultOk && !isActionParamId (info.id))
+			held.push_back (info);
+	}
+	std::printf ("parameters: %d\n", static_cast<int> (held.size ()));
+	for (const ParameterInfo& info : held)
+	{
 		String128 text {};
 		controller.getParamStringByValue (info.id, controller.getParamNormalized (info.id), text);
 		std::string value = utf16ToUtf8 (text);
@@ -624,6 +1074,44 @@ int runInfoCommand (const std::string& presetPath)
 		             units.c_str ());
 	}
 	return 0;
+}
+
+int runPortsCommand ()
+{
+	jack_set_error_function ([] (const char*) {});
+	jack_set_info_function ([] (const char*) {});
+	jack_status_t status {};
+	jack_client_t* client = jack_client_open ("Zorvani ports", JackNoStartServer, &status);
+	if (!client)
+	{
+		report (describeJackOpenFailure (status));
+		return 1;
+	}
+	std::printf ("MIDI Out: ports midi_out can feed (--connect-out PORT):\n%s",
+	             formatPortList (listMidiPorts (client, PortDirection::kDeviceInputs)).c_str ());
+	std::printf ("MIDI In: ports that can feed midi_in (--connect-in PORT):\n%s",
+	             formatPortList (listMidiPorts (client, PortDirection::kControllerOutputs)).c_str ());
+	jack_client_close (client);
+	return 0;
+}
+
+std::string withPresetExtension (std::string path)
+{
+	// "live." means "live" to a user: the dot would otherwise stay inside the name.
+	const size_t nameStart = path.rfind ('/') + 1;
+	while (path.size () > nameStart + 1 && path.back () == '.')
+		path.pop_back ();
+	if (!endsWithNoCase (path, ".vstpreset"))
+		path += ".vstpreset";
+	return path;
+}
+
+std::string presetDisplayName (const std::string& path)
+{
+	std::string name = path.substr (path.rfind ('/') + 1);
+	if (endsWithNoCase (name, ".vstpreset"))
+		name.resize (name.size () - std::strlen (".vstpreset"));
+	return name;
 }
 
 } // namespace Zorvani

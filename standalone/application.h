@@ -17,6 +17,7 @@ struct AppOptions
 	int saveDelayMs = 1000; // quiet time after a change before the state is written
 	std::string clientName = "Zorvani";
 	OutputPacing pacing;    // how fast midi_out may carry the output
+	std::string settingsPath; // empty: $XDG_CONFIG_HOME/zorvani/settings
 };
 
 /** Runs the application until its window is closed or it is told to stop; the exit code. */
@@ -27,7 +28,14 @@ int runSendCommand (const std::string& preset, const std::string& connectOut, co
                     const OutputPacing& pacing);
 /** zorvani export: the full send as raw MIDI bytes. */
 int runExportCommand (const std::string& preset, const std::string& syxPath, const std::string& statePath);
-/** zorvani info: what a preset holds, as the host shows the parameters. */
+/** zorvani info: what a preset holds for the device, as the host shows the parameters. */
 int runInfoCommand (const std::string& preset);
+/** zorvani ports: the JACK MIDI ports midi_out and midi_in can be connected to. */
+int runPortsCommand ();
+
+/** path with the preset extension, unless it has it already (in any case); a trailing dot is dropped. */
+std::string withPresetExtension (std::string path);
+/** The name of a preset as the window's title shows it: the file name without folder and extension. */
+std::string presetDisplayName (const std::string& path);
 
 } // namespace Zorvani

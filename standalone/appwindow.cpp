@@ -55,7 +55,7 @@ void AppWindow::grabShortcuts ()
 	// Passive grabs on the top-level window: the shortcuts reach the application whichever
 	// of the editor's views has the keyboard. Caps Lock and Num Lock must not defeat them.
 	const unsigned int locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
-	for (KeySym symbol : {XK_s, XK_o})
+	for (KeySym symbol : {XK_s, XK_o, XK_q})
 	{
 		const KeyCode code = XKeysymToKeycode (display, symbol);
 		if (code == 0)
@@ -74,12 +74,12 @@ bool AppWindow::open (IPlugView* plugView, const std::string& title)
 	ViewRect size {};
 	plugView->getSize (&size);
 	const int width = size.getWidth () > 0 ? size.getWidth () : 400;
-	const int height = size.getHeight () > 0 ? size.getHeight () : 300;
+	const int height = (size.getHeight () > 0 ? size.getHeight () : 300) + stripHeight;
 	const int screen = DefaultScreen (display);
 	window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, static_cast<unsigned> (width),
 	                              static_cast<unsigned> (height), 0, BlackPixel (display, screen),
 	                              BlackPixel (display, screen));
-	XStoreName (display, window, title.c_str ());
+	setTitle (title);
 	XClassHint* classHint = XAllocClassHint ();
 	if (classHint)
 	{
@@ -128,18 +128,42 @@ void AppWindow::close ()
 	window = 0;
 }
 
+void AppWindow::setTitle (const std::string& title)
+{
+	if (!display || !window || title == currentTitle)
+		return;
+	currentTitle = title;
+	XStoreName (display, window, title.c_str ());
+	XChangeProperty (display, window, XInternAtom (display, "_NET_WM_NAME", False),
+	                 XInternAtom (display, "UTF8_STRING", False), 8, PropModeReplace,
+	                 reinterpret_cast<const unsigned char*> (title.data ()), static_cast<int> (title.size ()));
+	XFlush (display);
+}
+
+bool AppWindow::screenSize (int& width, int& height) const
+{
+	if (!display)
+		return false;
+	width = DisplayWidth (display, DefaultScreen (display));
+	height = DisplayHeight (display, DefaultScreen (display));
+	return true;
+}
+
 tresult PLUGIN_API AppWindow::resizeView (IPlugView* requester, ViewRect* newSize)
 {
 	if (!requester || !newSize || newSize->getWidth () <= 0 || newSize->getHeight () <= 0)
 		return kInvalidArgument;
 	if (display && window)
 	{
-		setFixedSize (newSize->getWidth (), newSize->getHeight ());
-		XResizeWindow (display, window, static_cast<unsigned> (newSize->getWidth ()),
-		               static_cast<unsigned> (newSize->getHeight ()));
+		const int height = newSize->getHeight () + stripHeight;
+		setFixedSize (newSize->getWidth (), height);
+		XResizeWindow (display, window, static_cast<unsigned> (newSize->getWidth ()), static_cast<unsigned> (height));
 		XSync (display, False);
 	}
-	return requester->onSize (newSize);
+	const tresult result = requester->onSize (newSize);
+	if (onEditorResized)
+		onEditorResized (newSize->getWidth (), newSize->getHeight ());
+	return result;
 }
 
 void AppWindow::processEvents ()
@@ -157,6 +181,8 @@ void AppWindow::processEvents ()
 				onSaveShortcut ();
 			else if (symbol == XK_o && onOpenShortcut)
 				onOpenShortcut ();
+			else if (symbol == XK_q)
+				wantsClose = true;
 		}
 	}
 }

@@ -1,7 +1,8 @@
 // The application's top-level X11 window: titled "Zorvani", as large as the
 // editor asks (it grows and shrinks with the editor's page and zoom, through
-// IPlugFrame::resizeView), closed through the window manager, and with the
-// keyboard shortcuts Ctrl+S and Ctrl+O for presets.
+// IPlugFrame::resizeView) plus a strip of the application's own below the
+// editor, closed through the window manager or Ctrl+Q, and with the keyboard
+// shortcuts Ctrl+S and Ctrl+O for presets.
 #pragma once
 
 #include "hosting/runloop.h"
@@ -25,8 +26,15 @@ public:
 
 	/** Connects to $DISPLAY; false when there is no display. */
 	bool connect ();
-	/** Creates the window at the view's size, maps it and attaches the view. */
+	/** Height the window has below the editor, for the application's strip; before open. */
+	void setStripHeight (int height) { stripHeight = height; }
+	/** Creates the window at the view's size (and the strip's), maps it and attaches the view. */
 	bool open (Steinberg::IPlugView* view, const std::string& title);
+	/** Names the window, in UTF-8 for the desktop and Latin-1 for old tools. */
+	void setTitle (const std::string& title);
+	/** The size of the screen the window opens on; false without a display. */
+	bool screenSize (int& width, int& height) const;
+	::_XDisplay* getDisplay () const { return display; }
 	/** Detaches the view and destroys the window. */
 	void close ();
 
@@ -40,6 +48,8 @@ public:
 
 	std::function<void ()> onSaveShortcut;
 	std::function<void ()> onOpenShortcut;
+	/** The editor took a new size (in pixels); the strip follows it. */
+	std::function<void (int width, int height)> onEditorResized;
 
 	//---IPlugFrame---
 	Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
@@ -57,6 +67,8 @@ private:
 	unsigned long window = 0;
 	unsigned long deleteAtom = 0;
 	bool wantsClose = false;
+	int stripHeight = 0;
+	std::string currentTitle;
 	Steinberg::IPlugView* view = nullptr;
 	Host::RunLoop runLoop;
 };

@@ -256,7 +256,7 @@ public:
 		deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
 		Atom protocols[] = {deleteAtom};
 		XSetWMProtocols (display, window, protocols, 1);
-		XSelectInput (display, window, StructureNotifyMask);
+		XSelectInput (display, window, StructureNotifyMask | FocusChangeMask);
 		XMapWindow (display, window);
 		XSync (display, False);
 		handler = new DescriptorHandler ([this] { processEvents (); });
@@ -282,6 +282,7 @@ public:
 		                  platformRunLoop.get ()))
 			return false;
 		frame->setFocusView (field);
+		giveFieldTheKeyboard ();
 		return true;
 	}
 
@@ -329,7 +330,25 @@ private:
 				chosen.clear ();
 				finished = true;
 			}
+			else if ((event.type == MapNotify && event.xmap.window == window) ||
+			         (event.type == FocusIn && event.xfocus.window == window))
+				giveFieldTheKeyboard ();
 		}
+	}
+
+	/** The keyboard goes to the field's own window at once: a window manager gives it to the
+	    top-level window, where keys would find no one, and the user would have to click first. */
+	void giveFieldTheKeyboard ()
+	{
+		if (!frame || !frame->getPlatformWindow ())
+			return;
+		const auto fieldWindow = reinterpret_cast<::Window> (frame->getPlatformWindow ()->getNativeHandle ());
+		XSync (display, False);
+		XWindowAttributes attributes {};
+		// Only a viewable window may take the focus; the map notification comes back here.
+		if (XGetWindowAttributes (display, fieldWindow, &attributes) && attributes.map_state == IsViewable)
+			XSetInputFocus (display, fieldWindow, RevertToParent, CurrentTime);
+		XFlush (display);
 	}
 
 	Host::RunLoop& runLoop;

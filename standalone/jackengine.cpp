@@ -69,6 +69,8 @@ bool JackEngine::open (const std::string& clientName, bool withInput, std::strin
 	jack_set_buffer_size_callback (client, &JackEngine::bufferSizeCallback, this);
 	jack_set_sample_rate_callback (client, &JackEngine::sampleRateCallback, this);
 	jack_set_xrun_callback (client, &JackEngine::xrunCallback, this);
+	jack_set_port_registration_callback (client, &JackEngine::portRegistrationCallback, this);
+	jack_set_port_connect_callback (client, &JackEngine::portConnectCallback, this);
 	jack_on_info_shutdown (
 	    client, [] (jack_status_t, const char*, void* self) { shutdownCallback (0, nullptr, self); }, this);
 	sampleRate.store (jack_get_sample_rate (client));
@@ -137,6 +139,28 @@ bool JackEngine::connectInput (const std::string& port, std::string& error)
 		return false;
 	}
 	return connect (port, inputPortName (), false, port, error);
+}
+
+void JackEngine::disconnectOutput ()
+{
+	if (client && outputPort)
+		jack_port_disconnect (client, outputPort);
+}
+
+void JackEngine::disconnectInput ()
+{
+	if (client && inputPort)
+		jack_port_disconnect (client, inputPort);
+}
+
+bool JackEngine::outputConnectedTo (const std::string& port) const
+{
+	return outputPort && !port.empty () && jack_port_connected_to (outputPort, port.c_str ());
+}
+
+bool JackEngine::inputConnectedTo (const std::string& port) const
+{
+	return inputPort && !port.empty () && jack_port_connected_to (inputPort, port.c_str ());
 }
 
 void JackEngine::run ()
@@ -241,6 +265,16 @@ int JackEngine::xrunCallback (void* self)
 {
 	static_cast<JackEngine*> (self)->xruns.fetch_add (1, std::memory_order_relaxed);
 	return 0;
+}
+
+void JackEngine::portRegistrationCallback (uint32, int, void* self)
+{
+	static_cast<JackEngine*> (self)->portRegistrations.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void JackEngine::portConnectCallback (uint32, uint32, int, void* self)
+{
+	static_cast<JackEngine*> (self)->portConnections.fetch_add (1, std::memory_order_acq_rel);
 }
 
 void JackEngine::shutdownCallback (int, const char*, void* self)

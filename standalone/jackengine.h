@@ -32,6 +32,12 @@ public:
 	/** Connects midi_out to an input port, or an output port to midi_in. */
 	bool connectOutput (const std::string& port, std::string& error);
 	bool connectInput (const std::string& port, std::string& error);
+	/** Takes midi_out or midi_in off every port it is connected to. */
+	void disconnectOutput ();
+	void disconnectInput ();
+	/** Whether midi_out (midi_in) is connected to the port of this full name now. */
+	bool outputConnectedTo (const std::string& port) const;
+	bool inputConnectedTo (const std::string& port) const;
 	/** From now on each cycle runs the processor. Waits first until new connections are in the
 	    server's graph: until then a reader may run beside this client instead of after it. */
 	void run ();
@@ -49,6 +55,12 @@ public:
 	Steinberg::uint64 getXruns () const { return xruns.load (std::memory_order_relaxed); }
 	std::string outputPortName () const;
 	std::string inputPortName () const;
+	/** The open client, for listing the server's ports; null when closed. */
+	jack_client_t* getClient () const { return client; }
+	/** Counts ports that appeared or went away (a device plugged in or out) since open. */
+	Steinberg::uint64 getPortRegistrations () const { return portRegistrations.load (std::memory_order_acquire); }
+	/** Counts connections made or broken anywhere on the server (a patchbay) since open. */
+	Steinberg::uint64 getPortConnections () const { return portConnections.load (std::memory_order_acquire); }
 
 private:
 	static int processCallback (Steinberg::uint32 frames, void* self);
@@ -56,6 +68,8 @@ private:
 	static int sampleRateCallback (Steinberg::uint32 rate, void* self);
 	static int xrunCallback (void* self);
 	static void shutdownCallback (int code, const char* reason, void* self);
+	static void portRegistrationCallback (Steinberg::uint32 port, int registered, void* self);
+	static void portConnectCallback (Steinberg::uint32 a, Steinberg::uint32 b, int connected, void* self);
 	int process (Steinberg::uint32 frames);
 	bool connect (const std::string& from, const std::string& to, bool outputSide, const std::string& port,
 	              std::string& error);
@@ -74,6 +88,8 @@ private:
 	std::atomic<Steinberg::uint32> bufferSize {0};
 	std::atomic<Steinberg::uint64> cycles {0};
 	std::atomic<Steinberg::uint64> xruns {0};
+	std::atomic<Steinberg::uint64> portRegistrations {0};
+	std::atomic<Steinberg::uint64> portConnections {0};
 	Steinberg::uint32 activeSampleRate = 0;
 };
 

@@ -2,6 +2,7 @@
 // editor in a window of its own, or headless, and offers the scriptable
 // commands send, export and info.
 #include "standalone/application.h"
+#include "standalone/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,29 +15,52 @@ namespace {
 
 void printUsage (FILE* out)
 {
-	std::fprintf (out, "usage: zorvani [--no-gui] [--preset FILE] [--connect-out PORT] [--connect-in PORT]\n"
-	                   "               [--state FILE] [--save-after MS] [--midi-rate RATE] [--sysex-pause MS]\n"
-	                   "       zorvani send [--preset FILE] [--midi-rate RATE] [--sysex-pause MS] --connect-out PORT\n"
-	                   "       zorvani export [--preset FILE] --syx OUT.syx\n"
-	                   "       zorvani info FILE.vstpreset\n"
-	                   "       zorvani --version\n"
-	                   "\n"
-	                   "  Runs the Zorvani editor as a JACK client \"Zorvani\" with the MIDI ports midi_out (to the\n"
-	                   "  device) and midi_in (switch notes, passed through to the device).\n"
-	                   "  --no-gui           run without a window\n"
-	                   "  --preset FILE      load a .vstpreset at start\n"
-	                   "  --connect-out PORT connect midi_out to this JACK port (the device's input)\n"
-	                   "  --connect-in PORT  connect this JACK port to midi_in\n"
-	                   "  --state FILE       keep the state in FILE instead of\n"
-	                   "                     $XDG_CONFIG_HOME/zorvani/state.vstpreset\n"
-	                   "  --save-after MS    write the state this long after the last change (default 1000)\n"
-	                   "  --midi-rate RATE   how fast midi_out sends: din (a MIDI cable, 3125 bytes/s, the\n"
-	                   "                     default), a number of bytes per second, or off (at once)\n"
-	                   "  --sysex-pause MS   a pause after each SysEx message, for a device that needs time\n"
-	                   "                     to store it (default 0)\n"
-	                   "  send               send the preset (or the saved state) in full, then exit\n"
-	                   "  export             write the full send as raw MIDI bytes (for amidi -s)\n"
-	                   "  info               list what a preset holds\n");
+	std::fprintf (out,
+	              "usage: zorvani [--no-gui] [--preset FILE] [--connect-out PORT] [--connect-in PORT]\n"
+	              "               [--state FILE] [--save-after MS] [--midi-rate RATE] [--sysex-pause MS]\n"
+	              "       zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]\n"
+	              "                    [--connect-out PORT]\n"
+	              "       zorvani export [--preset FILE] [--state FILE] --syx OUT.syx\n"
+	              "       zorvani info [--preset] FILE.vstpreset\n"
+	              "       zorvani ports\n"
+	              "       zorvani --version | --help\n"
+	              "\n"
+	              "  Runs the Zorvani editor as a JACK client \"Zorvani\" with the MIDI ports midi_out (to the\n"
+	              "  device) and midi_in (switch notes, passed through to the device).\n"
+	              "\n"
+	              "Commands:\n"
+	              "  (none)             the editor in a window, or headless with --no-gui\n"
+	              "  send               send the preset (or the saved state) in full, then exit; without\n"
+	              "                     --connect-out to the MIDI Out port chosen in the window\n"
+	              "  export             write the full send as raw MIDI bytes (for amidi -s)\n"
+	              "  info               list what a preset holds for the device\n"
+	              "  ports              list the JACK MIDI ports midi_out and midi_in can be connected to\n"
+	              "\n"
+	              "Options:\n"
+	              "  --no-gui           run without a window\n"
+	              "  --preset FILE      the .vstpreset to load at start, send, export or list\n"
+	              "  --connect-out PORT connect midi_out to this JACK port (the device's input)\n"
+	              "  --connect-in PORT  connect this JACK port (a keyboard, a sequencer) to midi_in\n"
+	              "  --state FILE       keep the state in FILE instead of\n"
+	              "                     $XDG_CONFIG_HOME/zorvani/state.vstpreset; send and export start from it\n"
+	              "  --save-after MS    write the state this long after the last change (default 1000)\n"
+	              "  --midi-rate RATE   how fast midi_out sends: din (a MIDI cable, 3125 bytes/s, the\n"
+	              "                     default), a number of bytes per second, or off (at once)\n"
+	              "  --sysex-pause MS   a pause after each SysEx message, for a device that needs time\n"
+	              "                     to store it (default 0)\n"
+	              "  --syx OUT.syx      where export writes (never over a preset, never into a missing folder)\n"
+	              "  --version          print the version\n"
+	              "  -h, --help         print this help\n"
+	              "\n"
+	              "In the window:\n"
+	              "  MIDI Out, MIDI In  the strip below the editor: pick the ports (remembered for the next start)\n"
+	              "  Ctrl+S             save the preset        Ctrl+O  open a preset\n"
+	              "  Ctrl+Q             quit (the state is saved)\n"
+	              "\n"
+	              "Wiring to a device:\n"
+	              "  zorvani ports                                   # find the device's port\n"
+	              "  zorvani --connect-out 'system:midi_playback_1'  # or pick it in the window once\n"
+	              "  a2jmidid -e &  # a USB MIDI interface on ALSA appears to JACK as a2j:... ports\n");
 }
 
 int usageError (const std::string& problem)
@@ -69,7 +93,7 @@ int main (int argc, char** argv)
 	Arguments arguments;
 	int first = 1;
 	if (argc > 1 && (std::strcmp (argv[1], "send") == 0 || std::strcmp (argv[1], "export") == 0 ||
-	                 std::strcmp (argv[1], "info") == 0))
+	                 std::strcmp (argv[1], "info") == 0 || std::strcmp (argv[1], "ports") == 0))
 	{
 		arguments.command = argv[1];
 		first = 2;
@@ -90,6 +114,8 @@ int main (int argc, char** argv)
 		}
 		if (arg == "--no-gui")
 			arguments.app.gui = false;
+		else if (arg == "--preset" && arguments.command == "info")
+			ok = arguments.infoFile.empty () && takeValue (argc, argv, i, arguments.infoFile);
 		else if (arg == "--preset")
 			ok = takeValue (argc, argv, i, arguments.app.preset);
 		else if (arg == "--connect-out")
@@ -133,8 +159,11 @@ int main (int argc, char** argv)
 
 	if (arguments.command == "send")
 	{
+		// The port chosen in the window is the device's, for send too.
 		if (arguments.app.connectOut.empty ())
-			return usageError ("send needs --connect-out PORT");
+			arguments.app.connectOut = readSettings (defaultSettingsPath ()).midiOut;
+		if (arguments.app.connectOut.empty ())
+			return usageError ("send needs --connect-out PORT (or a MIDI Out port chosen in the window)");
 		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath,
 		                       arguments.app.pacing);
 	}
@@ -143,6 +172,12 @@ int main (int argc, char** argv)
 		if (arguments.syx.empty ())
 			return usageError ("export needs --syx OUT.syx");
 		return runExportCommand (arguments.app.preset, arguments.syx, arguments.app.statePath);
+	}
+	if (arguments.command == "ports")
+	{
+		if (argc > 2)
+			return usageError ("ports takes no arguments");
+		return runPortsCommand ();
 	}
 	if (arguments.command == "info")
 	{

@@ -17,12 +17,15 @@
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
+#include "base/source/fstreamer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <functional>
+#include <sys/stat.h>
 #include <fstream>
 #include <random>
 #include <set>
@@ -320,7 +323,7 @@ TEST_F (StandaloneTest, RefusalsAreOneLineWithExitCodeOneAndLeaveNothingRunning)
 	    {{kApp, "--no-gui", "--connect-out", "nosuch:port"}, {}, "zorvani: no JACK port named 'nosuch:port'"},
 	    {{kApp, "--no-gui", "--connect-in", probe->inputName ()}, {}, "is not a MIDI output port"},
 	    {{kApp}, {"DISPLAY="}, "zorvani: cannot open the display"},
-	    {{kApp, "--no-gui", "--preset", folder.path () + "/missing.vstpreset"}, {}, "zorvani: cannot read "},
+	    {{kApp, "--no-gui", "--preset", folder.path () + "/missing.vstpreset"}, {}, "zorvani: cannot open "},
 	    {{kApp, "send", "--connect-out", "nosuch:port"}, {}, "zorvani: no JACK port named 'nosuch:port'"},
 	};
 	for (const Case& c : cases)
@@ -650,6 +653,99 @@ TEST_F (StandaloneTest, PresetsMoveBetweenADawAndTheApplication)
 }
 
 //------------------------------------------------------------------------
+// Ports: a device's port stands out from the server's other ports and is found again by name.
+
+/** Whether the JACK port a is connected to the port named b, as the server sees it. */
+bool portsConnected (jack_client_t* client, const std::string& a, const std::string& b)
+{
+	jack_port_t* port = jack_port_by_name (client, a.c_str ());
+	return port && jack_port_connected_to (port, b.c_str ());
+}
+
+bool waitUntil (const std::function<bool ()>& done, int timeoutMs = 20000)
+{
+	for (int waited = 0; waited < timeoutMs && !done (); waited += 20)
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	return done ();
+}
+
+TEST_F (StandaloneTest, PortsListsHardwareFirstByItsDriversNameAndAMistypedPortNamesThePortsThereAre)
+{
+	ProbeClient device ("usbmidi", true, "USB MIDI Interface MIDI 1");
+	ASSERT_TRUE (device.isOpen ());
+	std::string output, errors;
+	ASSERT_EQ (runProgram ({kApp, "ports"}, output, errors), 0) << errors;
+	const size_t inputs = output.find ("MIDI Out:"), outputs = output.find ("\nMIDI In:");
+	const size_t hardwareIn = output.find ("  usbmidi:in  (USB MIDI Interface MIDI 1)\n");
+	const size_t probeIn = output.find ("  probe:in\n");
+	const size_t hardwareOut = output.find ("  usbmidi:out  (USB MIDI Interface MIDI 1 (out))\n");
+	const size_t probeOut = output.find ("  probe:out\n");
+	ASSERT_TRUE (inputs != std::string::npos && outputs != std::string::npos) << output;
+	// The probe registered its ports first; the hardware port still leads its list.
+	EXPECT_TRUE (inputs < hardwareIn && hardwareIn < probeIn && probeIn < outputs) << output;
+	EXPECT_TRUE (outputs < hardwareOut && hardwareOut < probeOut && probeOut != std::string::npos) << output;
+
+	// A mistyped port, in the window's command and in send: one line that names the ports there are.
+	for (const std::vector<std::string>& arguments :
+	     {std::vector<std::string> {kApp, "--no-gui", "--connect-out", "usbmidi:inn"},
+	      std::vector<std::string> {kApp, "send", "--connect-out", "usbmidi:inn"}})
+	{
+		EXPECT_EQ (runProgram (arguments, output, errors, environment ()), 1) << arguments[1];
+		EXPECT_EQ (lineCount (errors), 1u) << errors;
+		EXPECT_NE (errors.find ("there are: usbmidi:in, probe:in"), std::string::npos) << errors;
+	}
+}
+
+TEST_F (StandaloneTest, RememberedPortsAreConnectedAtStartAndADeviceThatAppearsLaterGetsTheFullSend)
+{
+	const std::string settings = folder.path () + "/config/zorvani/settings";
+	ASSERT_EQ (::mkdir ((folder.path () + "/config").c_str (), 0700), 0);
+	ASSERT_EQ (::mkdir ((folder.path () + "/config/zorvani").c_str (), 0700), 0);
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	const size_t fullSend = splitMidi (defaults).size ();
+
+	// The remembered device is there at start: both sides are wired before the first full send.
+	writeText (settings, "midi-out=probe:in\nmidi-in=probe:out\n");
+	{
+		ChildProgram app ({kApp, "--no-gui"}, environment ());
+		EXPECT_TRUE (nextFullSend (fullSend) == defaults);
+		EXPECT_TRUE (portsConnected (probe->getClient (), "probe:out", "Zorvani:midi_in"));
+		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	}
+	// send goes to the remembered port too.
+	{
+		const size_t before = probe->receivedCount ();
+		std::string output, errors;
+		ASSERT_EQ (runProgram ({kApp, "send"}, output, errors, environment ()), 0) << errors;
+		EXPECT_TRUE (nextFullSend (fullSend, before) == defaults);
+	}
+
+	// The remembered device is plugged in while the application runs (unpaced, so that the start's
+	// own full send has left before the device appears and what it receives is one whole send).
+	writeText (settings, "midi-out=late:in\n");
+	ChildProgram app ({kApp, "--no-gui", "--midi-rate", "off"}, environment ());
+	ASSERT_TRUE (waitUntil ([this] { return jack_port_by_name (probe->getClient (), "Zorvani:midi_out") != nullptr; }));
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	ProbeClient late ("late", true, "Late Interface MIDI 1");
+	ASSERT_TRUE (late.isOpen ());
+	ASSERT_TRUE (late.waitForMessages (fullSend, 20000)) << app.errorOutput ();
+	EXPECT_EQ (late.receivedCount (), fullSend);
+	EXPECT_TRUE (joined (late.received ()) == defaults);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+}
+
+TEST_F (StandaloneTest, AStateThatCannotBeSavedEndsWithExitCodeOne)
+{
+	// The configuration "folder" is a file: nothing can be made inside it, not even by root.
+	writeText (folder.path () + "/not-a-folder", "");
+	ChildProgram app ({kApp, "--no-gui", "--connect-out", probe->inputName (), "--save-after", "0"},
+	                  {"XDG_CONFIG_HOME=" + folder.path () + "/not-a-folder"});
+	nextFullSend (splitMidi (hostFullSend (DeviceState (), folder.path ())).size ());
+	EXPECT_EQ (app.stop (SIGTERM), 1) << app.errorOutput ();
+	EXPECT_NE (app.errorOutput ().find ("cannot"), std::string::npos) << app.errorOutput ();
+}
+
+//------------------------------------------------------------------------
 TEST (StandaloneCommands, ExportWritesTheCommandLineHostsFullSend)
 {
 	TemporaryFolder folder;
@@ -669,7 +765,7 @@ TEST (StandaloneCommands, InfoShowsTheParametersAsTheHostShowsThem)
 	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
 	std::string output, errors;
 	ASSERT_EQ (runProgram ({kApp, "info", preset}, output, errors), 0) << errors;
-	EXPECT_NE (output.find ("parameters: 192\n"), std::string::npos) << output;
+	EXPECT_NE (output.find ("parameters: 188\n"), std::string::npos) << output;
 	for (const char* line :
 	     {"\nChip 1 Volume: 50 %\n", "\nChip 2 Env to C: On\n", "\nChip 4 Noise Period: 31\n",
 	      "\nVoice 2A Note Channel: 5\n", "\nVoice 3B Transpose: -6 semi\n", "\nGate 1C Mode: Note\n",
@@ -682,6 +778,73 @@ TEST (StandaloneCommands, InfoShowsTheParametersAsTheHostShowsThem)
 	writeBytes (damaged, bytes);
 	EXPECT_EQ (runProgram ({kApp, "info", damaged}, output, errors), 1);
 	EXPECT_EQ (lineCount (errors), 1u) << errors;
+}
+
+TEST (StandaloneCommands, InfoTakesPresetLikeTheOtherCommandsAndListsOnlyWhatTheDeviceHolds)
+{
+	TemporaryFolder folder;
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	std::string positional, named, errors;
+	ASSERT_EQ (runProgram ({kApp, "info", preset}, positional, errors), 0) << errors;
+	ASSERT_EQ (runProgram ({kApp, "info", "--preset", preset}, named, errors), 0) << errors;
+	EXPECT_EQ (named, positional);
+	// The device's operations are parameters a host shows, but nothing the device holds.
+	EXPECT_NE (named.find ("parameters: 188\n"), std::string::npos) << named;
+	for (const char* operation : {"\nSend Config:", "\nSlot:", "\nLoad Slot:", "\nSave Slot:"})
+		EXPECT_EQ (named.find (operation), std::string::npos) << operation;
+	EXPECT_EQ (runProgram ({kApp, "info", "--preset"}, named, errors), 2);
+}
+
+TEST (StandaloneCommands, ExportRefusesToOverwriteAPresetOrToMakeFolders)
+{
+	TemporaryFolder folder;
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	const Bytes presetContents = readBytes (preset);
+	// A preset under another name is a preset still.
+	const std::string disguised = folder.path () + "/live.syx";
+	writeBytes (disguised, presetContents);
+	const std::string upperCase = folder.path () + "/LIVE.VSTPRESET";
+	writeBytes (upperCase, presetContents);
+	struct Case
+	{
+		const char* name;
+		std::string syx;
+		std::string mustStay;     // a file that must keep its bytes
+		std::string mustNotExist; // a folder that must not be made
+	};
+	const std::vector<Case> cases {
+	    {"the preset being exported", preset, preset, {}},
+	    {"another preset in capitals", upperCase, upperCase, {}},
+	    {"a preset named .syx", disguised, disguised, {}},
+	    {"a missing folder", folder.path () + "/missing/out.syx", {}, folder.path () + "/missing"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string output, errors;
+		EXPECT_EQ (runProgram ({kApp, "export", "--preset", preset, "--syx", c.syx}, output, errors), 1) << c.name;
+		EXPECT_EQ (lineCount (errors), 1u) << c.name << ": " << errors;
+		if (!c.mustStay.empty ())
+		{
+			EXPECT_TRUE (readBytes (c.mustStay) == presetContents) << c.name;
+		}
+		if (!c.mustNotExist.empty ())
+		{
+			EXPECT_FALSE (fileExists (c.mustNotExist)) << c.name;
+		}
+	}
+}
+
+TEST (StandaloneCommands, HelpShowsEveryCommandOptionAndShortcutWithAWiringExample)
+{
+	std::string output, errors;
+	ASSERT_EQ (runProgram ({kApp, "--help"}, output, errors), 0);
+	for (const char* item :
+	     {"zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]",
+	      "[--connect-out PORT]", "--midi-rate RATE", "--sysex-pause MS",
+	      "zorvani export [--preset FILE] [--state FILE] --syx OUT.syx", "zorvani info [--preset] FILE.vstpreset",
+	      "zorvani ports", "--no-gui", "--connect-in PORT", "--save-after MS", "--version", "--help", "Ctrl+S",
+	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "a2jmidid -e"})
+		EXPECT_NE (output.find (item), std::string::npos) << item;
 }
 
 //------------------------------------------------------------------------
@@ -828,7 +991,8 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 			std::this_thread::sleep_for (std::chrono::milliseconds (50));
 	}
 	ASSERT_FALSE (window.empty ());
-	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 752x592"), std::string::npos);
+	// The editor's size, and the strip of ports and status below it.
+	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 752x644"), std::string::npos);
 
 	run ("xdotool mousemove --window " + window + " 620 23 click 1"); // SEND ALL
 	ASSERT_TRUE (probe.waitForMessages (2 * 1570, 20000));
@@ -847,7 +1011,7 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 		return geometry;
 	};
 	run ("xdotool mousemove --window " + window + " 271 23 click 1"); // GATES
-	EXPECT_NE (waitForGeometry (window, "752x609").find ("Geometry: 752x609"), std::string::npos);
+	EXPECT_NE (waitForGeometry (window, "752x661").find ("Geometry: 752x661"), std::string::npos);
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 
 	ChildProgram again ({kApp, "--connect-out", probe.inputName ()},
@@ -860,7 +1024,7 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 		reopened = reopened.substr (0, reopened.find ('\n'));
 	}
 	ASSERT_FALSE (reopened.empty ());
-	EXPECT_NE (waitForGeometry (reopened, "752x609").find ("Geometry: 752x609"), std::string::npos);
+	EXPECT_NE (waitForGeometry (reopened, "752x661").find ("Geometry: 752x661"), std::string::npos);
 	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
 }
 
@@ -917,6 +1081,46 @@ protected:
 		for (int i = 0; i < 200 && !fileExists (path); ++i)
 			std::this_thread::sleep_for (std::chrono::milliseconds (50));
 		return fileExists (path);
+	}
+	/** The first window whose name matches pattern (a regular expression); empty when none appears in time. */
+	std::string findWindowMatching (const std::string& pattern, int timeoutMs = 20000)
+	{
+		for (int waited = 0; waited < timeoutMs; waited += 50)
+		{
+			std::string id = run ("xdotool search --name '" + pattern + "' | head -1");
+			id = id.substr (0, id.find ('\n'));
+			if (!id.empty ())
+				return id;
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		}
+		return {};
+	}
+	/** A stand-in for zenity in a folder of its own that answers with the path in answerFile(); the PATH to use. */
+	std::string fakeZenity ()
+	{
+		const std::string bin = folder.path () + "/zenity-bin";
+		::mkdir (bin.c_str (), 0755);
+		writeText (bin + "/zenity", "#!/bin/sh\ncat '" + answerFile () + "'\n");
+		::chmod ((bin + "/zenity").c_str (), 0755);
+		return bin + ":/usr/bin:/bin";
+	}
+	std::string answerFile () const { return folder.path () + "/answer"; }
+	/** The application with the environment of startApp and the arguments given (no port wired). */
+	std::unique_ptr<ChildProgram> startAppWith (const std::vector<std::string>& arguments, const std::string& path,
+	                                            const std::string& configHome = {})
+	{
+		std::vector<std::string> all {kApp};
+		all.insert (all.end (), arguments.begin (), arguments.end ());
+		return std::make_unique<ChildProgram> (
+		    all, std::vector<std::string> {"DISPLAY=" + display.getName (),
+		                                   "XDG_CONFIG_HOME=" +
+		                                       (configHome.empty () ? folder.path () + "/config" : configHome),
+		                                   "HOME=" + folder.path (), "PATH=" + path});
+	}
+	/** A real click at x, y of window. */
+	void click (const std::string& window, int x, int y)
+	{
+		run ("xdotool mousemove --window " + window + " " + std::to_string (x) + " " + std::to_string (y) + " click 1");
 	}
 
 	PrivateXServer display {1280, 1024};
@@ -985,6 +1189,267 @@ TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
 	ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000));
 	EXPECT_TRUE (joined (probe.received (), before) == hostFullSend (state, folder.path ()));
 	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+// Where the strip's menus are at zoom 1: below the 592 pixels of the editor's synth page.
+constexpr int kMidiOutMenuX = 150, kMidiInMenuX = 450, kStripMenuY = 607;
+// The pop-up lists' rows: "None", then the ports, hardware first.
+constexpr int kPopupX = 40, kFirstPortRowY = 34;
+
+TEST_F (StandaloneWindowTest, PortsChosenInTheMenusAreConnectedAndTheNextStartReconnectsThemByName)
+{
+	ProbeClient device ("usbmidi", true, "USB MIDI Interface MIDI 1");
+	ASSERT_TRUE (device.isOpen ());
+	// Unpaced, so that the start's own full send has left before a port is chosen and the device
+	// receives exactly the one the choice makes.
+	auto app = startAppWith ({"--midi-rate", "off"}, "/usr/bin:/bin");
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+	EXPECT_FALSE (findWindowMatching ("^MIDI Out not connected").empty ());
+
+	// MIDI Out: the hardware port leads the list; choosing it connects it and sends it the configuration.
+	click (window, kMidiOutMenuX, kStripMenuY);
+	const std::string outList = findWindow ("Zorvani: MIDI Out ports");
+	ASSERT_FALSE (outList.empty ());
+	click (outList, kPopupX, kFirstPortRowY);
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	ASSERT_TRUE (device.waitForMessages (splitMidi (defaults).size (), 20000)) << app->errorOutput ();
+	EXPECT_TRUE (joined (device.received ()) == defaults);
+	EXPECT_TRUE (portsConnected (device.getClient (), "usbmidi:in", "Zorvani:midi_out"));
+	// The status line names the device by its driver's name, and the full send it got.
+	EXPECT_FALSE (
+	    findWindowMatching ("^Connected to USB MIDI Interface MIDI 1 .* Last full send [0-9:]+, 7596 bytes").empty ());
+
+	// A click elsewhere closes a list without a choice.
+	click (window, kMidiInMenuX, kStripMenuY);
+	ASSERT_FALSE (findWindow ("Zorvani: MIDI In ports").empty ());
+	// Held as long as a hand holds it, beyond the instant xdotool's own click lasts.
+	run ("xdotool mousemove --window " + window + " 150 310 mousedown 1 sleep 0.15 mouseup 1"); // a blank spot
+	EXPECT_TRUE (waitUntil ([&] { return run ("xdotool search --name '^Zorvani: MIDI In ports$'").empty (); }, 5000));
+	EXPECT_FALSE (portsConnected (device.getClient (), "usbmidi:out", "Zorvani:midi_in"));
+
+	// MIDI In: the hardware's output.
+	click (window, kMidiInMenuX, kStripMenuY);
+	const std::string inList = findWindow ("Zorvani: MIDI In ports");
+	ASSERT_FALSE (inList.empty ());
+	click (inList, kPopupX, kFirstPortRowY);
+	EXPECT_TRUE (waitUntil ([&] { return portsConnected (device.getClient (), "usbmidi:out", "Zorvani:midi_in"); }));
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+
+	// The next start, even headless, wires both by name before its first full send.
+	const size_t before = device.receivedCount ();
+	ChildProgram again ({kApp, "--no-gui"}, {"XDG_CONFIG_HOME=" + folder.path () + "/config"});
+	ASSERT_TRUE (device.waitForMessages (before + splitMidi (defaults).size (), 20000)) << again.errorOutput ();
+	EXPECT_TRUE (portsConnected (device.getClient (), "usbmidi:out", "Zorvani:midi_in"));
+	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, FilesThatDoNotOpenOrSaveAreNamedInTheWindow)
+{
+	auto app = startApp (fakeZenity ());
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	Bytes half = readBytes (preset);
+	half.resize (half.size () / 2);
+	writeBytes (folder.path () + "/damaged.vstpreset", half);
+	writeText (folder.path () + "/empty.vstpreset", "");
+	std::string output, errors;
+	ASSERT_EQ (runProgram ({kApp, "export", "--preset", preset, "--syx", folder.path () + "/live.syx"}, output, errors),
+	           0)
+	    << errors;
+	writeText (folder.path () + "/a-file", "");
+	struct Case
+	{
+		const char* key;
+		std::string answer;
+		std::string shown; // a regular expression for the status line
+	};
+	const std::vector<Case> cases {
+	    {"ctrl+o", folder.path () + "/missing.vstpreset", "cannot open .*/missing.vstpreset: No such file"},
+	    {"ctrl+o", folder.path () + "/empty.vstpreset", "cannot open .*/empty.vstpreset: the file is empty"},
+	    {"ctrl+o", folder.path () + "/damaged.vstpreset", "cannot open .*/damaged.vstpreset: "},
+	    {"ctrl+o", folder.path () + "/live.syx", "cannot open .*/live.syx: .*raw MIDI"},
+	    {"ctrl+o", folder.path (), "cannot open .*: it is a folder"},
+	    {"ctrl+s", folder.path () + "/a-file/live", "the preset was not saved: .*a-file"},
+	};
+	for (const Case& c : cases)
+	{
+		writeText (answerFile (), c.answer + "\n");
+		keys (window, std::string ("key ") + c.key);
+		EXPECT_FALSE (findWindowMatching (c.shown).empty ()) << c.answer;
+	}
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, StateProblemsAtStartAreNamedInTheWindow)
+{
+	struct Case
+	{
+		const char* name;
+		std::function<std::string ()> prepare; // makes the problem; the configuration folder
+		const char* shown;
+	};
+	const std::vector<Case> cases {
+	    {"a damaged state",
+	     [this] {
+		     const std::string config = folder.path () + "/damaged-config";
+		     ::mkdir (config.c_str (), 0700);
+		     ::mkdir ((config + "/zorvani").c_str (), 0700);
+		     writeText (config + "/zorvani/state.vstpreset", "not a preset");
+		     return config;
+	     },
+	     "is damaged or not a Zorvani state.*moved to"},
+	    {"a configuration folder that cannot be made",
+	     [this] {
+		     writeText (folder.path () + "/config-file", "");
+		     return folder.path () + "/config-file";
+	     },
+	     "the state will not be saved"},
+	};
+	for (const Case& c : cases)
+	{
+		auto app = startAppWith ({}, "/usr/bin:/bin", c.prepare ());
+		EXPECT_FALSE (findWindowMatching (c.shown).empty ()) << c.name;
+		app->stop (SIGTERM);
+	}
+}
+
+TEST_F (StandaloneWindowTest, ThePathFieldTakesTypingAtOnceAndCtrlAReplacesItsText)
+{
+	const std::string empty = folder.path () + "/empty-bin";
+	::mkdir (empty.c_str (), 0755);
+	auto app = startApp (empty);
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+	const DeviceState state = sampleState ();
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", state);
+	const size_t before = probe.receivedCount ();
+
+	keys (window, "key ctrl+o");
+	ASSERT_FALSE (findWindow ("Zorvani: open preset").empty ());
+	// The pointer is over neither window and nothing was clicked: the keys reach the field all the
+	// same. Ctrl+A takes the suggested folder away, so that the whole path typed is the path.
+	run ("xdotool mousemove 1270 1010 && xdotool key ctrl+a && xdotool type '" + preset + "' && xdotool key Return");
+	ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000)) << app->errorOutput ();
+	EXPECT_TRUE (joined (probe.received (), before) == hostFullSend (state, folder.path ()));
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, TheTitleNamesThePresetAndItsChangesSavingKeepsOneExtensionAndCtrlQQuits)
+{
+	auto app = startApp (fakeZenity ());
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	writeText (answerFile (), preset + "\n");
+	keys (window, "key ctrl+o");
+	EXPECT_FALSE (findWindow ("sample - Zorvani").empty ());
+	// A switch note from a sequencer changes the state: the preset has unsaved changes.
+	ASSERT_EQ (jack_connect (probe.getClient (), probe.outputName ().c_str (), "Zorvani:midi_in"), 0);
+	probe.send ({0x9C, 5, 127});
+	EXPECT_FALSE (findWindow ("\\*sample - Zorvani").empty ());
+
+	struct Case
+	{
+		const char* typed;
+		const char* saved;
+		const char* title;
+	};
+	for (const Case& c :
+	     {Case {"NAME.VSTPRESET", "NAME.VSTPRESET", "NAME - Zorvani"},
+	      Case {"name.", "name.vstpreset", "name - Zorvani"}, Case {"plain", "plain.vstpreset", "plain - Zorvani"}})
+	{
+		writeText (answerFile (), folder.path () + "/" + c.typed + "\n");
+		keys (window, "key ctrl+s");
+		EXPECT_TRUE (waitForFile (folder.path () + "/" + c.saved)) << c.typed;
+		EXPECT_FALSE (findWindow (c.title).empty ()) << c.typed;
+	}
+	EXPECT_FALSE (fileExists (folder.path () + "/NAME.VSTPRESET.vstpreset"));
+	EXPECT_FALSE (fileExists (folder.path () + "/name..vstpreset"));
+
+	keys (window, "key ctrl+q");
+	EXPECT_EQ (app->wait (10000), 0) << app->errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (folder.path () + "/config/zorvani/state.vstpreset", saved));
+	EXPECT_TRUE (saved.chips[0].switches[4]);
+}
+
+//------------------------------------------------------------------------
+TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAndSaysSo)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
+	PrivateXServer display (1600, 1200);
+	ASSERT_TRUE (display.isRunning ());
+	PrivateJackServer server;
+	ASSERT_TRUE (server.isRunning ());
+	TemporaryFolder folder;
+	// A state saved at 200 %: 1504 x 1218 and the strip, more than the screen holds with a title bar.
+	PresetContents contents;
+	contents.componentState = stateBytes (DeviceState ());
+	MemoryStream controllerState;
+	IBStreamer streamer (&controllerState, kLittleEndian);
+	streamer.writeInt32 (1);
+	streamer.writeDouble (2.0);
+	streamer.writeInt32 (0);
+	contents.controllerState = readAll (controllerState);
+	const std::string config = folder.path () + "/config";
+	::mkdir (config.c_str (), 0700);
+	::mkdir ((config + "/zorvani").c_str (), 0700);
+	writeBytes (config + "/zorvani/state.vstpreset", presetBytes (contents));
+
+	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
+	auto run = [&display] (const std::string& command) {
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	};
+	std::string window, status;
+	for (int i = 0; i < 200 && (window.empty () || status.empty ()); ++i)
+	{
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		window = run ("xdotool search --name '^Zorvani$' | head -1");
+		status = run ("xdotool search --name 'opens at 175 % to fit the screen' | head -1");
+	}
+	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
+	EXPECT_FALSE (status.empty ());
+	window = window.substr (0, window.find ('\n'));
+	// 752 x 592 at 175 %, and the strip.
+	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 1316x1088"), std::string::npos)
+	    << run ("xdotool getwindowgeometry " + window);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+}
+
+TEST (StandaloneWindowScreen, WithoutAJackServerAWindowSaysWhatIsMissingAndHowToStartIt)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool"));
+	PrivateXServer display (1280, 1024);
+	ASSERT_TRUE (display.isRunning ());
+	TemporaryFolder folder;
+	// As the desktop starts it: no terminal to read, and no JACK server of that name.
+	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path (),
+	                           "JACK_DEFAULT_SERVER=zorvani-none-" + std::to_string (::getpid ())});
+	auto run = [&display] (const std::string& command) {
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	};
+	std::string window;
+	for (int i = 0; i < 200 && window.empty () && app.isRunning (); ++i)
+	{
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		window = run ("xdotool search --name '^Zorvani: no JACK server$' | head -1");
+		window = window.substr (0, window.find ('\n'));
+	}
+	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
+	EXPECT_TRUE (app.isRunning ());                                    // until the user has read it
+	run ("xdotool mousemove --window " + window + " 500 161 click 1"); // Quit
+	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
 }
 
 } // namespace

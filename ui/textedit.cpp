@@ -86,6 +86,7 @@ void CTextEdit::startEditing ()
 	editText = shownWhenIdle ();
 	cursor = editText.size ();
 	cancelRequested = false;
+	allSelected = false;
 	inEditMode = true;
 	invalid ();
 }
@@ -95,6 +96,7 @@ void CTextEdit::finishEditing (bool shouldCommit)
 	if (!inEditMode)
 		return;
 	inEditMode = false;
+	allSelected = false;
 	cancelRequested = false;
 	if (shouldCommit)
 		commit ();
@@ -128,13 +130,29 @@ int32_t CTextEdit::onKeyDown (VstKeyCode& keyCode)
 		else
 			finishEditing (shouldCommit);
 	};
+	if ((keyCode.modifier & kModifierControl) && (keyCode.character == U'a' || keyCode.character == U'A'))
+	{
+		allSelected = !editText.empty ();
+		cursor = editText.size ();
+		invalid ();
+		return 1;
+	}
+	// A key that moves the cursor ends the selection; one that edits replaces it.
+	const bool hadSelection = allSelected;
+	allSelected = false;
 	switch (keyCode.virt)
 	{
 		case kVirtualKeyReturn:
 		case kVirtualKeyEnter: endEditing (true); return 1;
 		case kVirtualKeyEscape: endEditing (false); return 1;
-		case kVirtualKeyBack: deleteBeforeCursor (); return 1;
-		case kVirtualKeyDelete: deleteAfterCursor (); return 1;
+		case kVirtualKeyBack:
+			if (!(hadSelection && removeSelection ()))
+				deleteBeforeCursor ();
+			return 1;
+		case kVirtualKeyDelete:
+			if (!(hadSelection && removeSelection ()))
+				deleteAfterCursor ();
+			return 1;
 		case kVirtualKeyLeft: moveCursor (-1); return 1;
 		case kVirtualKeyRight: moveCursor (1); return 1;
 		case kVirtualKeyHome:
@@ -145,15 +163,29 @@ int32_t CTextEdit::onKeyDown (VstKeyCode& keyCode)
 			cursor = editText.size ();
 			invalid ();
 			return 1;
-		case kVirtualKeySpace: insertCharacter (U' '); return 1;
+		case kVirtualKeySpace:
+			if (hadSelection)
+				removeSelection ();
+			insertCharacter (U' ');
+			return 1;
 		default: break;
 	}
 	if (keyCode.character >= 0x20 && keyCode.character != 0x7F && !(keyCode.modifier & kModifierControl))
 	{
+		if (hadSelection)
+			removeSelection ();
 		insertCharacter (keyCode.character);
 		return 1;
 	}
 	return -1;
+}
+
+bool CTextEdit::removeSelection ()
+{
+	editText.clear ();
+	cursor = 0;
+	invalid ();
+	return true;
 }
 
 void CTextEdit::insertCharacter (char32_t character)
@@ -221,6 +253,14 @@ void CTextEdit::draw (CDrawContext* context)
 	x += context->getStringWidth (editText.substr (0, cursor));
 	CCoord height = std::min (rect.getHeight (), context->getLineHeight ());
 	CCoord top = rect.getCenter ().y - height / 2.;
+	if (allSelected)
+	{
+		// The selection: the text's colour, faint, behind the cursor.
+		CColor selection = getFontColor ();
+		selection.alpha = 80;
+		context->setFillColor (selection);
+		context->drawRect (CRect (x - fullWidth, top, x, top + height), kDrawFilled);
+	}
 	context->setDrawMode (kAliasing);
 	context->setFillColor (getFontColor ());
 	context->drawRect (CRect (x, top, x + kCursorWidth, top + height), kDrawFilled);

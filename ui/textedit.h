@@ -1,5 +1,6 @@
 // A text label the user can edit: a click starts editing with a text cursor, Enter (or a click
-// elsewhere) commits, Escape cancels.
+// elsewhere) commits, Escape cancels. Ctrl+A selects the whole text, which what is typed next
+// replaces (and Backspace or Delete removes).
 #pragma once
 
 #include "ui/paramdisplay.h"
@@ -24,6 +25,7 @@ public:
 	bool isInEditMode () const { return inEditMode; }
 	const std::string& getEditText () const { return editText; }
 	size_t getCursorPosition () const { return cursor; }
+	bool isAllSelected () const { return allSelected; }
 
 	bool wantsFocus () const override { return true; }
 	void takeFocus () override;
@@ -42,12 +44,14 @@ private:
 	void deleteBeforeCursor ();
 	void deleteAfterCursor ();
 	void moveCursor (int direction);
+	bool removeSelection ();
 
 	StringToValueFunction stringToValueFunction;
 	bool inEditMode = false;
 	bool cancelRequested = false;
 	std::string editText;
 	size_t cursor = 0; // byte offset into editText, always on a character boundary
+	bool allSelected = false;
 };
 
 } // namespace Zorvani::UI

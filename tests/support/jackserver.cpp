@@ -105,16 +105,24 @@ PrivateJackServer::~PrivateJackServer ()
 }
 
 //------------------------------------------------------------------------
-ProbeClient::ProbeClient ()
+ProbeClient::ProbeClient () : ProbeClient ("probe", false) {}
+
+ProbeClient::ProbeClient (const std::string& clientName, bool physical, const std::string& alias)
 {
 	jack_set_error_function ([] (const char*) {});
 	jack_set_info_function ([] (const char*) {});
 	jack_status_t status {};
-	client = jack_client_open ("probe", JackNoStartServer, &status);
+	client = jack_client_open (clientName.c_str (), JackNoStartServer, &status);
 	if (!client)
 		return;
-	in = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-	out = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+	const unsigned long extra = physical ? JackPortIsPhysical : 0;
+	in = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput | extra, 0);
+	out = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | extra, 0);
+	if (in && out && !alias.empty ())
+	{
+		jack_port_set_alias (in, alias.c_str ());
+		jack_port_set_alias (out, (alias + " (out)").c_str ());
+	}
 	messages.reserve (1 << 16);
 	jack_set_process_callback (client, &ProbeClient::process, this);
 	jack_set_xrun_callback (client, &ProbeClient::onXrun, this);

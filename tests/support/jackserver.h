@@ -48,6 +48,10 @@ class ProbeClient
 public:
 	/** A client "probe" with ports "in" and "out" on the current server. */
 	ProbeClient ();
+	/** A client of this name with ports "in" and "out"; physical ones (JackPortIsPhysical) stand
+	    for a hardware interface, and an alias (on "in"; "out" gets it with " (out)") for the
+	    name its driver gives it. */
+	ProbeClient (const std::string& clientName, bool physical, const std::string& alias = {});
 	~ProbeClient ();
 	ProbeClient (const ProbeClient&) = delete;
 	ProbeClient& operator= (const ProbeClient&) = delete;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace Zorvani::UI::Test {
 namespace {
 
@@ -231,6 +233,42 @@ TEST_F (TextEditTest, CursorKeysEditInTheMiddle)
 	pressKey (*frame, kVirtualKeyBack);
 	EXPECT_EQ (field->getEditText (), "2 %");
 	EXPECT_EQ (field->getCursorPosition (), 1u);
+}
+
+TEST_F (TextEditTest, CtrlASelectsTheWholeTextThatTheNextEditReplaces)
+{
+	struct Case
+	{
+		const char* name;
+		std::function<void ()> after; // what follows Ctrl+A
+		const char* text;
+	};
+	const std::vector<Case> cases {
+	    {"typing", [this] { typeText (*frame, "7"); }, "7"},
+	    {"space", [this] { pressKey (*frame, kVirtualKeySpace); }, " "},
+	    {"backspace", [this] { pressKey (*frame, kVirtualKeyBack); }, ""},
+	    {"delete", [this] { pressKey (*frame, kVirtualKeyDelete); }, ""},
+	    {"a cursor key ends the selection",
+	     [this] {
+		     pressKey (*frame, kVirtualKeyLeft);
+		     typeText (*frame, "x");
+	     },
+	     "50 x%"},
+	};
+	for (const Case& c : cases)
+	{
+		clickField ();
+		ASSERT_TRUE (field->isInEditMode ()) << c.name;
+		VstKeyCode ctrlA;
+		ctrlA.character = U'a';
+		ctrlA.modifier = kModifierControl;
+		EXPECT_EQ (frame->onKeyDown (ctrlA), 1) << c.name;
+		EXPECT_TRUE (field->isAllSelected ()) << c.name;
+		c.after ();
+		EXPECT_EQ (field->getEditText (), c.text) << c.name;
+		EXPECT_FALSE (field->isAllSelected ()) << c.name;
+		pressKey (*frame, kVirtualKeyEscape);
+	}
 }
 
 TEST_F (TextEditTest, ClickingElsewhereCommits)

@@ -1,0 +1,25 @@
+// The application's own choices that are no part of a preset: which JACK
+// ports midi_out and midi_in were connected to, by port name, so that the next
+// start (or a device plugged in later) finds them again. A small text file of
+// "key=value" lines beside the state, written atomically like the state.
+#pragma once
+
+#include <string>
+
+namespace Zorvani {
+
+struct AppSettings
+{
+	std::string midiOut; ///< the port midi_out connects to; empty: none
+	std::string midiIn;  ///< the port that connects to midi_in; empty: none
+};
+
+/** $XDG_CONFIG_HOME/zorvani/settings, with ~/.config when the variable is unset or not absolute. */
+std::string defaultSettingsPath ();
+
+/** Reads the settings; a missing or unreadable file gives the defaults, unknown keys are skipped. */
+AppSettings readSettings (const std::string& path);
+/** Writes the settings atomically; false with the reason in error. */
+bool writeSettings (const std::string& path, const AppSettings& settings, std::string& error);
+
+} // namespace Zorvani
