@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -68,18 +71,32 @@ RawMidi parseRawMidi (const Bytes& bytes)
 /** A path as one argument to the shell (sh and cmd.exe alike). */
 std::string quoted (const std::string& path) { return "\"" + path + "\""; }
 
-std::string runHost (const std::string& arguments)
+struct HostRun
 {
-	std::string output;
-	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " process " + arguments + " 2>&1").c_str (), "r");
+	std::string output; // standard output and error
+	int exitCode = -1;
+};
+
+HostRun runHostCommand (const std::string& command, const std::string& arguments)
+{
+	HostRun run;
+	FILE* pipe =
+	    popen ((std::string (ZORVANI_HOST_PROGRAM) + " " + command + " " + arguments + " 2>&1").c_str (), "r");
 	if (!pipe)
-		return output;
+		return run;
 	char buffer[4096];
 	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
-		output.append (buffer, n);
-	pclose (pipe);
-	return output;
+		run.output.append (buffer, n);
+	int status = pclose (pipe);
+#if defined(_WIN32)
+	run.exitCode = status;
+#else
+	run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+#endif
+	return run;
 }
+
+std::string runHost (const std::string& arguments) { return runHostCommand ("process", arguments).output; }
 
 } // namespace
 
@@ -136,4 +153,16 @@ TEST (HostCommand, RefusesWhatItCannotUse)
 	           std::string::npos);
 	EXPECT_NE (runHost ("--param 1001 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
 	EXPECT_NE (runHost ("--note 17:1:1 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
+}
+
+TEST (HostCommand, EditorRefusesAScaleNoWindowCanHave)
+{
+	// Refused before any window opens, so no display is needed to see it.
+	for (const char* scale : {"inf", "-inf", "nan", "1e9", "1e400", "0.2", "8.5", "0", "-1", "abc", "2x", ""})
+	{
+		SCOPED_TRACE (scale);
+		HostRun run = runHostCommand ("editor", "--scale \"" + std::string (scale) + "\" " + quoted (bundlePath ()));
+		EXPECT_EQ (run.exitCode, 1) << run.output;
+		EXPECT_NE (run.output.find ("--scale takes a number from 0.25 to 8"), std::string::npos) << run.output;
+	}
 }
