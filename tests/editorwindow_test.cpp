@@ -746,6 +746,18 @@ TEST_F (EditorWindowTest, DraggingOrWheelingAConfigurationKnobSendsItOncePerGest
 	ASSERT_TRUE (waitForEdits (clockDiv, 3));
 	EXPECT_EQ (Host::valueText (controller (), clockDiv, handler.performedValues (clockDiv).back ()), "4");
 	EXPECT_EQ (handler.performedValues (clockDiv).size (), 3u);
+
+	// The host closes the editor during a drag: what the knob shows is sent, as one whole edit.
+	click ({500, 580}); // away from the field, which keeps no focus
+	xdotool (at ({46, 214}) + " mousedown 1 mousemove --window " + id + " 46 184");
+	window->getRunLoop ().runFor (300);
+	ASSERT_EQ (handler.performedValues (clockDiv).size (), 3u) << "sent while the knob is still held";
+	closeEditor ();
+	xdotool ("mouseup 1");
+	ASSERT_EQ (handler.performedValues (clockDiv).size (), 4u);
+	EXPECT_TRUE (handler.editsAreBracketed (clockDiv)) << "the host was left inside a gesture";
+	EXPECT_EQ (controller ()->getParamNormalized (clockDiv), handler.performedValues (clockDiv).back ());
+	EXPECT_NE (handler.performedValues (clockDiv).back (), handler.performedValues (clockDiv)[2]);
 }
 
 TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)
