@@ -266,8 +266,7 @@ void firstScaleChangeOnScreen (benchmark::State& state)
 		state.ResumeTiming ();
 	}
 	// The part spent inside the host's call, before the run loop draws.
-	state.counters["in_call_ms"] =
-	    benchmark::Counter (callSeconds * 1000., benchmark::Counter::kAvgIterations);
+	state.counters["in_call_ms"] = benchmark::Counter (callSeconds * 1000., benchmark::Counter::kAvgIterations);
 	// The process's first change to this scale: no glyph of its sizes drawn before.
 	state.counters["first_ms"] = firstSeconds * 1000.;
 	state.counters["slowest_ms"] = slowestSeconds * 1000.;

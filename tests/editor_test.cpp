@@ -792,10 +792,10 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 		{
 			float factor;
 			tresult answer;
-		} scales[] = {{1.5f, kResultOk},      {0.f, kResultFalse},  {-2.f, kResultFalse},
-		              {0.24f, kResultFalse},  {8.5f, kResultFalse}, {1e9f, kResultFalse},
-		              {inf, kResultFalse},    {-inf, kResultFalse},
-		              {std::numeric_limits<float>::quiet_NaN (), kResultFalse}};
+		} scales[] = {
+		    {1.5f, kResultOk},     {0.f, kResultFalse},  {-2.f, kResultFalse},
+		    {0.24f, kResultFalse}, {8.5f, kResultFalse}, {1e9f, kResultFalse},
+		    {inf, kResultFalse},   {-inf, kResultFalse}, {std::numeric_limits<float>::quiet_NaN (), kResultFalse}};
 		for (const ScaleCase& c : scales)
 		{
 			SCOPED_TRACE (c.factor);

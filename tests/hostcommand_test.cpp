@@ -80,8 +80,7 @@ struct HostRun
 HostRun runHostCommand (const std::string& command, const std::string& arguments)
 {
 	HostRun run;
-	FILE* pipe =
-	    popen ((std::string (ZORVANI_HOST_PROGRAM) + " " + command + " " + arguments + " 2>&1").c_str (), "r");
+	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " " + command + " " + arguments + " 2>&1").c_str (), "r");
 	if (!pipe)
 		return run;
 	char buffer[4096];

@@ -93,8 +93,8 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
 UI::CKnob* ZorvaniEditor::makeKnob (const CRect& rect, ParamID id, const CColor& accent)
 {
 	auto* knob = new ParameterKnob (rect, this, static_cast<int32> (id),
-	                            UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing |
-	                                UI::CKnob::kCoronaOutline | UI::CKnob::kCoronaLineCapButt);
+	                                UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing |
+	                                    UI::CKnob::kCoronaOutline | UI::CKnob::kCoronaLineCapButt);
 	knob->setColorShadowHandle (kColorControl);
 	knob->setColorHandle (accent);
 	knob->setCoronaColor (accent);

@@ -165,7 +165,7 @@ TEST (DrawContextCache, CachedShapeLooksAsDrawnDirectly)
 		CPoint offset; // in the scaled coordinates
 		float alpha;
 	} cases[] = {
-	    {1., {0., 0.}, 1.f},    {2., {3., 1.}, 1.f},       {1.25, {0.8, 0.6}, 1.f},
+	    {1., {0., 0.}, 1.f},      {2., {3., 1.}, 1.f},        {1.25, {0.8, 0.6}, 1.f},
 	    {0.75, {1.4, 2.2}, 0.4f}, {1.75, {0.25, 0.5}, 0.35f}, {0.5, {0.5, 0.5}, 1.f},
 	};
 	const CRect bounds (4, 6, 30, 32);
@@ -193,8 +193,8 @@ TEST (DrawContextCache, CachedShapeLooksAsDrawnDirectly)
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE (::testing::Message () << "scale " << c.scale << " at " << c.offset.x << "," << c.offset.y
-		                                    << " alpha " << c.alpha);
+		SCOPED_TRACE (::testing::Message ()
+		              << "scale " << c.scale << " at " << c.offset.x << "," << c.offset.y << " alpha " << c.alpha);
 		TestCanvas direct (40, 40);
 		draw (direct, c, false);
 		const OffscreenImage expected = direct.snapshot ();
@@ -208,8 +208,8 @@ TEST (DrawContextCache, CachedShapeLooksAsDrawnDirectly)
 				for (int x = 0; x < 40; ++x)
 				{
 					const CColor a = expected.getPixel (x, y), b = image.getPixel (x, y);
-					largest = std::max ({largest, std::abs (a.red - b.red), std::abs (a.green - b.green),
-					                     std::abs (a.blue - b.blue)});
+					largest = std::max (
+					    {largest, std::abs (a.red - b.red), std::abs (a.green - b.green), std::abs (a.blue - b.blue)});
 				}
 			// The kept pixels are rounded to 8 bits before the alpha applies: a few steps at an edge.
 			EXPECT_LE (largest, 4) << (round == 0 ? "drawn into the cache" : "painted from the cache");

@@ -272,8 +272,8 @@ void CairoDrawContext::drawCachedShape (const std::string& key, const CRect& bou
 	}
 	// The same shape at another scale or another fraction of a pixel has other pixels.
 	char placement[128];
-	std::snprintf (placement, sizeof (placement), "|%.17g %.17g|%.17g %.17g", matrix.xx, matrix.yy,
-	               left - pixelLeft, top - pixelTop);
+	std::snprintf (placement, sizeof (placement), "|%.17g %.17g|%.17g %.17g", matrix.xx, matrix.yy, left - pixelLeft,
+	               top - pixelTop);
 	const std::string fullKey = key + placement;
 
 	std::lock_guard<std::mutex> lock (shapeCache ().getMutex ());

@@ -452,7 +452,8 @@ void X11Window::redrawDirty ()
 	// Exposed parts only need the back buffer copied again, unless they were drawn anyway: a
 	// window that grows reports its new parts as exposed, and the whole window is drawn then.
 	for (const auto& rect : exposed)
-		if (std::none_of (dirty.begin (), dirty.end (), [&rect] (const CRect& drawn) { return contains (drawn, rect); }))
+		if (std::none_of (dirty.begin (), dirty.end (),
+		                  [&rect] (const CRect& drawn) { return contains (drawn, rect); }))
 			dirty.push_back (rect);
 	exposed.clear ();
 	copyToWindow (dirty);
