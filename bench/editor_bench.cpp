@@ -2,7 +2,8 @@
 // window (create, attach, first paint) on a private X server, a full render of
 // each page at content scale 1 and 2 (what a page switch, a zoom change or a new
 // content scale costs), a content-scale change on screen until the window is
-// whole again, and the redraw after one parameter change.
+// whole again, the first change of scale of a new editor until the window is
+// whole at the new size, and the redraw after one parameter change.
 //
 // The cold open runs first, once, in a fresh process: the font caches are empty.
 #include "editor/editor.h"
@@ -23,10 +24,12 @@
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -63,6 +66,18 @@ bool showsEditorBackground (Display* display, Window window)
 	return pixel == 0x1C1E22; // 28, 30, 34
 }
 
+/** The plug-in's window inside the host's window. */
+Window pluginWindowOf (Display* display, Window hostWindow)
+{
+	Window root = 0, parent = 0, *children = nullptr, found = 0;
+	unsigned count = 0;
+	if (XQueryTree (display, hostWindow, &root, &parent, &children, &count) && count == 1)
+		found = children[0];
+	if (children)
+		XFree (children);
+	return found;
+}
+
 /** A processor, its controller and a host window, as a host sets them up for an editor. */
 struct HostedEditor
 {
@@ -92,6 +107,20 @@ struct HostedEditor
 	{
 		return window.getRunLoop ().runUntil (
 		    [this] { return showsEditorBackground (probe, static_cast<Window> (window.getWindowId ())); }, 2000);
+	}
+	/** Paints all of the plug-in's window black, so that only a new paint shows the editor. */
+	void blankAll ()
+	{
+		Window plugin = pluginWindowOf (probe, static_cast<Window> (window.getWindowId ()));
+		XWindowAttributes attributes {};
+		if (!plugin || !XGetWindowAttributes (probe, plugin, &attributes))
+			return;
+		GC gc = XCreateGC (probe, plugin, 0, nullptr);
+		XSetForeground (probe, gc, 0);
+		XFillRectangle (probe, plugin, gc, 0, 0, static_cast<unsigned> (attributes.width),
+		                static_cast<unsigned> (attributes.height));
+		XFreeGC (probe, gc);
+		XSync (probe, False);
 	}
 	/** Paints the window black, so that the next paint of the editor shows. */
 	void blank ()
@@ -160,6 +189,99 @@ void contentScaleChangeOnScreen (benchmark::State& state)
 	}
 }
 BENCHMARK (contentScaleChangeOnScreen)->Name ("EditorContentScaleChangeOnScreen")->Unit (benchmark::kMillisecond);
+
+/** True when the window shows the editor's background at both ends of its diagonal, which the
+    last copy of a full redraw reaches only at its very end. */
+bool showsWholeEditor (Display* display, Window window, int width, int height)
+{
+	Window plugin = pluginWindowOf (display, window);
+	XWindowAttributes attributes {};
+	if (!plugin || !XGetWindowAttributes (display, plugin, &attributes) || attributes.width != width ||
+	    attributes.height != height)
+		return false;
+	for (auto [x, y] : {std::pair {2, 2}, std::pair {width - 3, height - 3}})
+	{
+		XImage* image = XGetImage (display, plugin, x, y, 1, 1, AllPlanes, ZPixmap);
+		if (!image)
+			return false;
+		unsigned long pixel = XGetPixel (image, 0, 0) & 0xFFFFFF;
+		XDestroyImage (image);
+		if (pixel != 0x1C1E22)
+			return false;
+	}
+	return true;
+}
+
+/** The first change of scale of a newly opened editor, from the host's call until the window
+    shows all of the editor at its new size: the fonts, glyphs and surfaces of the new size are
+    made for the first time. Each iteration opens a new editor (not timed) at 100 %. The factor
+    is the zoom times the content scale, the one number the editor draws with; the zoom menu's
+    levels are measured through the content scale, which takes the same way. */
+void firstScaleChangeOnScreen (benchmark::State& state)
+{
+	const float scale = static_cast<float> (state.range (0)) / 100.f;
+	double callSeconds = 0., firstSeconds = -1., slowestSeconds = 0.;
+	for (auto _ : state)
+	{
+		state.PauseTiming ();
+		auto hosted = std::make_unique<HostedEditor> ();
+		if (!hosted->open ())
+		{
+			state.SkipWithError ("the editor did not paint");
+			break;
+		}
+		hosted->window.getRunLoop ().runFor (50); // the first paint's redraws are over
+		hosted->blankAll ();
+		FUnknownPtr<IPlugViewContentScaleSupport> scaling (hosted->window.getView ());
+		const int width = static_cast<int> (752 * scale), height = static_cast<int> (592 * scale);
+		Display* probe = hosted->probe;
+		const Window window = static_cast<Window> (hosted->window.getWindowId ());
+		state.ResumeTiming ();
+
+		const auto start = std::chrono::steady_clock::now ();
+		scaling->setContentScaleFactor (scale);
+		callSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
+		// Looked at every millisecond: the host's loop would otherwise sleep on after the last
+		// copy, which wakes nothing of the host's.
+		bool whole = false;
+		for (const auto giveUp = start + std::chrono::seconds (2);
+		     !whole && std::chrono::steady_clock::now () < giveUp;)
+		{
+			hosted->window.getRunLoop ().runOnce (1);
+			XSync (probe, False);
+			whole = showsWholeEditor (probe, window, width, height);
+		}
+		if (!whole)
+		{
+			state.SkipWithError ("the editor was not drawn at its new size");
+			break;
+		}
+		const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
+		if (firstSeconds < 0.)
+			firstSeconds = seconds;
+		slowestSeconds = std::max (slowestSeconds, seconds);
+
+		state.PauseTiming ();
+		hosted.reset ();
+		state.ResumeTiming ();
+	}
+	// The part spent inside the host's call, before the run loop draws.
+	state.counters["in_call_ms"] = benchmark::Counter (callSeconds * 1000., benchmark::Counter::kAvgIterations);
+	// The process's first change to this scale: no glyph of its sizes drawn before.
+	state.counters["first_ms"] = firstSeconds * 1000.;
+	state.counters["slowest_ms"] = slowestSeconds * 1000.;
+}
+BENCHMARK (firstScaleChangeOnScreen)
+    ->Name ("EditorFirstScaleChangeOnScreen")
+    ->ArgName ("percent")
+    ->Arg (200)
+    ->Arg (50)
+    ->Arg (75)
+    ->Arg (125)
+    ->Arg (150)
+    ->Arg (175)
+    ->Iterations (10)
+    ->Unit (benchmark::kMillisecond);
 
 /** How many timers the editor keeps in the host's loop while nothing changes. */
 void idleTimers (benchmark::State& state)

@@ -10,7 +10,9 @@
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,7 +32,26 @@ struct EditorOptions
 	std::string screenshot;
 	double seconds = 0; // 0: until the window is closed
 	double contentScale = 0;
+	const char* scaleText = nullptr;
 };
+
+// The scales a view takes (see its setContentScaleFactor): a scale outside them would size the
+// window from a number no window can have.
+constexpr double kMinScale = 0.25;
+constexpr double kMaxScale = 8.0;
+
+/** The whole text as a finite scale within the range a view takes; false otherwise. */
+bool parseScale (const char* text, double& scale)
+{
+	char* end = nullptr;
+	errno = 0;
+	double parsed = std::strtod (text, &end);
+	if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite (parsed) || parsed < kMinScale ||
+	    parsed > kMaxScale)
+		return false;
+	scale = parsed;
+	return true;
+}
 
 void printUsage ()
 {
@@ -70,7 +91,7 @@ bool parseOptions (int argc, char** argv, EditorOptions& options)
 		else if (arg == "--seconds")
 			options.seconds = std::atof (value);
 		else if (arg == "--scale")
-			options.contentScale = std::atof (value);
+			options.scaleText = value;
 		else
 			return false;
 	}
@@ -98,6 +119,11 @@ int runEditorCommand (int argc, char** argv)
 	{
 		printUsage ();
 		return 2;
+	}
+	if (options.scaleText && !parseScale (options.scaleText, options.contentScale))
+	{
+		std::fprintf (stderr, "zorvani-host: --scale takes a number from 0.25 to 8, not \"%s\"\n", options.scaleText);
+		return 1;
 	}
 	std::string error;
 	auto module = Module::load (options.bundle, error);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -720,7 +721,7 @@ TEST (Editor, GateModeDecidesTitleAndWhichKnobsApply)
 	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.25);
 	EXPECT_EQ (sizeOf (*editor).getWidth (), 940);
 	EXPECT_EQ (sizeOf (*editor).getHeight (), 761);
-	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 2) << "the menu keeps the entry it shows";
+	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 3) << "the menu follows the zoom";
 }
 
 //------------------------------------------------------------------------
@@ -784,13 +785,31 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 		EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
 		EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
 		EXPECT_EQ (sizeOf (*editor).getHeight (), 888);
-		// Ignored: zero, negative, and the same factor again.
-		for (float ignored : {0.f, -2.f, 1.5f})
+		// The same factor again changes nothing; factors no window could be sized from are
+		// refused, and change nothing either.
+		const float inf = std::numeric_limits<float>::infinity ();
+		struct ScaleCase
 		{
-			EXPECT_EQ (editor->setContentScaleFactor (ignored), kResultOk);
+			float factor;
+			tresult answer;
+		} scales[] = {
+		    {1.5f, kResultOk},     {0.f, kResultFalse},  {-2.f, kResultFalse},
+		    {0.24f, kResultFalse}, {8.5f, kResultFalse}, {1e9f, kResultFalse},
+		    {inf, kResultFalse},   {-inf, kResultFalse}, {std::numeric_limits<float>::quiet_NaN (), kResultFalse}};
+		for (const ScaleCase& c : scales)
+		{
+			SCOPED_TRACE (c.factor);
+			EXPECT_EQ (editor->setContentScaleFactor (c.factor), c.answer);
 			EXPECT_EQ (editor->getContentScale (), 1.5);
+			EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
 			EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
+			EXPECT_EQ (sizeOf (*editor).getHeight (), 888);
 		}
+		// The ends of the range are taken.
+		EXPECT_EQ (editor->setContentScaleFactor (8.f), kResultOk);
+		EXPECT_EQ (sizeOf (*editor).getWidth (), 6016);
+		EXPECT_EQ (editor->setContentScaleFactor (0.25f), kResultOk);
+		EXPECT_EQ (sizeOf (*editor).getWidth (), 188);
 		EXPECT_EQ (editor->setContentScaleFactor (1.f), kResultOk);
 
 		// The 75 % entry, chosen as the pop-up list does.
@@ -1018,6 +1037,123 @@ TEST (Editor, ZoomAndPageTheUserChoseSurviveASaveAndReopen)
 	EXPECT_EQ (editor->getZoom (), 0.75);
 	EXPECT_EQ (editor->getPage (), 0);
 	EXPECT_EQ (sizeOf (*editor).getHeight (), 444);
+}
+
+/** The controller's own state as a host saves it: version, zoom, page. */
+void writeOwnState (MemoryStream& stream, double zoom, int32 page)
+{
+	ProjectSession session;
+	session.controller->editorZoom = zoom;
+	session.controller->editorPage = page;
+	ASSERT_EQ (session.controller->getState (&stream), kResultOk);
+	stream.seek (0, IBStream::kIBSeekSet, nullptr);
+}
+
+TEST (Editor, ZoomMenuFollowsAZoomThatARestoredStateBrings)
+{
+	// As the stand-alone application opens a preset saved at 150 % on the gates page.
+	MemoryStream own;
+	writeOwnState (own, 1.5, 1);
+	ProjectSession session;
+	auto editor = session.createEditorView ();
+	ASSERT_EQ (editor->getZoomMenu ()->getDisplayString (), "100%");
+	ASSERT_EQ (session.controller->setState (&own), kResultOk);
+	EXPECT_EQ (editor->getZoom (), 1.5);
+	EXPECT_EQ (editor->getPage (), 1);
+	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 4) << "the entry the list marks";
+	EXPECT_EQ (editor->getZoomMenu ()->getDisplayString (), "150%");
+}
+
+/** A host's component handler that offers IComponentHandler2 and records what it is told. */
+class DirtyRecordingHandler : public IComponentHandler, public IComponentHandler2
+{
+public:
+	tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
+	tresult PLUGIN_API performEdit (ParamID, ParamValue) override
+	{
+		++performs;
+		return kResultOk;
+	}
+	tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
+	tresult PLUGIN_API restartComponent (int32 flags) override
+	{
+		restartFlags |= flags;
+		return kResultOk;
+	}
+	tresult PLUGIN_API setDirty (TBool state) override
+	{
+		dirtyCalls.push_back (state != 0);
+		return kResultOk;
+	}
+	tresult PLUGIN_API requestOpenEditor (FIDString) override { return kNotImplemented; }
+	tresult PLUGIN_API startGroupEdit () override { return kNotImplemented; }
+	tresult PLUGIN_API finishGroupEdit () override { return kNotImplemented; }
+	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+	{
+		if (FUnknownPrivate::iidEqual (iid, IComponentHandler2::iid))
+		{
+			*obj = static_cast<IComponentHandler2*> (this);
+			return kResultOk;
+		}
+		if (FUnknownPrivate::iidEqual (iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+		{
+			*obj = static_cast<IComponentHandler*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 PLUGIN_API addRef () override { return 1000; }
+	uint32 PLUGIN_API release () override { return 1000; }
+
+	std::vector<bool> dirtyCalls;
+	int performs = 0;
+	int32 restartFlags = 0;
+};
+
+TEST (Editor, ChoosingAnotherZoomOrPageMarksTheProjectModified)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<void (ZorvaniEditor&)> act;
+		size_t dirtyCalls;
+	} cases[] = {
+	    {"the 150 % entry", [] (ZorvaniEditor& e) { e.getZoomMenu ()->selectEntry (4); }, 1},
+	    {"the gates tab", [] (ZorvaniEditor& e) { e.setPage (1); }, 1},
+	    {"zoom, then page", [] (ZorvaniEditor& e) { e.getZoomMenu ()->selectEntry (0), e.setPage (1); }, 2},
+	    {"the entry shown already", [] (ZorvaniEditor& e) { e.getZoomMenu ()->selectEntry (2); }, 0},
+	    {"the page shown already", [] (ZorvaniEditor& e) { e.setPage (0); }, 0},
+	    {"a content scale of the host's", [] (ZorvaniEditor& e) { e.setContentScaleFactor (2.f); }, 0},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		ProjectSession session;
+		DirtyRecordingHandler handler;
+		ASSERT_EQ (session.controller->setComponentHandler (&handler), kResultOk);
+		auto editor = session.createEditorView ();
+		ASSERT_TRUE (handler.dirtyCalls.empty ()) << "opening the editor changes nothing";
+		c.act (*editor);
+		EXPECT_EQ (handler.dirtyCalls, std::vector<bool> (c.dirtyCalls, true));
+		EXPECT_EQ (handler.performs, 0) << "no parameter changed";
+		EXPECT_EQ (handler.restartFlags, 0) << "hosts would re-read every parameter";
+		editor->close ();
+		session.controller->setComponentHandler (nullptr);
+	}
+
+	// A project opened, or another one, with the editor open: the host made the change itself.
+	ProjectSession session;
+	DirtyRecordingHandler handler;
+	ASSERT_EQ (session.controller->setComponentHandler (&handler), kResultOk);
+	auto editor = session.createEditorView ();
+	MemoryStream own;
+	writeOwnState (own, 0.75, 1);
+	ASSERT_EQ (session.controller->setState (&own), kResultOk);
+	EXPECT_EQ (editor->getPage (), 1);
+	EXPECT_TRUE (handler.dirtyCalls.empty ());
+	editor->close ();
+	session.controller->setComponentHandler (nullptr);
 }
 
 TEST (Editor, ProjectWithoutTheControllerStateOpensWithTheZoomAndPageOfTheProcessorStream)

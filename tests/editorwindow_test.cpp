@@ -13,11 +13,14 @@
 #include "support/editorprobe.h"
 #include "support/xserver.h"
 
+#include "base/source/fstreamer.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -194,6 +197,18 @@ protected:
 		return result;
 	}
 
+	/** The controller's own state as a host saves it: version 1, zoom, page, little-endian. */
+	IBStream* ownState (double zoom, int32 page)
+	{
+		ownStateStream = Steinberg::owned (new MemoryStream);
+		IBStreamer streamer (ownStateStream, kLittleEndian);
+		streamer.writeInt32 (1);
+		streamer.writeDouble (zoom);
+		streamer.writeInt32 (page);
+		ownStateStream->seek (0, IBStream::kIBSeekSet, nullptr);
+		return ownStateStream;
+	}
+
 	/** Keys go to the window with the keyboard focus, which a field takes when editing starts. */
 	bool waitForKeyboardFocus ()
 	{
@@ -212,6 +227,7 @@ protected:
 	RecordingComponentHandler handler;
 	IPlugView* view = nullptr;
 	std::unique_ptr<Host::EditorWindow> window;
+	IPtr<MemoryStream> ownStateStream;
 };
 
 //------------------------------------------------------------------------
@@ -335,6 +351,58 @@ TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 	closeEditor ();
 	openEditor ();
 	EXPECT_TRUE (window->lastResizeRequestIs (1128, 913));
+}
+
+/** A host whose window is never narrower than 392 pixels (as Ardour's plug-in window): it gives
+    the view that width whatever the view asked for. */
+class MinimumWidthWindow : public Host::EditorWindow
+{
+public:
+	using EditorWindow::EditorWindow;
+	static constexpr int32 kMinimumWidth = 392;
+	tresult PLUGIN_API resizeView (IPlugView* requester, ViewRect* newSize) override
+	{
+		if (!newSize)
+			return kInvalidArgument;
+		ViewRect given = *newSize;
+		given.right = given.left + std::max (given.getWidth (), kMinimumWidth);
+		return EditorWindow::resizeView (requester, &given);
+	}
+};
+
+TEST_F (EditorWindowTest, PixelsBeyondTheEditorInALargerHostWindowShowTheBackground)
+{
+	// At 50 % the editor asks for 376 x 296; the host's window is 392 wide.
+	enum class HostKind
+	{
+		kCallsOnSize,          // a minimum width of its own, told to the view
+		kResizesThePlugWindow, // an embedder that sizes the plug-in's window to its socket
+	};
+	for (HostKind host : {HostKind::kCallsOnSize, HostKind::kResizesThePlugWindow})
+	{
+		SCOPED_TRACE (host == HostKind::kCallsOnSize ? "host calls onSize" : "host resizes the plug-in's window");
+		closeEditor ();
+		ASSERT_EQ (controller ()->setState (ownState (0.5, 0)), kResultOk);
+		view = controller ()->createView (ViewType::kEditor);
+		ASSERT_NE (view, nullptr);
+		if (host == HostKind::kCallsOnSize)
+			window = std::make_unique<MinimumWidthWindow> (server->getName ());
+		else
+			window = std::make_unique<Host::EditorWindow> (server->getName ());
+		ASSERT_TRUE (window->open (view, "Zorvani"));
+		ASSERT_TRUE (window->lastResizeRequestIs (host == HostKind::kCallsOnSize ? 392 : 376, 296));
+		ASSERT_TRUE (waitFor ([this] { return pixel (4, 4) == kBackground; }));
+		if (host == HostKind::kResizesThePlugWindow)
+		{
+			XResizeWindow (probe, static_cast<::Window> (window->getWindowId ()), 392, 296);
+			XResizeWindow (probe, pluginWindow (), 392, 296);
+			XSync (probe, False);
+		}
+		ASSERT_TRUE (waitFor ([this] { return window->getWindowSize ().getWidth () == 392; }));
+		EXPECT_TRUE (waitFor ([this] { return countPixels (376, 0, 392, 296, kBackground) == 16 * 296; }))
+		    << "only " << countPixels (376, 0, 392, 296, kBackground) << " of " << 16 * 296
+		    << " pixels beyond the editor show its background";
+	}
 }
 
 TEST_F (EditorWindowTest, HitTestReportsEveryHeaderControlClickable)
@@ -636,6 +704,60 @@ TEST_F (EditorWindowTest, DraggingAKnobSendsAnEditForEachPosition)
 	ASSERT_EQ (edits.size (), 2u + 3u * 3u);
 	EXPECT_EQ (edits.front (), "begin");
 	EXPECT_EQ (edits.back (), "end");
+}
+
+TEST_F (EditorWindowTest, DraggingOrWheelingAConfigurationKnobSendsItOncePerGesture)
+{
+	openEditor ();
+	showGatesPage ();
+	const ParamID clockDiv = gateParamId (0, kGateClockDiv);
+	// Gate 1A in Clock mode, so that its Clk Div knob (centre 46, 214) takes the mouse.
+	ASSERT_EQ (controller ()->setParamNormalized (gateParamId (0, kGateMode), 0.5), kResultOk);
+	const std::string id = std::to_string (window->getWindowId ());
+	std::string drag = at ({46, 214}) + " mousedown 1";
+	for (int y = 204; y >= 154; y -= 10)
+		drag += " mousemove --window " + id + " 46 " + std::to_string (y);
+	xdotool (drag);
+	window->getRunLoop ().runFor (300);
+	EXPECT_TRUE (handler.describedEdits (clockDiv).empty ()) << "sent while the knob is still held";
+
+	xdotool ("mouseup 1");
+	ASSERT_TRUE (waitForEdits (clockDiv, 1));
+	window->getRunLoop ().runFor (300);
+	// 60 pixels up of 200 for the whole range: one configuration, the one the knob was left at.
+	EXPECT_EQ (handler.describedEdits (clockDiv), (std::vector<std::string> {"begin", "perform 0.300000", "end"}));
+	EXPECT_NEAR (controller ()->getParamNormalized (clockDiv), 0.3, 1e-6);
+
+	// Three steps of the wheel, a tenth each: sent once the wheel rests.
+	xdotool (at ({46, 214}) + " click --repeat 3 --delay 40 4");
+	ASSERT_TRUE (waitForEdits (clockDiv, 2));
+	window->getRunLoop ().runFor (600);
+	ASSERT_EQ (handler.performedValues (clockDiv).size (), 2u);
+	EXPECT_NEAR (handler.performedValues (clockDiv).back (), 0.6, 1e-6);
+	EXPECT_TRUE (handler.editsAreBracketed (clockDiv));
+
+	// A value typed into its field goes out at once, on Return.
+	static constexpr Point kClockDivField {46, 254};
+	click (kClockDivField);
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	xdotool ("key BackSpace BackSpace BackSpace");
+	xdotool ("type 4");
+	xdotool ("key Return");
+	ASSERT_TRUE (waitForEdits (clockDiv, 3));
+	EXPECT_EQ (Host::valueText (controller (), clockDiv, handler.performedValues (clockDiv).back ()), "4");
+	EXPECT_EQ (handler.performedValues (clockDiv).size (), 3u);
+
+	// The host closes the editor during a drag: what the knob shows is sent, as one whole edit.
+	click ({500, 580}); // away from the field, which keeps no focus
+	xdotool (at ({46, 214}) + " mousedown 1 mousemove --window " + id + " 46 184");
+	window->getRunLoop ().runFor (300);
+	ASSERT_EQ (handler.performedValues (clockDiv).size (), 3u) << "sent while the knob is still held";
+	closeEditor ();
+	xdotool ("mouseup 1");
+	ASSERT_EQ (handler.performedValues (clockDiv).size (), 4u);
+	EXPECT_TRUE (handler.editsAreBracketed (clockDiv)) << "the host was left inside a gesture";
+	EXPECT_EQ (controller ()->getParamNormalized (clockDiv), handler.performedValues (clockDiv).back ());
+	EXPECT_NE (handler.performedValues (clockDiv).back (), handler.performedValues (clockDiv)[2]);
 }
 
 TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -68,20 +71,31 @@ RawMidi parseRawMidi (const Bytes& bytes)
 /** A path as one argument to the shell (sh and cmd.exe alike). */
 std::string quoted (const std::string& path) { return "\"" + path + "\""; }
 
-std::string runHost (const std::string& arguments, int* status = nullptr)
+struct HostRun
 {
-	std::string output;
-	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " process " + arguments + " 2>&1").c_str (), "r");
+	std::string output; // standard output and error
+	int exitCode = -1;
+};
+
+HostRun runHostCommand (const std::string& command, const std::string& arguments)
+{
+	HostRun run;
+	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " " + command + " " + arguments + " 2>&1").c_str (), "r");
 	if (!pipe)
-		return output;
+		return run;
 	char buffer[4096];
 	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
-		output.append (buffer, n);
-	const int closed = pclose (pipe);
-	if (status)
-		*status = closed;
-	return output;
+		run.output.append (buffer, n);
+	int status = pclose (pipe);
+#if defined(_WIN32)
+	run.exitCode = status;
+#else
+	run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+#endif
+	return run;
 }
+
+std::string runHost (const std::string& arguments) { return runHostCommand ("process", arguments).output; }
 
 } // namespace
 
@@ -146,16 +160,27 @@ TEST (HostCommand, RefusesParameterIdentifiersThatNoParamIdHolds)
 	for (const char* change : {"4294967297=0.5", "4294967296=1", "4294967409=0.5", "18446744073709551617=0.5",
 	                           "-1=0.5"})
 	{
-		int status = 0;
-		const std::string output = runHost ("--calls 1 --param " + std::string (change) + " " + quoted (bundlePath ()),
-		                                    &status);
-		EXPECT_NE (status, 0) << change;
-		EXPECT_NE (output.find ("a parameter identifier is a whole number from 0 to 4294967295"), std::string::npos)
-		    << change << ": " << output.substr (0, 500);
-		EXPECT_EQ (output.find ("call 0"), std::string::npos) << change << ": nothing runs";
+		const HostRun run =
+		    runHostCommand ("process", "--calls 1 --param " + std::string (change) + " " + quoted (bundlePath ()));
+		EXPECT_NE (run.exitCode, 0) << change;
+		EXPECT_NE (run.output.find ("a parameter identifier is a whole number from 0 to 4294967295"),
+		           std::string::npos)
+		    << change << ": " << run.output.substr (0, 500);
+		EXPECT_EQ (run.output.find ("call 0"), std::string::npos) << change << ": nothing runs";
 	}
-	int status = -1;
-	EXPECT_NE (runHost ("--calls 1 --param 4294967295=0.5 " + quoted (bundlePath ()), &status).find ("call 0"),
-	           std::string::npos);
-	EXPECT_EQ (status, 0) << "the largest identifier is one";
+	const HostRun largest = runHostCommand ("process", "--calls 1 --param 4294967295=0.5 " + quoted (bundlePath ()));
+	EXPECT_NE (largest.output.find ("call 0"), std::string::npos);
+	EXPECT_EQ (largest.exitCode, 0) << "the largest identifier is one";
+}
+
+TEST (HostCommand, EditorRefusesAScaleNoWindowCanHave)
+{
+	// Refused before any window opens, so no display is needed to see it.
+	for (const char* scale : {"inf", "-inf", "nan", "1e9", "1e400", "0.2", "8.5", "0", "-1", "abc", "2x", ""})
+	{
+		SCOPED_TRACE (scale);
+		HostRun run = runHostCommand ("editor", "--scale \"" + std::string (scale) + "\" " + quoted (bundlePath ()));
+		EXPECT_EQ (run.exitCode, 1) << run.output;
+		EXPECT_NE (run.output.find ("--scale takes a number from 0.25 to 8"), std::string::npos) << run.output;
+	}
 }

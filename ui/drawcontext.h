@@ -6,6 +6,7 @@
 #include "ui/geometry.h"
 #include "ui/gradient.h"
 
+#include <functional>
 #include <string>
 
 namespace Zorvani::UI {
@@ -73,6 +74,16 @@ public:
 	// Fills a rounded rectangle with gradient running from startPoint to endPoint.
 	virtual void fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient,
 	                                    const CPoint& startPoint, const CPoint& endPoint) = 0;
+
+	// Draws what draw draws inside bounds, where everything that decides the pixels is named by
+	// key. A context may keep those pixels and paint them again wherever the same key is drawn
+	// at the same scale and sub-pixel position, at the global alpha in force (draw itself then
+	// sees a context of its own, at full alpha).
+	virtual void drawCachedShape (const std::string& /*key*/, const CRect& /*bounds*/,
+	                              const std::function<void (CDrawContext&)>& draw)
+	{
+		draw (*this);
+	}
 
 	// Text (UTF-8), one line per '\n', vertically centred in rect, in the font and font colour.
 	virtual void drawString (const std::string& text, const CRect& rect, CHoriTxtAlign align = kCenterText) = 0;

@@ -21,6 +21,7 @@ public:
 	: name (fontName), size (fontSize), style (fontStyle)
 	{}
 	CFontDesc (const CFontDesc& other) = default;
+	CFontDesc& operator= (const CFontDesc& other) = default;
 
 	const std::string& getName () const { return name; }
 	double getSize () const { return size; }

@@ -185,7 +185,27 @@ void CFrame::drawRect (CDrawContext& context, const CRect& updateRect)
 {
 	DrawContextStateGuard guard (context);
 	context.setClipRect (updateRect);
+	drawBeyondViewSize (context, updateRect);
 	draw (&context);
+}
+
+// A host may make the window larger than the frame asked for (a minimum size of its own, or an
+// embedder that sizes the window to its socket); the background covers those pixels too, which
+// would otherwise show whatever the buffer held.
+void CFrame::drawBeyondViewSize (CDrawContext& context, const CRect& updateRect)
+{
+	const CColor& background = getBackgroundColor ();
+	if (background.alpha == 0)
+		return;
+	const CRect beyond[] = {
+	    CRect (std::max (viewSize.right, updateRect.left), updateRect.top, updateRect.right, updateRect.bottom),
+	    CRect (updateRect.left, std::max (viewSize.bottom, updateRect.top), std::min (viewSize.right, updateRect.right),
+	           updateRect.bottom)};
+	context.setDrawMode (kAliasing);
+	context.setFillColor (background);
+	for (const CRect& rect : beyond)
+		if (rect.right > rect.left && rect.bottom > rect.top)
+			context.drawRect (rect, kDrawFilled);
 }
 
 void CFrame::draw (CDrawContext* context)

@@ -114,6 +114,7 @@ private:
 	void drawTooltip (CDrawContext& context);
 	bool isInSubtree (const CView* view, const CView* root) const;
 	void resizeTo (const CRect& pixelRect, bool invalidate = true);
+	void drawBeyondViewSize (CDrawContext& context, const CRect& updateRect);
 
 	IEditorInterface* editor;
 	IPlatformRunLoop* runLoop = nullptr;

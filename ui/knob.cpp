@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace Zorvani::UI {
 namespace {
@@ -91,9 +92,21 @@ void CKnob::drawCorona (CDrawContext& context)
 	context.setLineCap ((drawStyle & kCoronaLineCapButt) ? kLineCapButt : kLineCapRound);
 	if (drawStyle & kCoronaOutline)
 	{
-		context.setFrameColor (colorShadowHandle);
-		context.setLineWidth (coronaLineWidth + 2. * coronaOutlineWidthAdd);
-		context.drawArc (rect, kStartAngle, kStartAngle + kRangeAngle, kDrawStroked);
+		// The track looks the same on every knob of a size and colour, whatever its value.
+		const double trackWidth = coronaLineWidth + 2. * coronaOutlineWidthAdd;
+		const bool buttCaps = (drawStyle & kCoronaLineCapButt) != 0;
+		char key[160];
+		std::snprintf (key, sizeof (key), "knob track %.17g %.17g %.17g %.17g %.17g %d %d %d %d %d",
+		               rect.left - viewSize.left, rect.top - viewSize.top, rect.getWidth (), rect.getHeight (),
+		               trackWidth, colorShadowHandle.red, colorShadowHandle.green, colorShadowHandle.blue,
+		               colorShadowHandle.alpha, buttCaps ? 1 : 0);
+		context.drawCachedShape (key, viewSize, [&] (CDrawContext& track) {
+			track.setDrawMode (kAntiAliasing);
+			track.setLineCap (buttCaps ? kLineCapButt : kLineCapRound);
+			track.setFrameColor (colorShadowHandle);
+			track.setLineWidth (trackWidth);
+			track.drawArc (rect, kStartAngle, kStartAngle + kRangeAngle, kDrawStroked);
+		});
 	}
 	float shown = getValueNormalized ();
 	if (drawStyle & kCoronaInverted)

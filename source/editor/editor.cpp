@@ -208,6 +208,9 @@ void ZorvaniEditor::close ()
 	// controls still exist.
 	if (frame)
 		frame->setFocusView (nullptr);
+	// Likewise a configuration value that a drag or the wheel left pending.
+	cancelWheelSettleTimer ();
+	commitAllPendingValues ();
 	if (registeredAsObserver)
 	{
 		if (ZorvaniController* owner = zorvaniController ())
@@ -300,14 +303,24 @@ void ZorvaniEditor::buildHeader ()
 	views.zoomMenu->setFrameColor (kColorBorder);
 	views.zoomMenu->setStyle (UI::kNoFrame);
 	views.zoomMenu->setFont (UI::kNormalFontSmall);
-	int32 current = 2;
 	for (int32 i = 0; i < kNumZoomFactors; ++i)
 		views.zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
+	showZoomInMenu ();
+	frame->addView (views.zoomMenu);
+}
+
+void ZorvaniEditor::showZoomInMenu ()
+{
+	if (!views.zoomMenu)
+		return;
+	int32 current = 2;
 	for (int32 i = kNumZoomFactors - 1; i >= 0; --i)
 		if (kZoomFactors[i] == zoom)
 			current = i; // the first factor equal to the zoom, else 100%
+	if (views.zoomMenu->getCurrentIndex (true) == current)
+		return;
 	views.zoomMenu->setCurrent (current, true);
-	frame->addView (views.zoomMenu);
+	views.zoomMenu->invalid ();
 }
 
 //------------------------------------------------------------------------
@@ -315,7 +328,7 @@ void ZorvaniEditor::setPage (int32 requested)
 {
 	page = requested == 1 ? 1 : 0;
 	if (ZorvaniController* owner = zorvaniController ())
-		owner->editorPage = page;
+		owner->setEditorPage (page);
 	if (views.synthPage)
 		views.synthPage->setVisible (page == 0);
 	if (views.gatesPage)
@@ -332,7 +345,7 @@ void ZorvaniEditor::selectZoomFromMenu ()
 	int32 index = views.zoomMenu ? views.zoomMenu->getCurrentIndex (false) : -1;
 	zoom = index >= 0 && index < kNumZoomFactors ? kZoomFactors[index] : 1.0;
 	if (ZorvaniController* owner = zorvaniController ())
-		owner->editorZoom = zoom;
+		owner->setEditorZoom (zoom);
 	applyZoomAndSize ();
 }
 
@@ -352,7 +365,10 @@ void ZorvaniEditor::applyZoomAndSize ()
 
 tresult PLUGIN_API ZorvaniEditor::setContentScaleFactor (ScaleFactor factor)
 {
-	if (factor > 0 && factor != contentScale)
+	// NaN fails both comparisons.
+	if (!(factor >= kMinContentScale && factor <= kMaxContentScale))
+		return kResultFalse;
+	if (factor != contentScale)
 	{
 		contentScale = factor;
 		applyZoomAndSize ();
@@ -393,6 +409,7 @@ void ZorvaniEditor::componentStateRestored ()
 		if (owner->editorZoom != zoom)
 		{
 			zoom = owner->editorZoom;
+			showZoomInMenu ();
 			applyZoomAndSize ();
 		}
 	}

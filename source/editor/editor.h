@@ -12,6 +12,7 @@
 #include "vst3/toolkiteditorview.h"
 #include "ui/control.h"
 #include "ui/knob.h"
+#include "ui/runloop.h"
 #include "ui/optionmenu.h"
 #include "ui/textbutton.h"
 #include "ui/textedit.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace Zorvani {
@@ -32,6 +34,12 @@ constexpr int32 kHeaderHeight = 34;
 constexpr int32 kNumZoomFactors = 7;
 constexpr int32 kNumGateKnobs = 6; // AY Vc, Clk Div, Note Ch, Note, Len ms, Min Vel
 constexpr double kZoomFactors[kNumZoomFactors] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+// The content scales a host may set: below a quarter nothing is legible, and above eight times
+// the window would outgrow any screen (and, far enough, the pixel sizes a window can have).
+constexpr double kMinContentScale = 0.25;
+constexpr double kMaxContentScale = 8.0;
+// How long the wheel must rest on a knob of a configuration parameter before its value is sent.
+constexpr Steinberg::uint32 kWheelSettleMs = 250;
 
 // Tags of the editor's own controls, which are no parameters.
 constexpr int32 kZoomMenuTag = 90;
@@ -57,6 +65,11 @@ public:
 
 	//---IControlListener---
 	void valueChanged (UI::CControl* control) override;
+	void controlEndEdit (UI::CControl* control) override;
+
+	//---IEditorInterface: the gestures of configuration parameters are the editor's own---
+	void beginEdit (int32_t tag) override;
+	void endEdit (int32_t tag) override;
 
 	//---IPlugViewContentScaleSupport---
 	Steinberg::tresult PLUGIN_API setContentScaleFactor (ScaleFactor factor) SMTG_OVERRIDE;
@@ -96,6 +109,7 @@ private:
 	UI::CViewContainer* makePanel (UI::CViewContainer* page, const UI::CRect& rect, const UI::CColor& accent);
 	void runHitTest () const;
 	void requestZoomedSize (double z);
+	void showZoomInMenu ();
 
 	// Knob cells
 	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label, int x,
@@ -116,6 +130,16 @@ private:
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);
 	void sendTriggerPulse (Steinberg::Vst::ParamID id);
 	bool isReleaseOfPushButton (UI::CControl& control) const;
+
+	// Configuration values: each one starts a send of the whole configuration to the device, so
+	// a knob shows every step and the controller gets the value once, when the gesture is over.
+	bool commitsOncePerGesture (const UI::CControl& control) const;
+	void showValue (Steinberg::Vst::ParamID id, double value);
+	void commitPendingValue (Steinberg::Vst::ParamID id);
+	void commitSettledValues ();
+	void commitAllPendingValues ();
+	void armWheelSettleTimer ();
+	void cancelWheelSettleTimer ();
 
 	// Pages
 	void buildSynthPage ();
@@ -156,6 +180,12 @@ private:
 	int32 page = 0;
 	Views views;
 	bool registeredAsObserver = false;
+	/** Configuration values shown by their knob and not yet given to the controller. */
+	std::map<Steinberg::Vst::ParamID, double> pendingValues;
+	/** Those of pendingValues that a wheel turned: sent once the wheel has rested. */
+	std::set<Steinberg::Vst::ParamID> settlingValues;
+	UI::IPlatformRunLoop* settleLoop = nullptr;
+	UI::IPlatformRunLoop::Handle settleTimer = UI::IPlatformRunLoop::kInvalidHandle;
 };
 
 /** The controller's editor factory: a new editor with one reference, or null when out of memory. */

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace Zorvani {
 
@@ -52,6 +53,27 @@ constexpr GateKnobPlace kGateKnobs[kNumGateKnobs] = {{"AY Vc", kGateAyVoice},   
                                                      {"Note Ch", kGateNoteChannel}, {"Note", kGateNote},
                                                      {"Len ms", kGateLength},       {"Min Vel", kGateMinVelocity}};
 
+/** A knob that knows whether the gesture under way is a step of the wheel, which comes in
+    bursts that end with no release to tell. */
+class ParameterKnob : public UI::CKnob
+{
+public:
+	using CKnob::CKnob;
+
+	bool onWheel (const UI::CPoint& where, const UI::CMouseWheelAxis& axis, const float& distance,
+	              const UI::CButtonState& buttons) override
+	{
+		turningByWheel = true;
+		bool handled = CKnob::onWheel (where, axis, distance, buttons);
+		turningByWheel = false;
+		return handled;
+	}
+	bool isTurningByWheel () const { return turningByWheel; }
+
+private:
+	bool turningByWheel = false;
+};
+
 } // namespace
 
 //------------------------------------------------------------------------
@@ -70,9 +92,9 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
 
 UI::CKnob* ZorvaniEditor::makeKnob (const CRect& rect, ParamID id, const CColor& accent)
 {
-	auto* knob = new UI::CKnob (rect, this, static_cast<int32> (id),
-	                            UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing |
-	                                UI::CKnob::kCoronaOutline | UI::CKnob::kCoronaLineCapButt);
+	auto* knob = new ParameterKnob (rect, this, static_cast<int32> (id),
+	                                UI::CKnob::kHandleCircleDrawing | UI::CKnob::kCoronaDrawing |
+	                                    UI::CKnob::kCoronaOutline | UI::CKnob::kCoronaLineCapButt);
 	knob->setColorShadowHandle (kColorControl);
 	knob->setColorHandle (accent);
 	knob->setCoronaColor (accent);
@@ -198,18 +220,116 @@ void ZorvaniEditor::onParameterControl (UI::CControl& control)
 {
 	const auto id = static_cast<ParamID> (control.getTag ());
 	const double value = control.getValueNormalized ();
+	if (commitsOncePerGesture (control) && control.isEditing ())
+	{
+		pendingValues[id] = value;
+		showValue (id, value);
+		return;
+	}
 	UI::CControl* bound = getControl (id);
 	if (bound && bound != &control)
 	{
 		bound->setValueNormalized (static_cast<float> (value));
 		bound->invalid ();
 	}
+	pendingValues.erase (id);
+	settlingValues.erase (id);
 	performEditSequence (id, value);
 	if (UI::CTextEdit* field = getValueEdit (id))
 	{
 		field->setValueNormalized (static_cast<float> (value));
 		field->invalid ();
 	}
+}
+
+// A typed value or a button is one decision of the user and goes out at once; a knob passes
+// through many values on its way.
+bool ZorvaniEditor::commitsOncePerGesture (const UI::CControl& control) const
+{
+	return dynamic_cast<const ParameterKnob*> (&control) &&
+	       classifyParamId (static_cast<ParamID> (control.getTag ())) == ParamClass::kConfig;
+}
+
+void ZorvaniEditor::showValue (ParamID id, double value)
+{
+	if (UI::CTextEdit* field = getValueEdit (id))
+	{
+		field->setValueNormalized (static_cast<float> (value));
+		field->invalid ();
+	}
+}
+
+void ZorvaniEditor::controlEndEdit (UI::CControl* control)
+{
+	if (!control || !commitsOncePerGesture (*control))
+		return;
+	const auto id = static_cast<ParamID> (control->getTag ());
+	if (pendingValues.count (id) == 0)
+		return;
+	auto* knob = static_cast<ParameterKnob*> (control);
+	if (knob->isTurningByWheel () && frame && frame->getRunLoop ())
+	{
+		settlingValues.insert (id);
+		armWheelSettleTimer ();
+		return;
+	}
+	commitPendingValue (id);
+}
+
+// The host hears of a configuration parameter's gesture only around the value it commits.
+void ZorvaniEditor::beginEdit (int32_t tag)
+{
+	if (classifyParamId (static_cast<ParamID> (tag)) != ParamClass::kConfig)
+		ToolkitEditorView::beginEdit (tag);
+}
+
+void ZorvaniEditor::endEdit (int32_t tag)
+{
+	if (classifyParamId (static_cast<ParamID> (tag)) != ParamClass::kConfig)
+		ToolkitEditorView::endEdit (tag);
+}
+
+void ZorvaniEditor::commitPendingValue (ParamID id)
+{
+	auto pending = pendingValues.find (id);
+	if (pending == pendingValues.end ())
+		return;
+	const double value = pending->second;
+	pendingValues.erase (pending);
+	settlingValues.erase (id);
+	performEditSequence (id, value);
+}
+
+void ZorvaniEditor::commitSettledValues ()
+{
+	cancelWheelSettleTimer ();
+	const std::set<ParamID> settled = std::exchange (settlingValues, {});
+	for (ParamID id : settled)
+		commitPendingValue (id);
+}
+
+void ZorvaniEditor::commitAllPendingValues ()
+{
+	settlingValues.clear ();
+	while (!pendingValues.empty ())
+		commitPendingValue (pendingValues.begin ()->first);
+}
+
+// Every further step of the wheel starts the wait anew.
+void ZorvaniEditor::armWheelSettleTimer ()
+{
+	cancelWheelSettleTimer ();
+	settleLoop = frame ? frame->getRunLoop () : nullptr;
+	if (settleLoop)
+		settleTimer = settleLoop->registerTimer (kWheelSettleMs, [this] { commitSettledValues (); });
+}
+
+void ZorvaniEditor::cancelWheelSettleTimer ()
+{
+	if (settleTimer != UI::IPlatformRunLoop::kInvalidHandle && settleLoop)
+		settleLoop->unregisterTimer (settleTimer);
+	settleTimer = UI::IPlatformRunLoop::kInvalidHandle;
+	settleLoop = nullptr;
 }
 
 void ZorvaniEditor::onChipSwitch (UI::CControl& control, int32 chip)

@@ -119,6 +119,32 @@ tresult PLUGIN_API ZorvaniController::setState (IBStream* state)
 	return kResultOk;
 }
 
+void ZorvaniController::setEditorZoom (double zoom)
+{
+	if (zoom == editorZoom)
+		return;
+	editorZoom = zoom;
+	tellHostOfOwnStateChange ();
+}
+
+void ZorvaniController::setEditorPage (int32 page)
+{
+	if (page == editorPage)
+		return;
+	editorPage = page;
+	tellHostOfOwnStateChange ();
+}
+
+// Hosts mark a project modified for parameter edits only; without this, quitting after a change
+// of zoom or page offers no save. The restart flags name nothing for a state of this kind, so a
+// host without IComponentHandler2 learns of it at the next save only.
+void ZorvaniController::tellHostOfOwnStateChange ()
+{
+	FUnknownPtr<IComponentHandler2> host (componentHandler);
+	if (host)
+		host->setDirty (true);
+}
+
 tresult PLUGIN_API ZorvaniController::getState (IBStream* state)
 {
 	if (!state)

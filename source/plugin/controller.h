@@ -64,6 +64,10 @@ public:
 	// with the project as the controller's own state.
 	double editorZoom = 1.0;
 	int32 editorPage = 0;
+	/** The user chose another zoom or page: stored, and the host is told that the project
+	    changed, as nothing else would tell it (no parameter changed). */
+	void setEditorZoom (double zoom);
+	void setEditorPage (int32 page);
 
 	OBJ_METHODS (ZorvaniController, EditControllerEx1)
 	DEFINE_INTERFACES
@@ -73,6 +77,7 @@ public:
 
 private:
 	void tellObserversOfRestore ();
+	void tellHostOfOwnStateChange ();
 
 	EditorFactory editorFactory;
 	std::vector<IParameterObserver*> observers;

@@ -3,6 +3,8 @@
 #include "testcanvas.h"
 #include "testsupport.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -149,6 +151,70 @@ TEST_F (DrawContextTest, EachTextLineGetsItsOwnRow)
 	EXPECT_GT (litRows (7, 20), 4);
 	EXPECT_GT (litRows (20, 33), 4);
 	EXPECT_EQ (litRows (19, 21), 0) << "a gap between the lines";
+}
+
+// A shape kept by the context is painted with the pixels drawing it directly gives: at any scale
+// and fraction of a pixel, at the global alpha, and again from what was kept. Each case draws on
+// two canvases of its own, one directly and one through the cache (twice, the second time from
+// the kept pixels), and compares them.
+TEST (DrawContextCache, CachedShapeLooksAsDrawnDirectly)
+{
+	struct Case
+	{
+		double scale;
+		CPoint offset; // in the scaled coordinates
+		float alpha;
+	} cases[] = {
+	    {1., {0., 0.}, 1.f},      {2., {3., 1.}, 1.f},        {1.25, {0.8, 0.6}, 1.f},
+	    {0.75, {1.4, 2.2}, 0.4f}, {1.75, {0.25, 0.5}, 0.35f}, {0.5, {0.5, 0.5}, 1.f},
+	};
+	const CRect bounds (4, 6, 30, 32);
+	auto arc = [&bounds] (CDrawContext& context) {
+		context.setDrawMode (kAntiAliasing);
+		context.setLineCap (kLineCapButt);
+		context.setFrameColor (kBlue);
+		context.setLineWidth (5.);
+		CRect circle (bounds);
+		circle.inset (4., 4.);
+		context.drawArc (circle, 135., 405., kDrawStroked);
+	};
+	auto draw = [&] (TestCanvas& canvas, const Case& c, bool cached) {
+		CDrawContext& context = canvas.context ();
+		context.setFillColor (kRed);
+		context.drawRect (CRect (0, 0, 40, 40), kDrawFilled);
+		DrawContextStateGuard guard (context);
+		context.translate (c.offset.x, c.offset.y);
+		context.scale (c.scale, c.scale);
+		context.setGlobalAlpha (c.alpha);
+		if (cached)
+			context.drawCachedShape ("test arc", bounds, arc);
+		else
+			arc (context);
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (::testing::Message ()
+		              << "scale " << c.scale << " at " << c.offset.x << "," << c.offset.y << " alpha " << c.alpha);
+		TestCanvas direct (40, 40);
+		draw (direct, c, false);
+		const OffscreenImage expected = direct.snapshot ();
+		for (int round = 0; round < 2; ++round)
+		{
+			TestCanvas viaCache (40, 40);
+			draw (viaCache, c, true);
+			const OffscreenImage image = viaCache.snapshot ();
+			int largest = 0;
+			for (int y = 0; y < 40; ++y)
+				for (int x = 0; x < 40; ++x)
+				{
+					const CColor a = expected.getPixel (x, y), b = image.getPixel (x, y);
+					largest = std::max (
+					    {largest, std::abs (a.red - b.red), std::abs (a.green - b.green), std::abs (a.blue - b.blue)});
+				}
+			// The kept pixels are rounded to 8 bits before the alpha applies: a few steps at an edge.
+			EXPECT_LE (largest, 4) << (round == 0 ? "drawn into the cache" : "painted from the cache");
+		}
+	}
 }
 
 } // namespace

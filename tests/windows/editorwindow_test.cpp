@@ -15,6 +15,9 @@
 #include "hosting/hostsession.h"
 #include "hosting/processharness.h"
 
+#include "base/source/fstreamer.h"
+#include "public.sdk/source/common/memorystream.h"
+
 #include <gtest/gtest.h>
 
 #include <d2d1.h>
@@ -383,6 +386,33 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 		EXPECT_EQ (gates.at (probe.where.x, probe.where.y), probe.color) << probe.what;
 	for (const auto& edit : handler.edits ())
 		EXPECT_NE (edit.kind, Kind::kPerform) << "a tab click is no parameter edit: perform on " << edit.id;
+}
+
+TEST_F (EditorWindowTest, PixelsBeyondTheEditorInALargerWindowShowTheBackground)
+{
+	// At 50 % the editor asks for 376 x 296; a host with a minimum width of 392 sizes the editor's
+	// window to its own.
+	MemoryStream own;
+	{
+		IBStreamer streamer (&own, kLittleEndian);
+		ASSERT_TRUE (streamer.writeInt32 (1) && streamer.writeDouble (0.5) && streamer.writeInt32 (0));
+	}
+	own.seek (0, IBStream::kIBSeekSet, nullptr);
+	ASSERT_EQ (controller ()->setState (&own), kResultOk);
+	openEditor ();
+	ASSERT_TRUE (window->lastResizeRequestIs (376, 296));
+	SetWindowPos (host, nullptr, 0, 0, 600, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+	SetWindowPos (child, nullptr, 0, 0, 392, 296, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+	auto backgroundBeyond = [this] {
+		WindowPixels shown (child);
+		int count = 0;
+		for (int y = 0; y < 296; ++y)
+			for (int x = 376; x < 392; ++x)
+				count += shown.at (x, y) == kBackground ? 1 : 0;
+		return count;
+	};
+	EXPECT_TRUE (waitFor ([&] { return !GetUpdateRect (child, nullptr, FALSE) && backgroundBeyond () == 16 * 296; }))
+	    << "only " << backgroundBeyond () << " of " << 16 * 296 << " pixels beyond the editor show its background";
 }
 
 /** Delivers a value of the send trigger in the processor's next block, as a host does, and counts

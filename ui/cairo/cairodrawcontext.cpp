@@ -1,12 +1,16 @@
 #include "ui/cairo/cairodrawcontext.h"
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace Zorvani::UI {
 namespace {
 
 constexpr double kDegreesToRadians = M_PI / 180.;
+constexpr double kCurveTolerance = 0.25;
 
 std::vector<std::string> splitLines (const std::string& text)
 {
@@ -30,9 +34,58 @@ cairo_line_cap_t toCairo (CLineCap cap)
 	}
 }
 
+// Pixels of shapes that are drawn alike many times (the track of every knob), by key. A full
+// redraw of the editor strokes forty-eight such arcs with antialiasing, the largest part of its
+// cost, which is paid once per scale this way. Kept for the process's life: a few dozen small
+// images cover every zoom, and the whole cache goes when it grows beyond that.
+class ShapeCache
+{
+public:
+	~ShapeCache () { clear (); }
+
+	cairo_surface_t* find (const std::string& key)
+	{
+		auto found = entries.find (key);
+		return found == entries.end () ? nullptr : found->second;
+	}
+	void add (const std::string& key, cairo_surface_t* surface)
+	{
+		if (entries.size () >= kMaxEntries)
+			clear ();
+		entries.emplace (key, surface);
+	}
+	std::mutex& getMutex () { return mutex; }
+
+private:
+	static constexpr size_t kMaxEntries = 64;
+	void clear ()
+	{
+		for (auto& entry : entries)
+			cairo_surface_destroy (entry.second);
+		entries.clear ();
+	}
+	std::map<std::string, cairo_surface_t*> entries;
+	std::mutex mutex;
+};
+
+ShapeCache& shapeCache ()
+{
+	static ShapeCache cache;
+	return cache;
+}
+
+// Larger shapes are drawn directly: they are no knob parts, and would cost memory.
+constexpr int kMaxCachedSide = 1024;
+
 } // namespace
 
-CairoDrawContext::CairoDrawContext (cairo_t* context) : cr (context) { cairo_save (cr); }
+CairoDrawContext::CairoDrawContext (cairo_t* context) : cr (context)
+{
+	cairo_save (cr);
+	// Curves become lines within a quarter of a pixel of the true curve (cairo's default is a
+	// tenth): no eye tells them apart, and the knobs' arcs get a third fewer edges to fill.
+	cairo_set_tolerance (cr, kCurveTolerance);
+}
 
 CairoDrawContext::~CairoDrawContext ()
 {
@@ -198,6 +251,53 @@ void CairoDrawContext::applyFont ()
 	                        (font.getStyle () & kItalicFace) ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
 	                        (font.getStyle () & kBoldFace) ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
 	cairo_set_font_size (cr, font.getSize ());
+}
+
+void CairoDrawContext::drawCachedShape (const std::string& key, const CRect& bounds,
+                                        const std::function<void (CDrawContext&)>& draw)
+{
+	cairo_matrix_t matrix;
+	cairo_get_matrix (cr, &matrix);
+	double left = bounds.left, top = bounds.top, right = bounds.right, bottom = bounds.bottom;
+	cairo_user_to_device (cr, &left, &top);
+	cairo_user_to_device (cr, &right, &bottom);
+	const double pixelLeft = std::floor (left), pixelTop = std::floor (top);
+	const double width = std::ceil (right - pixelLeft), height = std::ceil (bottom - pixelTop);
+	// Only a context that scales and moves (no rotation, no mirror) puts the same pixels anywhere.
+	if (matrix.xy != 0. || matrix.yx != 0. || matrix.xx <= 0. || matrix.yy <= 0. || width < 1. || height < 1. ||
+	    width > kMaxCachedSide || height > kMaxCachedSide)
+	{
+		draw (*this);
+		return;
+	}
+	// The same shape at another scale or another fraction of a pixel has other pixels.
+	char placement[128];
+	std::snprintf (placement, sizeof (placement), "|%.17g %.17g|%.17g %.17g", matrix.xx, matrix.yy, left - pixelLeft,
+	               top - pixelTop);
+	const std::string fullKey = key + placement;
+
+	std::lock_guard<std::mutex> lock (shapeCache ().getMutex ());
+	cairo_surface_t* pixels = shapeCache ().find (fullKey);
+	if (!pixels)
+	{
+		pixels = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, static_cast<int> (width), static_cast<int> (height));
+		cairo_t* shapeContext = cairo_create (pixels);
+		cairo_translate (shapeContext, left - pixelLeft, top - pixelTop);
+		cairo_scale (shapeContext, matrix.xx, matrix.yy);
+		cairo_translate (shapeContext, -bounds.left, -bounds.top);
+		{
+			CairoDrawContext shape (shapeContext);
+			draw (shape);
+		}
+		cairo_destroy (shapeContext);
+		cairo_surface_flush (pixels);
+		shapeCache ().add (fullKey, pixels);
+	}
+	cairo_save (cr);
+	cairo_identity_matrix (cr);
+	cairo_set_source_surface (cr, pixels, pixelLeft, pixelTop);
+	cairo_paint_with_alpha (cr, state.globalAlpha);
+	cairo_restore (cr);
 }
 
 CCoord CairoDrawContext::getLineHeight ()

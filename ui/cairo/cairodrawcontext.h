@@ -46,6 +46,9 @@ public:
 	void fillRoundRectGradient (const CRect& rect, CCoord radius, const CGradient& gradient, const CPoint& startPoint,
 	                            const CPoint& endPoint) override;
 
+	void drawCachedShape (const std::string& key, const CRect& bounds,
+	                      const std::function<void (CDrawContext&)>& draw) override;
+
 	void drawString (const std::string& text, const CRect& rect, CHoriTxtAlign align) override;
 	CCoord getStringWidth (const std::string& text) override;
 	CCoord getLineHeight () override;

@@ -7,6 +7,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace Zorvani::UI {
@@ -139,6 +141,12 @@ char32_t characterFromKeySym (KeySym keySym)
 	if (keySym >= 0x1000100 && keySym <= 0x110FFFF)
 		return static_cast<char32_t> (keySym - 0x1000000);
 	return 0;
+}
+
+bool contains (const CRect& outer, const CRect& inner)
+{
+	return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+	       outer.bottom >= inner.bottom;
 }
 
 } // namespace
@@ -441,8 +449,12 @@ void X11Window::redrawDirty ()
 		}
 		cairo_destroy (cr);
 	}
-	// Exposed parts only need the back buffer copied again.
-	dirty.insert (dirty.end (), exposed.begin (), exposed.end ());
+	// Exposed parts only need the back buffer copied again, unless they were drawn anyway: a
+	// window that grows reports its new parts as exposed, and the whole window is drawn then.
+	for (const auto& rect : exposed)
+		if (std::none_of (dirty.begin (), dirty.end (),
+		                  [&rect] (const CRect& drawn) { return contains (drawn, rect); }))
+			dirty.push_back (rect);
 	exposed.clear ();
 	copyToWindow (dirty);
 }
