@@ -1,5 +1,7 @@
 // zorvani-host process: the full send of a saved state, printed and written to
-// a .syx file of raw MIDI that a MIDI tool sends to the device unchanged.
+// a .syx file of raw MIDI that a MIDI tool sends to the device unchanged. And the
+// host's paths: the file it names is the file it loads, and on Windows any path
+// the file system takes, in any letters, works for the bundle and its files.
 #include "support/bundle.h"
 #include "support/devicedecoder.h"
 
@@ -7,9 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32text.h"
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -67,6 +78,36 @@ RawMidi parseRawMidi (const Bytes& bytes)
 
 /** A path as one argument to the shell (sh and cmd.exe alike). */
 std::string quoted (const std::string& path) { return "\"" + path + "\""; }
+
+struct CommandResult
+{
+	std::string output;
+	int status = -1;
+};
+
+/** Runs a command line through the shell, its error output with its output. On Windows the line
+    goes to the shell in UTF-16, so that it keeps letters the ANSI code page lacks. */
+CommandResult runCommand (const std::string& commandLine)
+{
+	CommandResult result;
+#if SMTG_OS_WINDOWS
+	FILE* pipe = _wpopen (UI::toWide (commandLine + " 2>&1").c_str (), L"rb");
+#else
+	FILE* pipe = popen ((commandLine + " 2>&1").c_str (), "r");
+#endif
+	if (!pipe)
+		return result;
+	char buffer[4096];
+	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
+		result.output.append (buffer, n);
+#if SMTG_OS_WINDOWS
+	result.status = _pclose (pipe);
+#else
+	const int status = pclose (pipe);
+	result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+#endif
+	return result;
+}
 
 std::string runHost (const std::string& arguments)
 {
@@ -137,3 +178,150 @@ TEST (HostCommand, RefusesWhatItCannotUse)
 	EXPECT_NE (runHost ("--param 1001 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
 	EXPECT_NE (runHost ("--note 17:1:1 " + quoted (bundlePath ())).find ("usage:"), std::string::npos);
 }
+
+#if SMTG_OS_WINDOWS
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path widePath (const std::string& utf8) { return fs::path (UI::toWide (utf8)); }
+
+Bytes distinctStateStream ()
+{
+	DeviceState state;
+	state.voices[4].noteChannel = 11;
+	state.gates[7] = {2, 3, 4, 5, 6, 7, 8};
+	state.chips[2].switches[6] = true;
+	MemoryStream stream;
+	EXPECT_TRUE (state.writeTo (&stream));
+	return readAll (stream);
+}
+
+Bytes fileBytes (const fs::path& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	return Bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+std::string backslashed (std::string path)
+{
+	std::replace (path.begin (), path.end (), '/', '\\');
+	return path;
+}
+
+} // namespace
+
+// A folder name with letters of no single ANSI code page: the host takes its arguments in UTF-16
+// and opens every file through the UTF-16 functions.
+TEST (HostPaths, ABundleAndStateFilesInAFolderOfAnyLetters)
+{
+	const std::string folder = backslashed (testing::TempDir ()) + "Zörvani-tëst-Ω";
+	std::error_code ignored;
+	fs::remove_all (widePath (folder), ignored);
+	ASSERT_TRUE (fs::create_directories (widePath (folder)));
+	const std::string bundle = folder + "\\Zorvani.vst3";
+	fs::copy (widePath (bundlePath ()), widePath (bundle), fs::copy_options::recursive);
+	const Bytes state = distinctStateStream ();
+	const std::string stateIn = folder + "\\stäte.bin", stateOut = folder + "\\gésichert.bin";
+	std::ofstream (widePath (stateIn), std::ios::binary)
+	    .write (reinterpret_cast<const char*> (state.data ()), long (state.size ()));
+
+	const CommandResult info = runCommand (std::string (ZORVANI_HOST_PROGRAM) + " info --state " + quoted (stateIn) +
+	                                       " --save-state " + quoted (stateOut) + " " + quoted (bundle));
+	EXPECT_EQ (info.status, 0) << info.output;
+	EXPECT_NE (info.output.find ("module: " + bundle + "\\Contents\\x86_64-win\\Zorvani.vst3"), std::string::npos)
+	    << info.output;
+	EXPECT_NE (info.output.find ("restored state from " + stateIn), std::string::npos) << info.output;
+	EXPECT_EQ (fileBytes (widePath (stateOut)), state);
+
+	const std::string json = folder + "\\møduleinfo.json";
+	const CommandResult moduleInfo =
+	    runCommand (std::string (ZORVANI_HOST_PROGRAM) + " moduleinfo --output " + quoted (json) + " " + quoted (bundle));
+	EXPECT_EQ (moduleInfo.status, 0) << moduleInfo.output;
+	const Bytes written = fileBytes (widePath (json));
+	const std::string text (written.begin (), written.end ());
+	EXPECT_NE (text.find ("\"Name\": \"Zorvani\","), std::string::npos) << text;
+	EXPECT_NE (text.find ("_snapshot_2.0x.png\""), std::string::npos) << "the snapshots in the folder were not found";
+	fs::remove_all (widePath (folder), ignored);
+}
+
+// The bundle's name in the module information, whichever separator the path has.
+TEST (HostPaths, ModuleInfoNamesTheBundleWhateverTheSeparators)
+{
+	for (const std::string& bundle : {bundlePath (), backslashed (bundlePath ())})
+	{
+		const CommandResult result = runCommand (std::string (ZORVANI_HOST_PROGRAM) + " moduleinfo " + quoted (bundle));
+		EXPECT_EQ (result.status, 0) << result.output;
+		EXPECT_NE (result.output.find ("\"Name\": \"Zorvani\","), std::string::npos) << bundle << "\n" << result.output;
+	}
+}
+
+#else
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TemporaryFolder
+{
+	fs::path path = fs::temp_directory_path () / ("zorvani-hostpaths-" + std::to_string (::getpid ()));
+	TemporaryFolder () { fs::create_directories (path); }
+	~TemporaryFolder ()
+	{
+		std::error_code ignored;
+		fs::remove_all (path, ignored);
+	}
+};
+
+} // namespace
+
+// A relative path names a file in the working folder: a bare library name is never looked up on the
+// library path, where another library of that name may be.
+TEST (HostPaths, ARelativePathLoadsTheFileInTheWorkingFolderAndNothingElse)
+{
+	TemporaryFolder scratch;
+	const fs::path library = Host::libraryPathInBundle (bundlePath ());
+	const fs::path libraryName = library.filename ();
+	const fs::path bundleCopy = scratch.path / "bundle" / "Zorvani.vst3";
+	fs::create_directories (bundleCopy / library.parent_path ().lexically_relative (bundlePath ()));
+	fs::copy_file (library, bundleCopy / library.lexically_relative (bundlePath ()));
+	fs::create_directories (scratch.path / "library");
+	fs::copy_file (library, scratch.path / "library" / libraryName);
+	fs::create_directories (scratch.path / "searchpath");
+	fs::copy_file (library, scratch.path / "searchpath" / libraryName);
+	fs::create_directories (scratch.path / "empty");
+
+	struct Case
+	{
+		const char* workingFolder;
+		std::string argument;
+		fs::path expectedModule; // empty: nothing loads
+	} cases[] = {
+	    {"bundle", "Zorvani.vst3",
+	     scratch.path / "bundle" / "Zorvani.vst3" / library.lexically_relative (bundlePath ())},
+	    {"library", libraryName.string (), scratch.path / "library" / libraryName},
+	    {"empty", libraryName.string (), {}},
+	};
+	for (const Case& c : cases)
+	{
+		const CommandResult result =
+	        runCommand ("cd " + quoted ((scratch.path / c.workingFolder).string ()) + " && LD_LIBRARY_PATH=" +
+	                    quoted ((scratch.path / "searchpath").string ()) + " " + ZORVANI_HOST_PROGRAM + " info " +
+	                    quoted (c.argument));
+		SCOPED_TRACE (std::string (c.workingFolder) + ": " + c.argument + "\n" + result.output);
+		if (c.expectedModule.empty ())
+		{
+			EXPECT_NE (result.status, 0);
+			EXPECT_NE (result.output.find ("cannot load " + (scratch.path / c.workingFolder / libraryName).string ()),
+			           std::string::npos);
+		}
+		else
+		{
+			EXPECT_EQ (result.status, 0);
+			EXPECT_NE (result.output.find ("module: " + c.expectedModule.string () + "\n"), std::string::npos);
+		}
+	}
+}
+
+#endif
