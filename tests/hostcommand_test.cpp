@@ -85,41 +85,62 @@ struct CommandResult
 	int status = -1;
 };
 
-/** Runs a command line through the shell, its error output with its output. On Windows the line
-    goes to the shell in UTF-16, so that it keeps letters the ANSI code page lacks. */
+#if SMTG_OS_WINDOWS
+/** Runs a program with the command line in UTF-16, as a shell hands on what was typed in any
+    letters, its output and error output into a file. Not through a pipe: a process that the
+    program starts under wine (its desktop process) may inherit the pipe and keep it open. */
 CommandResult runCommand (const std::string& commandLine)
 {
 	CommandResult result;
-#if SMTG_OS_WINDOWS
-	FILE* pipe = _wpopen (UI::toWide (commandLine + " 2>&1").c_str (), L"rb");
+	const std::filesystem::path outputPath = std::filesystem::temp_directory_path () / L"zorvani-host-output.txt";
+	SECURITY_ATTRIBUTES inheritable {sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE};
+	HANDLE output = CreateFileW (outputPath.c_str (), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+	                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (output == INVALID_HANDLE_VALUE)
+		return result;
+	STARTUPINFOW startup {};
+	startup.cb = sizeof (startup);
+	startup.dwFlags = STARTF_USESTDHANDLES;
+	startup.hStdInput = GetStdHandle (STD_INPUT_HANDLE);
+	startup.hStdOutput = output;
+	startup.hStdError = output;
+	PROCESS_INFORMATION process {};
+	std::wstring line = UI::toWide (commandLine);
+	if (CreateProcessW (nullptr, line.data (), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+	{
+		if (WaitForSingleObject (process.hProcess, 120000) != WAIT_OBJECT_0)
+			TerminateProcess (process.hProcess, 1000);
+		DWORD code = 0;
+		if (GetExitCodeProcess (process.hProcess, &code))
+			result.status = static_cast<int> (code);
+		CloseHandle (process.hThread);
+		CloseHandle (process.hProcess);
+	}
+	CloseHandle (output);
+	std::ifstream in (outputPath, std::ios::binary);
+	result.output.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
+	return result;
+}
 #else
+/** Runs a command line through the shell, its error output with its output. */
+CommandResult runCommand (const std::string& commandLine)
+{
+	CommandResult result;
 	FILE* pipe = popen ((commandLine + " 2>&1").c_str (), "r");
-#endif
 	if (!pipe)
 		return result;
 	char buffer[4096];
 	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
 		result.output.append (buffer, n);
-#if SMTG_OS_WINDOWS
-	result.status = _pclose (pipe);
-#else
 	const int status = pclose (pipe);
 	result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-#endif
 	return result;
 }
+#endif
 
 std::string runHost (const std::string& arguments)
 {
-	std::string output;
-	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " process " + arguments + " 2>&1").c_str (), "r");
-	if (!pipe)
-		return output;
-	char buffer[4096];
-	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
-		output.append (buffer, n);
-	pclose (pipe);
-	return output;
+	return runCommand (quoted (ZORVANI_HOST_PROGRAM) + " process " + arguments).output;
 }
 
 } // namespace
@@ -185,6 +206,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The module's own name, at the top level of moduleinfo.json (the classes' names lie deeper).
+constexpr const char* kBundleNameLine = "\n  \"Name\": \"Zorvani\",";
+
 fs::path widePath (const std::string& utf8) { return fs::path (UI::toWide (utf8)); }
 
 Bytes distinctStateStream ()
@@ -227,7 +251,7 @@ TEST (HostPaths, ABundleAndStateFilesInAFolderOfAnyLetters)
 	std::ofstream (widePath (stateIn), std::ios::binary)
 	    .write (reinterpret_cast<const char*> (state.data ()), long (state.size ()));
 
-	const CommandResult info = runCommand (std::string (ZORVANI_HOST_PROGRAM) + " info --state " + quoted (stateIn) +
+	const CommandResult info = runCommand (quoted (ZORVANI_HOST_PROGRAM) + " info --state " + quoted (stateIn) +
 	                                       " --save-state " + quoted (stateOut) + " " + quoted (bundle));
 	EXPECT_EQ (info.status, 0) << info.output;
 	EXPECT_NE (info.output.find ("module: " + bundle + "\\Contents\\x86_64-win\\Zorvani.vst3"), std::string::npos)
@@ -237,11 +261,11 @@ TEST (HostPaths, ABundleAndStateFilesInAFolderOfAnyLetters)
 
 	const std::string json = folder + "\\møduleinfo.json";
 	const CommandResult moduleInfo =
-	    runCommand (std::string (ZORVANI_HOST_PROGRAM) + " moduleinfo --output " + quoted (json) + " " + quoted (bundle));
+	    runCommand (quoted (ZORVANI_HOST_PROGRAM) + " moduleinfo --output " + quoted (json) + " " + quoted (bundle));
 	EXPECT_EQ (moduleInfo.status, 0) << moduleInfo.output;
 	const Bytes written = fileBytes (widePath (json));
 	const std::string text (written.begin (), written.end ());
-	EXPECT_NE (text.find ("\"Name\": \"Zorvani\","), std::string::npos) << text;
+	EXPECT_NE (text.find (kBundleNameLine), std::string::npos) << text;
 	EXPECT_NE (text.find ("_snapshot_2.0x.png\""), std::string::npos) << "the snapshots in the folder were not found";
 	fs::remove_all (widePath (folder), ignored);
 }
@@ -251,9 +275,9 @@ TEST (HostPaths, ModuleInfoNamesTheBundleWhateverTheSeparators)
 {
 	for (const std::string& bundle : {bundlePath (), backslashed (bundlePath ())})
 	{
-		const CommandResult result = runCommand (std::string (ZORVANI_HOST_PROGRAM) + " moduleinfo " + quoted (bundle));
+		const CommandResult result = runCommand (quoted (ZORVANI_HOST_PROGRAM) + " moduleinfo " + quoted (bundle));
 		EXPECT_EQ (result.status, 0) << result.output;
-		EXPECT_NE (result.output.find ("\"Name\": \"Zorvani\","), std::string::npos) << bundle << "\n" << result.output;
+		EXPECT_NE (result.output.find (kBundleNameLine), std::string::npos) << bundle << "\n" << result.output;
 	}
 }
 
