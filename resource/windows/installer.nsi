@@ -148,6 +148,8 @@ Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   !insertmacro removeFolder "${TARGET}"
+  !insertmacro removeFolder "${STAGED}"
+  !insertmacro removeFolder "${RETIRED}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
