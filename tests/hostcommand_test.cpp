@@ -330,9 +330,9 @@ TEST (HostPaths, ARelativePathLoadsTheFileInTheWorkingFolderAndNothingElse)
 	for (const Case& c : cases)
 	{
 		const CommandResult result =
-	        runCommand ("cd " + quoted ((scratch.path / c.workingFolder).string ()) + " && LD_LIBRARY_PATH=" +
-	                    quoted ((scratch.path / "searchpath").string ()) + " " + ZORVANI_HOST_PROGRAM + " info " +
-	                    quoted (c.argument));
+		    runCommand ("cd " + quoted ((scratch.path / c.workingFolder).string ()) +
+		                " && LD_LIBRARY_PATH=" + quoted ((scratch.path / "searchpath").string ()) + " " +
+		                ZORVANI_HOST_PROGRAM + " info " + quoted (c.argument));
 		SCOPED_TRACE (std::string (c.workingFolder) + ": " + c.argument + "\n" + result.output);
 		if (c.expectedModule.empty ())
 		{

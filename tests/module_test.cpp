@@ -70,13 +70,17 @@ TEST (Module, BundleNameIsTheLastPathElementWithoutItsSuffix)
 		const char* path;
 		const char* name;
 	} cases[] = {
-	    {"/a/b/Zorvani.vst3", "Zorvani"}, {"/a/b/Zorvani.vst3//", "Zorvani"}, {"Zorvani.vst3", "Zorvani"},
-	    {"/a/Other", "Other"},
+		{"/a/b/Zorvani.vst3", "Zorvani"},
+		{"/a/b/Zorvani.vst3//", "Zorvani"},
+		{"Zorvani.vst3", "Zorvani"},
+		{"/a/Other", "Other"},
 #if SMTG_OS_WINDOWS
-	    {"C:\\x\\Zorvani.vst3", "Zorvani"}, {"C:\\x\\Zorvani.vst3\\", "Zorvani"}, {"C:/x\\y/Zorvani.vst3", "Zorvani"},
+		{"C:\\x\\Zorvani.vst3", "Zorvani"},
+		{"C:\\x\\Zorvani.vst3\\", "Zorvani"},
+		{"C:/x\\y/Zorvani.vst3", "Zorvani"},
 #else
-	    // A backslash is a letter of a file name here.
-	    {"/a/b\\c.vst3", "b\\c"},
+		// A backslash is a letter of a file name here.
+		{"/a/b\\c.vst3", "b\\c"},
 #endif
 	};
 	for (const Case& c : cases)
