@@ -10,6 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32text.h"
+#endif
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -142,9 +147,7 @@ int runInfo (const Options& options)
 	return 0;
 }
 
-} // namespace
-
-int main (int argc, char** argv)
+int runCommand (int argc, char** argv)
 {
 	if (argc > 1 && std::strcmp (argv[1], "editor") == 0)
 		return runEditorCommand (argc - 1, argv + 1);
@@ -164,3 +167,25 @@ int main (int argc, char** argv)
 	}
 	return runInfo (options);
 }
+
+} // namespace
+
+#if SMTG_OS_WINDOWS
+// Windows hands main() its arguments in the ANSI code page, which cannot hold every path; the
+// UTF-16 arguments are made UTF-8 here, once, the text the whole host works in. The manifest's
+// UTF-8 code page would do it without code, but only from Windows 10 1903 on; wmain works on
+// every Windows version and under wine alike.
+int wmain (int argc, wchar_t** argv)
+{
+	std::vector<std::string> arguments;
+	for (int i = 0; i < argc; ++i)
+		arguments.push_back (Zorvani::UI::fromWide (argv[i]));
+	std::vector<char*> pointers;
+	for (std::string& argument : arguments)
+		pointers.push_back (argument.data ());
+	pointers.push_back (nullptr);
+	return runCommand (argc, pointers.data ());
+}
+#else
+int main (int argc, char** argv) { return runCommand (argc, argv); }
+#endif

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
-#include <fstream>
 #include <regex>
 #include <vector>
 
@@ -36,15 +35,6 @@ bool replaceFile (const std::string& from, const std::string& to)
 
 using namespace Steinberg;
 using nlohmann::ordered_json;
-
-std::string bundleName (std::string path)
-{
-	while (path.size () > 1 && path.back () == '/')
-		path.pop_back ();
-	std::string name = path.substr (path.find_last_of ('/') + 1);
-	auto dot = name.rfind (".vst3");
-	return dot == std::string::npos ? name : name.substr (0, dot);
-}
 
 std::vector<std::string> splitSubCategories (const std::string& text)
 {
@@ -204,12 +194,9 @@ int runModuleInfoCommand (int argc, char** argv)
 	}
 	// Written whole or not at all, so that a failed run leaves no half file for the build to keep.
 	const std::string partial = output + ".part";
-	std::ofstream file (partial, std::ios::binary | std::ios::trunc);
-	file << json;
-	file.close ();
-	if (!file || !replaceFile (partial, output))
+	if (!writeFile (partial, std::vector<uint8> (json.begin (), json.end ())) || !replaceFile (partial, output))
 	{
-		std::remove (partial.c_str ());
+		removeFile (partial);
 		std::fprintf (stderr, "zorvani-host: cannot write %s\n", output.c_str ());
 		return 1;
 	}

@@ -5,9 +5,13 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
+
+#if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32text.h"
+#endif
 
 namespace Zorvani {
 namespace Host {
@@ -24,20 +28,55 @@ std::string uidToString (const TUID uid)
 	return text;
 }
 
+namespace {
+
+struct FileCloser
+{
+	void operator() (std::FILE* file) const { std::fclose (file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+/** mode is "rb" or "wb". On Windows the path goes to the UTF-16 function: the narrow one reads
+    it in the ANSI code page, which cannot name every file. */
+File openFile (const std::string& path, const char* mode)
+{
+#if SMTG_OS_WINDOWS
+	return File (_wfopen (UI::toWide (path).c_str (), UI::toWide (mode).c_str ()));
+#else
+	return File (std::fopen (path.c_str (), mode));
+#endif
+}
+
+} // namespace
+
 bool readFile (const std::string& path, std::vector<uint8>& bytes)
 {
-	std::ifstream in (path, std::ios::binary);
-	if (!in)
+	File file = openFile (path, "rb");
+	if (!file)
 		return false;
-	bytes.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
-	return true;
+	bytes.clear ();
+	uint8 buffer[65536];
+	while (size_t count = std::fread (buffer, 1, sizeof (buffer), file.get ()))
+		bytes.insert (bytes.end (), buffer, buffer + count);
+	return std::ferror (file.get ()) == 0;
 }
 
 bool writeFile (const std::string& path, const std::vector<uint8>& bytes)
 {
-	std::ofstream out (path, std::ios::binary);
-	out.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
-	return static_cast<bool> (out);
+	File file = openFile (path, "wb");
+	if (!file)
+		return false;
+	const bool written = std::fwrite (bytes.data (), 1, bytes.size (), file.get ()) == bytes.size ();
+	return std::fclose (file.release ()) == 0 && written;
+}
+
+bool removeFile (const std::string& path)
+{
+#if SMTG_OS_WINDOWS
+	return _wremove (UI::toWide (path).c_str ()) == 0;
+#else
+	return std::remove (path.c_str ()) == 0;
+#endif
 }
 
 bool findAudioModuleClass (IPluginFactory* factory, PClassInfo& info)

@@ -18,9 +18,10 @@ namespace Host {
 std::string toUtf8 (const Steinberg::Vst::TChar* text);
 std::string uidToString (const Steinberg::TUID uid);
 
-/** Whole files as bytes, for saved states and MIDI dumps. */
+/** Whole files as bytes, for saved states and MIDI dumps; paths in UTF-8 on every platform. */
 bool readFile (const std::string& path, std::vector<Steinberg::uint8>& bytes);
 bool writeFile (const std::string& path, const std::vector<Steinberg::uint8>& bytes);
+bool removeFile (const std::string& path);
 
 /** The audio module class of the factory (category "Audio Module Class"); false when there is none. */
 bool findAudioModuleClass (Steinberg::IPluginFactory* factory, Steinberg::PClassInfo& info);

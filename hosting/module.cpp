@@ -9,6 +9,9 @@
 #else
 #include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 // The architecture folder and the library's suffix come from the bundle recipe
@@ -92,24 +95,37 @@ std::string lastErrorText ()
 }
 #endif
 
-void* openLibrary (const std::string& path, std::string& reason)
+/** The path made absolute against the working folder (on Windows with backslashes only, as
+    LoadLibraryEx wants them). A library is always loaded by such a path: dlopen takes a name
+    without a slash as one to search for on the library path, and LoadLibraryEx takes a relative
+    name as one to search for in the system's folders. */
+std::string absolutePath (const std::string& path)
 {
 #if SMTG_OS_WINDOWS
-	// A library's own dependencies are looked up next to it, as Windows hosts load plug-ins;
-	// that search takes a full path only.
 	std::wstring wide = toWide (path);
 	DWORD length = GetFullPathNameW (wide.c_str (), 0, nullptr, nullptr);
 	std::wstring full (length, L'\0');
-	length = GetFullPathNameW (wide.c_str (), length, full.data (), nullptr);
+	length = length > 0 ? GetFullPathNameW (wide.c_str (), length, full.data (), nullptr) : 0;
 	full.resize (length);
-	HMODULE library = length > 0 ? LoadLibraryExW (full.c_str (), nullptr,
-	                                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)
-	                             : nullptr;
+	return length > 0 ? fromWide (full) : path;
+#else
+	std::error_code error;
+	std::filesystem::path absolute = path.empty () ? std::filesystem::path () : std::filesystem::absolute (path, error);
+	return error ? path : absolute.string ();
+#endif
+}
+
+void* openLibrary (const std::string& absolute, std::string& reason)
+{
+#if SMTG_OS_WINDOWS
+	// A library's own dependencies are looked up next to it, as Windows hosts load plug-ins.
+	HMODULE library = LoadLibraryExW (toWide (absolute).c_str (), nullptr,
+	                                  LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 	if (!library)
 		reason = lastErrorText ();
 	return reinterpret_cast<void*> (library);
 #else
-	void* library = dlopen (path.c_str (), RTLD_LAZY | RTLD_LOCAL);
+	void* library = dlopen (absolute.c_str (), RTLD_LAZY | RTLD_LOCAL);
 	if (!library)
 	{
 		const char* text = dlerror ();
@@ -130,7 +146,7 @@ void closeLibrary (void* library)
 
 } // namespace
 
-std::string libraryPathInBundle (const std::string& bundlePath)
+std::string bundleName (const std::string& bundlePath)
 {
 	std::string bundle = withoutTrailingSeparators (bundlePath);
 	size_t start = bundle.size ();
@@ -140,7 +156,13 @@ std::string libraryPathInBundle (const std::string& bundlePath)
 	auto dot = name.rfind (".vst3");
 	if (dot != std::string::npos)
 		name.erase (dot);
-	return bundle + "/Contents/" + ZORVANI_VST3_ARCH + "/" + name + ZORVANI_VST3_MODULE_SUFFIX;
+	return name;
+}
+
+std::string libraryPathInBundle (const std::string& bundlePath)
+{
+	return withoutTrailingSeparators (bundlePath) + "/Contents/" + ZORVANI_VST3_ARCH + "/" + bundleName (bundlePath) +
+	       ZORVANI_VST3_MODULE_SUFFIX;
 }
 
 void* Module::getSymbol (const char* name) const
@@ -157,7 +179,7 @@ void* Module::getSymbol (const char* name) const
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
 	std::unique_ptr<Module> module (new Module);
-	module->libraryPath = isDirectory (path) ? libraryPathInBundle (path) : path;
+	module->libraryPath = absolutePath (isDirectory (path) ? libraryPathInBundle (path) : path);
 	std::string reason;
 	module->library = openLibrary (module->libraryPath, reason);
 	if (!module->library)

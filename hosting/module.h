@@ -14,7 +14,8 @@ namespace Host {
 class Module
 {
 public:
-	/** Loads the bundle at path (a .vst3 folder, or the library itself); null with an error text on failure. */
+	/** Loads the bundle at path (a .vst3 folder, or the library itself; a relative path is taken from the
+	    working folder, never searched for); null with an error text on failure. */
 	static std::unique_ptr<Module> load (const std::string& path, std::string& error);
 	~Module ();
 
@@ -22,6 +23,7 @@ public:
 	Module& operator= (const Module&) = delete;
 
 	Steinberg::IPluginFactory* getFactory () const { return factory; }
+	/** The absolute path of the library loaded. */
 	const std::string& getLibraryPath () const { return libraryPath; }
 	/** An exported symbol of the loaded library, or null. */
 	void* getSymbol (const char* name) const;
@@ -44,6 +46,9 @@ private:
 	Steinberg::IPluginFactory* factory = nullptr;
 	std::string libraryPath;
 };
+
+/** The bundle's name: the last element of its path (either separator on Windows) without ".vst3". */
+std::string bundleName (const std::string& bundlePath);
 
 /** The library inside a bundle for this platform: <bundle>/Contents/<arch>/<name><suffix>, e.g.
     x86_64-linux/Zorvani.so or x86_64-win/Zorvani.vst3. */

@@ -1,5 +1,7 @@
 // zorvani-host process: the full send of a saved state, printed and written to
-// a .syx file of raw MIDI that a MIDI tool sends to the device unchanged.
+// a .syx file of raw MIDI that a MIDI tool sends to the device unchanged. And the
+// host's paths: the file it names is the file it loads, and on Windows any path
+// the file system takes, in any letters, works for the bundle and its files.
 #include "support/bundle.h"
 #include "support/devicedecoder.h"
 
@@ -7,11 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#if !defined(_WIN32)
+
+#if SMTG_OS_WINDOWS
+#include "ui/platform/win32/win32text.h"
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using namespace Steinberg;
@@ -71,6 +79,65 @@ RawMidi parseRawMidi (const Bytes& bytes)
 /** A path as one argument to the shell (sh and cmd.exe alike). */
 std::string quoted (const std::string& path) { return "\"" + path + "\""; }
 
+struct CommandResult
+{
+	std::string output;
+	int status = -1;
+};
+
+#if SMTG_OS_WINDOWS
+/** Runs a program with the command line in UTF-16, as a shell hands on what was typed in any
+    letters, its output and error output into a file. Not through a pipe: a process that the
+    program starts under wine (its desktop process) may inherit the pipe and keep it open. */
+CommandResult runCommand (const std::string& commandLine)
+{
+	CommandResult result;
+	const std::filesystem::path outputPath = std::filesystem::temp_directory_path () / L"zorvani-host-output.txt";
+	SECURITY_ATTRIBUTES inheritable {sizeof (SECURITY_ATTRIBUTES), nullptr, TRUE};
+	HANDLE output = CreateFileW (outputPath.c_str (), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+	                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (output == INVALID_HANDLE_VALUE)
+		return result;
+	STARTUPINFOW startup {};
+	startup.cb = sizeof (startup);
+	startup.dwFlags = STARTF_USESTDHANDLES;
+	startup.hStdInput = GetStdHandle (STD_INPUT_HANDLE);
+	startup.hStdOutput = output;
+	startup.hStdError = output;
+	PROCESS_INFORMATION process {};
+	std::wstring line = UI::toWide (commandLine);
+	if (CreateProcessW (nullptr, line.data (), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+	{
+		if (WaitForSingleObject (process.hProcess, 120000) != WAIT_OBJECT_0)
+			TerminateProcess (process.hProcess, 1000);
+		DWORD code = 0;
+		if (GetExitCodeProcess (process.hProcess, &code))
+			result.status = static_cast<int> (code);
+		CloseHandle (process.hThread);
+		CloseHandle (process.hProcess);
+	}
+	CloseHandle (output);
+	std::ifstream in (outputPath, std::ios::binary);
+	result.output.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
+	return result;
+}
+#else
+/** Runs a command line through the shell, its error output with its output. */
+CommandResult runCommand (const std::string& commandLine)
+{
+	CommandResult result;
+	FILE* pipe = popen ((commandLine + " 2>&1").c_str (), "r");
+	if (!pipe)
+		return result;
+	char buffer[4096];
+	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
+		result.output.append (buffer, n);
+	const int status = pclose (pipe);
+	result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+	return result;
+}
+#endif
+
 struct HostRun
 {
 	std::string output; // standard output and error
@@ -79,20 +146,8 @@ struct HostRun
 
 HostRun runHostCommand (const std::string& command, const std::string& arguments)
 {
-	HostRun run;
-	FILE* pipe = popen ((std::string (ZORVANI_HOST_PROGRAM) + " " + command + " " + arguments + " 2>&1").c_str (), "r");
-	if (!pipe)
-		return run;
-	char buffer[4096];
-	while (size_t n = std::fread (buffer, 1, sizeof (buffer), pipe))
-		run.output.append (buffer, n);
-	int status = pclose (pipe);
-#if defined(_WIN32)
-	run.exitCode = status;
-#else
-	run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-#endif
-	return run;
+	CommandResult result = runCommand (quoted (ZORVANI_HOST_PROGRAM) + " " + command + " " + arguments);
+	return {result.output, result.status};
 }
 
 std::string runHost (const std::string& arguments) { return runHostCommand ("process", arguments).output; }
@@ -184,3 +239,152 @@ TEST (HostCommand, EditorRefusesAScaleNoWindowCanHave)
 		EXPECT_NE (run.output.find ("--scale takes a number from 0.25 to 8"), std::string::npos) << run.output;
 	}
 }
+#if SMTG_OS_WINDOWS
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The module's own name, at the top level of moduleinfo.json (the classes' names lie deeper).
+constexpr const char* kBundleNameLine = "\n  \"Name\": \"Zorvani\",";
+
+fs::path widePath (const std::string& utf8) { return fs::path (UI::toWide (utf8)); }
+
+Bytes distinctStateStream ()
+{
+	DeviceState state;
+	state.voices[4].noteChannel = 11;
+	state.gates[7] = {2, 3, 4, 5, 6, 7, 8};
+	state.chips[2].switches[6] = true;
+	MemoryStream stream;
+	EXPECT_TRUE (state.writeTo (&stream));
+	return readAll (stream);
+}
+
+Bytes fileBytes (const fs::path& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	return Bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+std::string backslashed (std::string path)
+{
+	std::replace (path.begin (), path.end (), '/', '\\');
+	return path;
+}
+
+} // namespace
+
+// A folder name with letters of no single ANSI code page: the host takes its arguments in UTF-16
+// and opens every file through the UTF-16 functions.
+TEST (HostPaths, ABundleAndStateFilesInAFolderOfAnyLetters)
+{
+	const std::string folder = backslashed (testing::TempDir ()) + "Zörvani-tëst-Ω";
+	std::error_code ignored;
+	fs::remove_all (widePath (folder), ignored);
+	ASSERT_TRUE (fs::create_directories (widePath (folder)));
+	const std::string bundle = folder + "\\Zorvani.vst3";
+	fs::copy (widePath (bundlePath ()), widePath (bundle), fs::copy_options::recursive);
+	const Bytes state = distinctStateStream ();
+	const std::string stateIn = folder + "\\stäte.bin", stateOut = folder + "\\gésichert.bin";
+	std::ofstream (widePath (stateIn), std::ios::binary)
+	    .write (reinterpret_cast<const char*> (state.data ()), long (state.size ()));
+
+	const CommandResult info = runCommand (quoted (ZORVANI_HOST_PROGRAM) + " info --state " + quoted (stateIn) +
+	                                       " --save-state " + quoted (stateOut) + " " + quoted (bundle));
+	EXPECT_EQ (info.status, 0) << info.output;
+	EXPECT_NE (info.output.find ("module: " + bundle + "\\Contents\\x86_64-win\\Zorvani.vst3"), std::string::npos)
+	    << info.output;
+	EXPECT_NE (info.output.find ("restored state from " + stateIn), std::string::npos) << info.output;
+	EXPECT_EQ (fileBytes (widePath (stateOut)), state);
+
+	const std::string json = folder + "\\møduleinfo.json";
+	const CommandResult moduleInfo =
+	    runCommand (quoted (ZORVANI_HOST_PROGRAM) + " moduleinfo --output " + quoted (json) + " " + quoted (bundle));
+	EXPECT_EQ (moduleInfo.status, 0) << moduleInfo.output;
+	const Bytes written = fileBytes (widePath (json));
+	const std::string text (written.begin (), written.end ());
+	EXPECT_NE (text.find (kBundleNameLine), std::string::npos) << text;
+	EXPECT_NE (text.find ("_snapshot_2.0x.png\""), std::string::npos) << "the snapshots in the folder were not found";
+	fs::remove_all (widePath (folder), ignored);
+}
+
+// The bundle's name in the module information, whichever separator the path has.
+TEST (HostPaths, ModuleInfoNamesTheBundleWhateverTheSeparators)
+{
+	for (const std::string& bundle : {bundlePath (), backslashed (bundlePath ())})
+	{
+		const CommandResult result = runCommand (quoted (ZORVANI_HOST_PROGRAM) + " moduleinfo " + quoted (bundle));
+		EXPECT_EQ (result.status, 0) << result.output;
+		EXPECT_NE (result.output.find (kBundleNameLine), std::string::npos) << bundle << "\n" << result.output;
+	}
+}
+
+#else
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TemporaryFolder
+{
+	fs::path path = fs::temp_directory_path () / ("zorvani-hostpaths-" + std::to_string (::getpid ()));
+	TemporaryFolder () { fs::create_directories (path); }
+	~TemporaryFolder ()
+	{
+		std::error_code ignored;
+		fs::remove_all (path, ignored);
+	}
+};
+
+} // namespace
+
+// A relative path names a file in the working folder: a bare library name is never looked up on the
+// library path, where another library of that name may be.
+TEST (HostPaths, ARelativePathLoadsTheFileInTheWorkingFolderAndNothingElse)
+{
+	TemporaryFolder scratch;
+	const fs::path library = Host::libraryPathInBundle (bundlePath ());
+	const fs::path libraryName = library.filename ();
+	const fs::path bundleCopy = scratch.path / "bundle" / "Zorvani.vst3";
+	fs::create_directories (bundleCopy / library.parent_path ().lexically_relative (bundlePath ()));
+	fs::copy_file (library, bundleCopy / library.lexically_relative (bundlePath ()));
+	fs::create_directories (scratch.path / "library");
+	fs::copy_file (library, scratch.path / "library" / libraryName);
+	fs::create_directories (scratch.path / "searchpath");
+	fs::copy_file (library, scratch.path / "searchpath" / libraryName);
+	fs::create_directories (scratch.path / "empty");
+
+	struct Case
+	{
+		const char* workingFolder;
+		std::string argument;
+		fs::path expectedModule; // empty: nothing loads
+	} cases[] = {
+	    {"bundle", "Zorvani.vst3",
+	     scratch.path / "bundle" / "Zorvani.vst3" / library.lexically_relative (bundlePath ())},
+	    {"library", libraryName.string (), scratch.path / "library" / libraryName},
+	    {"empty", libraryName.string (), {}},
+	};
+	for (const Case& c : cases)
+	{
+		const CommandResult result =
+		    runCommand ("cd " + quoted ((scratch.path / c.workingFolder).string ()) +
+		                " && LD_LIBRARY_PATH=" + quoted ((scratch.path / "searchpath").string ()) + " " +
+		                ZORVANI_HOST_PROGRAM + " info " + quoted (c.argument));
+		SCOPED_TRACE (std::string (c.workingFolder) + ": " + c.argument + "\n" + result.output);
+		if (c.expectedModule.empty ())
+		{
+			EXPECT_NE (result.status, 0);
+			EXPECT_NE (result.output.find ("cannot load " + (scratch.path / c.workingFolder / libraryName).string ()),
+			           std::string::npos);
+		}
+		else
+		{
+			EXPECT_EQ (result.status, 0);
+			EXPECT_NE (result.output.find ("module: " + c.expectedModule.string () + "\n"), std::string::npos);
+		}
+	}
+}
+
+#endif

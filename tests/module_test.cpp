@@ -63,6 +63,30 @@ TEST (Module, ExportsExactlyTheThreeEntryPoints)
 }
 #endif
 
+TEST (Module, BundleNameIsTheLastPathElementWithoutItsSuffix)
+{
+	struct Case
+	{
+		const char* path;
+		const char* name;
+	} cases[] = {
+		{"/a/b/Zorvani.vst3", "Zorvani"},
+		{"/a/b/Zorvani.vst3//", "Zorvani"},
+		{"Zorvani.vst3", "Zorvani"},
+		{"/a/Other", "Other"},
+#if SMTG_OS_WINDOWS
+		{"C:\\x\\Zorvani.vst3", "Zorvani"},
+		{"C:\\x\\Zorvani.vst3\\", "Zorvani"},
+		{"C:/x\\y/Zorvani.vst3", "Zorvani"},
+#else
+		// A backslash is a letter of a file name here.
+		{"/a/b\\c.vst3", "b\\c"},
+#endif
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ (Host::bundleName (c.path), c.name) << c.path;
+}
+
 TEST (Module, FactoryInformation)
 {
 	PFactoryInfo info {};

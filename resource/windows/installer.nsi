@@ -34,25 +34,110 @@ Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
 
+; The new bundle is written in full beside the old one, and the two are swapped only when it is
+; complete and nothing holds a file of the old one: a write that fails, a file in use or a
+; cancelled install leaves the installed bundle as it was. The exit code is then 2.
+!define VST3_DIR "$COMMONFILES64\VST3"
+!define TARGET "${VST3_DIR}\${PRODUCT}.vst3"
+; The names do not end in .vst3, so that no host takes them for plug-ins.
+!define STAGED "${VST3_DIR}\${PRODUCT}.vst3.new"
+!define RETIRED "${VST3_DIR}\${PRODUCT}.vst3.old"
+
+!include FileFunc.nsh
+!include LogicLib.nsh
+
+Var inUse
+
+; Locate's callback for every file of the installed bundle: $R9 is its path. A file that cannot
+; be opened for writing and deletion with no sharing is open elsewhere (a DAW's loaded module
+; included), and the bundle cannot be replaced whole now. The installer's own read-only flag is
+; no reason to stop, so a read-only file loses it first.
+Function checkNotInUse
+  System::Call 'kernel32::GetFileAttributesW(w R9) i.r0'
+  IntOp $1 $0 & 1
+  ${If} $0 <> -1
+  ${AndIf} $1 <> 0
+    IntOp $0 $0 ^ 1
+    System::Call 'kernel32::SetFileAttributesW(w R9, i r0)'
+  ${EndIf}
+  ; GENERIC_WRITE | DELETE, no sharing, OPEN_EXISTING
+  System::Call 'kernel32::CreateFileW(w R9, i 0x40010000, i 0, p 0, i 3, i 0, p 0) p.r0'
+  ${If} $0 P= -1
+    StrCpy $inUse $R9
+    Push "StopLocate"
+    Return
+  ${EndIf}
+  System::Call 'kernel32::CloseHandle(p r0)'
+  Push ""
+FunctionEnd
+
+; Removes a folder the installer made, whatever attributes it was given.
+!macro removeFolder FOLDER
+  SetFileAttributes "${FOLDER}" NORMAL
+  RMDir /r "${FOLDER}"
+!macroend
+
+!macro failInstall MESSAGE
+  SetOutPath "${VST3_DIR}"
+  !insertmacro removeFolder "${STAGED}"
+  SetErrorLevel 2
+  MessageBox MB_ICONSTOP|MB_OK "${MESSAGE}" /SD IDOK
+  Abort "${MESSAGE}"
+!macroend
+
 Section "Zorvani VST 3 plug-in"
   SetRegView 64
   SetShellVarContext all
-  ; A bundle left by an older version goes first, so that no stale file stays in it.
-  RMDir /r "$COMMONFILES64\VST3\${PRODUCT}.vst3"
-  SetOutPath "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+  ; What an interrupted earlier run may have left.
+  !insertmacro removeFolder "${STAGED}"
+  !insertmacro removeFolder "${RETIRED}"
+
+  ClearErrors
+  SetOverwrite try
+  SetOutPath "${STAGED}"
   File /r "${BUNDLE}/*"
+  ${If} ${Errors}
+    !insertmacro failInstall "The files of ${PRODUCT} could not be written to ${VST3_DIR}. Nothing was changed."
+  ${EndIf}
   ; Explorer shows PlugIn.ico as the bundle's icon once desktop.ini is a hidden system file
   ; in a read-only folder.
-  SetFileAttributes "$COMMONFILES64\VST3\${PRODUCT}.vst3\desktop.ini" HIDDEN|SYSTEM
-  SetFileAttributes "$COMMONFILES64\VST3\${PRODUCT}.vst3\PlugIn.ico" HIDDEN|SYSTEM
-  SetFileAttributes "$COMMONFILES64\VST3\${PRODUCT}.vst3" READONLY
+  SetFileAttributes "${STAGED}\desktop.ini" HIDDEN|SYSTEM
+  SetFileAttributes "${STAGED}\PlugIn.ico" HIDDEN|SYSTEM
+  ; The output folder must not be the one about to be renamed.
+  SetOutPath "${VST3_DIR}"
+
+  StrCpy $inUse ""
+  ${If} ${FileExists} "${TARGET}\*.*"
+    ${Locate} "${TARGET}" "/L=F" checkNotInUse
+  ${EndIf}
+  ${If} $inUse != ""
+    !insertmacro failInstall "${PRODUCT} is in use ($inUse). Close the programs that have loaded it and run the installer again. Nothing was changed."
+  ${EndIf}
+
+  ClearErrors
+  ${If} ${FileExists} "${TARGET}\*.*"
+    SetFileAttributes "${TARGET}" NORMAL
+    Rename "${TARGET}" "${RETIRED}"
+  ${EndIf}
+  ${If} ${Errors}
+    SetFileAttributes "${TARGET}" READONLY
+    !insertmacro failInstall "${TARGET} could not be replaced. Nothing was changed."
+  ${EndIf}
+  Rename "${STAGED}" "${TARGET}"
+  ${If} ${Errors}
+    Rename "${RETIRED}" "${TARGET}"
+    SetFileAttributes "${TARGET}" READONLY
+    !insertmacro failInstall "${TARGET} could not be replaced. Nothing was changed."
+  ${EndIf}
+  SetFileAttributes "${TARGET}" READONLY
+  RMDir /r /REBOOTOK "${RETIRED}"
 
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION} (VST 3)"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "${TARGET}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
@@ -62,8 +147,9 @@ SectionEnd
 Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
-  SetFileAttributes "$COMMONFILES64\VST3\${PRODUCT}.vst3" NORMAL
-  RMDir /r "$COMMONFILES64\VST3\${PRODUCT}.vst3"
+  !insertmacro removeFolder "${TARGET}"
+  !insertmacro removeFolder "${STAGED}"
+  !insertmacro removeFolder "${RETIRED}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

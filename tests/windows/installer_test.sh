@@ -1,36 +1,103 @@
 #!/bin/sh
 # The Windows installer under wine: installs silently into the prefix's
-# %CommonProgramFiles%\VST3, registers its uninstaller, the command-line host
-# loads the installed bundle, and the silent uninstall takes everything away.
-#   installer_test.sh SETUP.EXE HOST.EXE BUILT_MODULE
-# with WINEPREFIX set (and the wine session running).
+# %CommonProgramFiles%\VST3 over an earlier version, registers its uninstaller,
+# the command-line host loads the installed bundle; an install while a file of
+# the installed bundle is in use fails with exit code 2 and changes nothing; and
+# the silent uninstall takes everything away.
+#   installer_test.sh SETUP.EXE HOST.EXE BUILT_MODULE FILEHOLDER.EXE MAKENSIS INSTALLER.NSI BUNDLE VERSION
+# with WINEPREFIX set (and the wine session running). The earlier version is an
+# installer made here from the same script and a copy of the bundle with another
+# version, a changed file and files the new one no longer has.
 set -eu
-setup="$1" host="$2" built_module="$3"
+setup="$1" host="$2" built_module="$3" holder="$4" makensis="$5" script="$6" built_bundle="$7" version="$8"
 wine="${ZORVANI_WINE:-/usr/lib/wine/wine64}"
 : "${WINEPREFIX:?WINEPREFIX is not set}"
 export WINEDEBUG=-all
 common="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$common/Zorvani.vst3"
+bundle_win='C:\Program Files\Common Files\VST3\Zorvani.vst3'
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvani'
 fail() { echo "installer_test: $*" >&2; exit 1; }
 
-# A bundle left by an earlier run must not make the test pass.
-chmod -R u+w "$bundle" 2>/dev/null || true
-rm -rf "$bundle"
+scratch="$(mktemp -d)"
+holder_stop="$scratch/holding"
+cleanup() { rm -rf "$scratch"; }
+trap cleanup EXIT
 
-"$wine" "$setup" /S || fail "the silent installation failed"
-for file in Contents/x86_64-win/Zorvani.vst3 Contents/Resources/moduleinfo.json desktop.ini PlugIn.ico; do
-  [ -f "$bundle/$file" ] || fail "the installation lacks Zorvani.vst3/$file"
+# A bundle left by an earlier run must not make the test pass.
+for folder in "$bundle" "$bundle.new" "$bundle.old"; do
+  chmod -R u+w "$folder" 2>/dev/null || true
+  rm -rf "$folder"
 done
+
+# The earlier version.
+mkdir "$scratch/earlier"
+cp -R "$built_bundle" "$scratch/earlier/"
+earlier="$scratch/earlier/Zorvani.vst3"
+echo "a module of an earlier version" >"$earlier/Contents/x86_64-win/Zorvani.vst3"
+echo "gone in the new version" >"$earlier/Contents/x86_64-win/stale.txt"
+cp "$earlier/Contents/Resources/moduleinfo.json" "$earlier/Contents/Resources/Snapshots/00_snapshot.png"
+"$makensis" -V1 -DVERSION=0.0.1 "-DBUNDLE=$earlier" "-DOUTFILE=$scratch/earlier-setup.exe" "$script" ||
+  fail "makensis cannot make the earlier version's installer"
+
+files() { (cd "$1" && find . -type f | LC_ALL=C sort); }
+registered_version() { "$wine" reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | awk '/DisplayVersion/ { print $3 }'; }
+# The installed bundle holds exactly the files of the given one, byte for byte, and nothing
+# the installer stages beside it remains.
+expect_installed() {
+  files "$1" >"$scratch/wanted"
+  files "$bundle" >"$scratch/installed"
+  diff -u "$scratch/wanted" "$scratch/installed" >"$scratch/difference" ||
+    fail "$2: the installed files are not those of $1: $(cat "$scratch/difference")"
+  while read -r file; do
+    cmp -s "$bundle/$file" "$1/$file" || fail "$2: the installed $file differs from $1/$file"
+  done <"$scratch/wanted"
+  for folder in "$bundle.new" "$bundle.old"; do
+    [ ! -e "$folder" ] || fail "$2: $folder was left behind"
+  done
+}
+expect_loadable() {
+  output="$("$wine" "$host" info "$bundle_win" 2>&1)" || fail "$1: the host cannot load the installed bundle: $output"
+  echo "$output" | grep -q 'module: C:\\Program Files\\Common Files\\VST3\\Zorvani.vst3' ||
+    fail "$1: the host loaded another module: $output"
+  echo "$output" | grep -q '^classes: 2' || fail "$1: the installed bundle offers no two classes: $output"
+}
+
+"$wine" "$scratch/earlier-setup.exe" /S || fail "the silent installation of the earlier version failed"
+expect_installed "$earlier" "the earlier version"
+[ "$(registered_version)" = "0.0.1" ] || fail "the earlier version registered version $(registered_version)"
+
+"$wine" "$setup" /S || fail "the silent installation over the earlier version failed"
+expect_installed "$built_bundle" "the upgrade"
 cmp -s "$bundle/Contents/x86_64-win/Zorvani.vst3" "$built_module" || fail "the installed module is not the built one"
+[ "$(registered_version)" = "$version" ] || fail "the upgrade registered version $(registered_version), not $version"
 "$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -q 'Uninstall.exe' ||
   fail "no uninstaller registered under $key"
+expect_loadable "the upgrade"
 
-output="$("$wine" "$host" info 'C:\Program Files\Common Files\VST3\Zorvani.vst3' 2>&1)" ||
-  fail "the host cannot load the installed bundle: $output"
-echo "$output" | grep -q 'module: C:\\Program Files\\Common Files\\VST3\\Zorvani.vst3' ||
-  fail "the host loaded another module: $output"
-echo "$output" | grep -q '^classes: 2' || fail "the installed bundle offers no two classes: $output"
+# Another version's installer while a program holds a file of the installed bundle: the module
+# loaded as a DAW loads it, or moduleinfo.json opened without sharing its deletion.
+for held in 'load Contents\x86_64-win\Zorvani.vst3' 'open Contents\Resources\moduleinfo.json'; do
+  how="${held%% *}" file="${held#* }"
+  touch "$holder_stop"
+  "$wine" "$holder" "$how" "$bundle_win\\$file" "Z:$holder_stop" >"$scratch/holder.out" 2>&1 &
+  holder_pid=$!
+  waited=0
+  until grep -qs held "$scratch/holder.out" || [ "$waited" -ge 300 ] || ! kill -0 "$holder_pid" 2>/dev/null; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  grep -qs held "$scratch/holder.out" || fail "the file holder could not $how $file: $(cat "$scratch/holder.out")"
+  status=0
+  "$wine" "$scratch/earlier-setup.exe" /S || status=$?
+  rm -f "$holder_stop"
+  wait "$holder_pid" || fail "the file holder failed: $(cat "$scratch/holder.out")"
+  [ "$status" -eq 2 ] || fail "an installation while a program holds ($how) $file ended with exit code $status, not 2"
+  expect_installed "$built_bundle" "an installation while $file was held ($how)"
+  [ "$(registered_version)" = "$version" ] ||
+    fail "a refused installation registered version $(registered_version)"
+  expect_loadable "after a refused installation ($how $file)"
+done
 
 # The uninstaller runs a copy of itself from the temporary folder and returns at once: wait for it.
 "$wine" 'C:\Program Files\Zorvani\Uninstall.exe' /S || fail "the silent uninstall failed"
@@ -42,4 +109,4 @@ while { [ -e "$bundle" ] || registered; } && [ "$waited" -lt 60 ]; do
 done
 [ ! -e "$bundle" ] || fail "the uninstall left $bundle"
 if registered; then fail "the uninstall left $key"; fi
-echo "installer_test: installed, loaded and uninstalled"
+echo "installer_test: upgraded, refused while in use, loaded and uninstalled"
