@@ -5,7 +5,7 @@
 // chunks and the same bytes.
 #include "fuzzsupport.h"
 
-#include "standalone/presetfile.h"
+#include "presets/presetfile.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
