@@ -5,9 +5,9 @@
 #                                       Contents/Resources/Snapshots, moduleinfo.json)
 #   build/windows/zorvani-host.exe      the command-line host
 #   build/windows/Zorvani-<version>-win64-setup.exe and Zorvani-<version>-win64.zip
-# The editor's snapshots in the bundle are drawn by the snapshot tool of a native build, the
-# same program and the same files as in the Linux bundle: by default a build of that tool alone
-# in build/native-tools; ZORVANI_NATIVE_BUILD=<folder> names a configured native build to take
+# The editor's snapshots in the bundle are drawn by the snapshot tool of a native build and the
+# factory presets written by its preset tool, the same programs and the same files as on Linux:
+# by default a build of those tools alone in build/native-tools; ZORVANI_NATIVE_BUILD=<folder> names a configured native build to take
 # it from instead (scripts/test.sh passes its release build).
 # Extra arguments go to CMake's configure step (e.g. -DZORVANI_TESTS=OFF).
 # `ctest --test-dir build/windows` then runs the Windows tests under wine.
@@ -24,10 +24,11 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DZORVANI_TESTS=OFF $launcher
 fi
 # Brought up to date even in a build made by someone else: the snapshots follow the source.
-cmake --build "$native" -j "$jobs" --target zorvani-snapshot
+cmake --build "$native" -j "$jobs" --target zorvani-snapshot zorvani-presets
 snapshot_tool="$(cd "$native" && pwd)/tools/zorvani-snapshot"
+preset_tool="$(cd "$native" && pwd)/tools/zorvani-presets"
 
 # shellcheck disable=SC2086
 cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DZORVANI_SNAPSHOT_TOOL="$snapshot_tool" $launcher "$@"
+  -DZORVANI_SNAPSHOT_TOOL="$snapshot_tool" -DZORVANI_PRESET_TOOL="$preset_tool" $launcher "$@"
 cmake --build build/windows -j "$jobs"

@@ -11,6 +11,7 @@ wine="${ZORVANI_WINE:-/usr/lib/wine/wine64}"
 export WINEDEBUG=-all
 common="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$common/Zorvani.vst3"
+presets="$WINEPREFIX/drive_c/ProgramData/VST3 Presets/Zorvani/Zorvani"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvani'
 fail() { echo "installer_test: $*" >&2; exit 1; }
 
@@ -23,6 +24,9 @@ for file in Contents/x86_64-win/Zorvani.vst3 Contents/Resources/moduleinfo.json 
   [ -f "$bundle/$file" ] || fail "the installation lacks Zorvani.vst3/$file"
 done
 cmp -s "$bundle/Contents/x86_64-win/Zorvani.vst3" "$built_module" || fail "the installed module is not the built one"
+for preset in Init "Unison Quartet" "Drum Gates"; do
+  [ -s "$presets/$preset.vstpreset" ] || fail "the installation lacks the factory preset $presets/$preset.vstpreset"
+done
 "$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -q 'Uninstall.exe' ||
   fail "no uninstaller registered under $key"
 
@@ -41,5 +45,6 @@ while { [ -e "$bundle" ] || registered; } && [ "$waited" -lt 60 ]; do
   waited=$((waited + 1))
 done
 [ ! -e "$bundle" ] || fail "the uninstall left $bundle"
+[ ! -e "$presets" ] || fail "the uninstall left $presets"
 if registered; then fail "the uninstall left $key"; fi
 echo "installer_test: installed, loaded and uninstalled"
