@@ -90,6 +90,8 @@ enum class Kind
 	kKnob,
 	kValueField,
 	kOptionMenu,
+	kPresetMenu,
+	kNameField,
 	kWordmark
 };
 
@@ -218,6 +220,23 @@ void checkRow (const Row& row, EditControllerEx1& controller)
 			EXPECT_EQ (menu->getFrameColor (), kBorder);
 			break;
 		}
+		case Kind::kPresetMenu:
+		{
+			auto* menu = dynamic_cast<UI::COptionMenu*> (view);
+			ASSERT_NE (menu, nullptr);
+			EXPECT_EQ (menu->getBackColor (), kPanel);
+			EXPECT_EQ (menu->getFrameColor (), kBorder);
+			break;
+		}
+		case Kind::kNameField:
+		{
+			auto* field = dynamic_cast<UI::CTextEdit*> (view);
+			ASSERT_NE (field, nullptr);
+			EXPECT_EQ (field->getFontColor (), kText);
+			EXPECT_EQ (field->getHoriAlign (), UI::kLeftText);
+			EXPECT_EQ (field->getFont ()->getSize (), 10);
+			break;
+		}
 	}
 }
 
@@ -288,6 +307,15 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	rows.push_back (
 	    {"SEND ALL", frame, CRect (572, 12, 668, 34), Kind::kTextButton, "SEND ALL", 30, kPanel, kAccent, kText});
 	rows.push_back ({"zoom menu", frame, CRect (676, 12, 740, 34), Kind::kOptionMenu, {}, 90});
+	// The preset bar between the tabs and SEND ALL
+	rows.push_back ({"previous preset", frame, CRect (306, 12, 324, 34), Kind::kTextButton, "<", 94, kPanel, kAccent,
+	                 kText});
+	rows.push_back ({"preset menu", frame, CRect (326, 12, 452, 34), Kind::kPresetMenu, {}, 93});
+	rows.push_back ({"next preset", frame, CRect (454, 12, 472, 34), Kind::kTextButton, ">", 95, kPanel, kAccent,
+	                 kText});
+	rows.push_back ({"preset name", frame, CRect (476, 12, 528, 34), Kind::kNameField, {}, 96});
+	rows.push_back ({"save preset", frame, CRect (530, 12, 566, 34), Kind::kTextButton, "SAVE", 97, kPanel, kAccent,
+	                 kText});
 
 	// Synth page
 	for (int32 c = 0; c < 4; ++c)
@@ -613,7 +641,7 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 	size_t parameterTags = 0;
 	for (const auto& [tag, count] : controlsPerTag)
 		if (tag != kZoomMenuTag && tag != kSynthTabTag && tag != kGatesTabTag &&
-		    !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
+		    !(tag >= kPresetMenuTag && tag <= kSavePresetTag) && !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
 			parameterTags += count > 0 ? 1 : 0;
 	EXPECT_EQ (parameterTags, static_cast<size_t> (direct.controller->getParameterCount () - 5));
 }

@@ -221,6 +221,8 @@ void ZorvaniEditor::close ()
 		frame->forget ();
 		frame = nullptr;
 	}
+	// The bar listens to its views: it goes after them.
+	presetBar.reset ();
 }
 
 //------------------------------------------------------------------------
@@ -308,6 +310,11 @@ void ZorvaniEditor::buildHeader ()
 			current = i; // the first factor equal to the zoom, else 100%
 	views.zoomMenu->setCurrent (current, true);
 	frame->addView (views.zoomMenu);
+
+	ZorvaniController* owner = zorvaniController ();
+	presetBar = std::make_unique<PresetBar> (*controller, owner ? owner->editorPresetPath : presetPathWithoutController,
+	                                         presetFolders ());
+	presetBar->build (*frame, CRect (306, 12, 566, 34));
 }
 
 //------------------------------------------------------------------------
@@ -373,6 +380,8 @@ void ZorvaniEditor::parameterChanged (ParamID id, ParamValue value)
 	int32 gate, field;
 	if (decodeGateParamId (id, gate, field) && field == kGateMode)
 		refreshGateStrip (static_cast<uint32> (gate));
+	if (presetBar)
+		presetBar->parameterChanged (id);
 }
 
 void ZorvaniEditor::componentStateRestored ()
@@ -386,6 +395,8 @@ void ZorvaniEditor::componentStateRestored ()
 	for (uint32 g = 0; g < kNumGates; ++g)
 		refreshGateStrip (g);
 	refreshSendAllStatus ();
+	if (presetBar)
+		presetBar->componentStateRestored ();
 	if (ZorvaniController* owner = zorvaniController ())
 	{
 		if (owner->editorPage != page)

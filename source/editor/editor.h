@@ -5,6 +5,7 @@
 // controller's notifications.
 #pragma once
 
+#include "editor/presetbar.h"
 #include "plugin/iparameterobserver.h"
 #include "device/paramids.h"
 #include "device/steps.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Zorvani {
@@ -76,6 +78,8 @@ public:
 	UI::CTextEdit* getValueEdit (Steinberg::Vst::ParamID id) const;
 	UI::CTextButton* getSendAllButton () const { return views.sendAllButton; }
 	UI::COptionMenu* getZoomMenu () const { return views.zoomMenu; }
+	/** The header's preset bar while the editor is open. */
+	PresetBar* getPresetBar () const { return presetBar.get (); }
 
 	OBJ_METHODS (ZorvaniEditor, ToolkitEditorView)
 	DEFINE_INTERFACES
@@ -155,6 +159,9 @@ private:
 	double zoom = 1.0;
 	int32 page = 0;
 	Views views;
+	std::unique_ptr<PresetBar> presetBar;
+	/** The current preset's file when the controller is not a ZorvaniController to keep it. */
+	std::string presetPathWithoutController;
 	bool registeredAsObserver = false;
 };
 

@@ -8,6 +8,7 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <string>
 #include <vector>
 
 namespace Zorvani {
@@ -64,6 +65,8 @@ public:
 	// with the project as the controller's own state.
 	double editorZoom = 1.0;
 	int32 editorPage = 0;
+	/** The file of the preset the editor's preset bar last applied or saved; empty for none. */
+	std::string editorPresetPath;
 
 	OBJ_METHODS (ZorvaniController, EditControllerEx1)
 	DEFINE_INTERFACES
