@@ -10,10 +10,13 @@
 #include "host/editorwindow.h"
 #include "host/hostsession.h"
 #include "device/paramids.h"
+#include "editor/presetbar.h"
+#include "presets/presetlibrary.h"
 #include "support/editorprobe.h"
 #include "support/xserver.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +77,11 @@ protected:
 		ASSERT_TRUE (server->isRunning ());
 		// The plug-in's window, xdotool and this probe all find the private server through DISPLAY.
 		::setenv ("DISPLAY", server->getName ().c_str (), 1);
+		// The preset bar reads the build's factory presets and a user folder of the test's own.
+		userPresets = std::filesystem::path (::testing::TempDir ()) / "zorvani-editorwindow-user-presets";
+		std::filesystem::remove_all (userPresets);
+		::setenv ("ZORVANI_USER_PRESETS", userPresets.c_str (), 1);
+		::setenv ("ZORVANI_FACTORY_PRESETS", ZORVANI_FACTORY_PRESETS, 1);
 		probe = XOpenDisplay (nullptr);
 		ASSERT_NE (probe, nullptr);
 
@@ -95,6 +104,7 @@ protected:
 		if (probe)
 			XCloseDisplay (probe);
 		server.reset ();
+		std::filesystem::remove_all (userPresets);
 	}
 
 	IEditController* controller () const { return session->getController (); }
@@ -207,6 +217,7 @@ protected:
 
 	std::unique_ptr<TestSupport::PrivateXServer> server;
 	Display* probe = nullptr;
+	std::filesystem::path userPresets;
 	std::unique_ptr<Host::ProcessorSession> processor;
 	std::unique_ptr<Host::ControllerSession> session;
 	RecordingComponentHandler handler;
@@ -667,6 +678,66 @@ TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)
 		EXPECT_EQ (handler.performedValues (ayVoice).back (), c.defaultValue) << "gate " << c.gate;
 		EXPECT_EQ (Host::valueText (controller (), ayVoice, controller ()->getParamNormalized (ayVoice)), c.shown);
 	}
+}
+
+
+//------------------------------------------------------------------------
+// The preset bar
+
+TEST_F (EditorWindowTest, PresetMenuNextPreviousAndSaveWithRealClicks)
+{
+	openEditor ();
+	const ParamID gateMode = gateParamId (0, kGateMode);
+	const ParamID envContinue = chipParamId (0, kEnvContinue);
+
+	// The pop-up list opens under the menu, the factory library by name; rows of 20 units from
+	// y 35: the third, "Drum Gates", is centred at y 85. Its gates follow notes.
+	click (kPresetMenu);
+	ASSERT_TRUE (waitFor ([this] { return pixel (326, 200) == kBorder; })) << "pop-up list not drawn";
+	click ({kPresetMenu.x, 85});
+	ASSERT_TRUE (waitForEdits (gateMode, 1));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 1.0);
+	EXPECT_EQ (handler.edits ().front ().kind, Kind::kStartGroup);
+	EXPECT_TRUE (waitFor ([this] { return handler.edits ().back ().kind == Kind::kFinishGroup; }));
+
+	// Next is "Envelope Buzz": envelopes on, the gates back on their voices.
+	click (kNextPreset);
+	ASSERT_TRUE (waitForEdits (envContinue, 1));
+	ASSERT_TRUE (waitForEdits (gateMode, 2));
+	EXPECT_EQ (handler.performedValues (envContinue).back (), 1.0);
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 0.0);
+
+	// Previous twice: "Drum Gates" again, then "Clock Dividers".
+	click (kPreviousPreset);
+	ASSERT_TRUE (waitForEdits (gateMode, 3));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 1.0);
+	click (kPreviousPreset);
+	ASSERT_TRUE (waitForEdits (gateMode, 4));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 0.5);
+
+	// Save under a typed name: the file lands in the user's folder with the parameters.
+	click (kPresetName);
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	for (int i = 0; i < 20; ++i)
+		xdotool ("key BackSpace");
+	xdotool ("type Mine");
+	xdotool ("key Return");
+	click (kSavePreset);
+	const std::filesystem::path saved = userPresets / "Mine.vstpreset";
+	ASSERT_TRUE (waitFor ([&] { return std::filesystem::exists (saved); })) << "nothing saved";
+	PresetContents contents;
+	std::string why;
+	ASSERT_TRUE (readPresetFile (saved.string (), contents, why)) << why;
+	EXPECT_EQ (metaInfoValue (contents.metaInfo, "Name"), "Mine");
+	DeviceState state;
+	Steinberg::MemoryStream stream (contents.componentState.data (),
+	                                static_cast<Steinberg::TSize> (contents.componentState.size ()));
+	ASSERT_TRUE (state.readFrom (&stream));
+	EXPECT_EQ (state.gates[0].mode, 1) << "the clock mode of the preset applied last";
+
+	// The bar's own controls are no parameters: the host hears of no gesture on them.
+	for (int32 tag = kPresetMenuTag; tag <= kSavePresetTag; ++tag)
+		EXPECT_TRUE (handler.describedEdits (static_cast<ParamID> (tag)).empty ()) << "tag " << tag;
 }
 
 } // namespace
