@@ -250,7 +250,8 @@ TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
 		Rgb color;
 	} probes[] = {
 	    {"frame background", {4, 4}, kBackground},
-	    {"background between the tabs and SEND ALL", {400, 23}, kBackground},
+	    {"background between the tabs and the preset bar", {303, 23}, kBackground},
+	    {"preset menu back", {330, 16}, kPanel},
 	    {"selected synth tab face", {186, 16}, kAccent},
 	    {"unselected gates tab face", {246, 16}, kPanel},
 	    {"SEND ALL face", {576, 16}, kPanel},
@@ -434,7 +435,7 @@ TEST_F (EditorWindowTest, SendAllTooltipAppearsOnceThePointerHasRestedASecond)
 	EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (950));
 	EXPECT_TRUE (window->saveScreenshot (::testing::TempDir () + "zorvani_editor_tooltip.png"));
 	// It goes with the next movement.
-	xdotool (at ({400, 23}));
+	xdotool (at ({303, 23}));
 	EXPECT_TRUE (waitFor ([&] { return tooltipPixels () == 0; }));
 }
 

@@ -348,7 +348,8 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 	// Points in the middle of areas: wine draws shapes without antialiasing, its edges may differ.
 	const Probe synthPage[] = {
 	    {"frame background", {4, 4}, kBackground},
-	    {"background between the tabs and SEND ALL", {400, 23}, kBackground},
+	    {"background between the tabs and the preset bar", {303, 23}, kBackground},
+	    {"preset menu back", {330, 16}, kPanel},
 	    {"selected synth tab face", {186, 16}, kAccent},
 	    {"unselected gates tab face", {246, 16}, kPanel},
 	    {"SEND ALL face", {576, 16}, kPanel},
