@@ -552,6 +552,40 @@ TEST_F (EditorWindowTest, SlotEightThenLoadSendsTheSlotAndOnePulse)
 	EXPECT_EQ (pixel (kSlot8Face.x, kSlot8Face.y), kAccent);
 }
 
+TEST_F (EditorWindowTest, SaveAsksBeforeItOverwritesTheDevicesSlot)
+{
+	openEditor ();
+	showGatesPage ();
+	static constexpr Point kSlot4 {205, 585};
+	static constexpr Point kSave {429, 585};
+	static constexpr Point kYes {666, 585};
+	static constexpr Point kYesFace {648, 579};
+	static constexpr Point kNo {714, 585};
+	click (kSlot4);
+	ASSERT_TRUE (waitForEdits (kSlotId, 1));
+
+	// SAVE asks first: the answers appear where the hint was, and nothing reaches the device.
+	click (kSave);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kControl; })) << "no question";
+	EXPECT_TRUE (handler.performedValues (kSaveSlotId).empty ());
+	click (kYes);
+	ASSERT_TRUE (waitForEdits (kSaveSlotId, 2));
+	EXPECT_EQ (handler.performedValues (kSaveSlotId), (std::vector<ParamValue> {1.0, 0.0}));
+	EXPECT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kBackground; })) << "question stays";
+
+	// NO, or any other control, leaves the slot alone.
+	click (kSave);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kControl; }));
+	click (kNo);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kBackground; }));
+	click (kSave);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kControl; }));
+	click (kSlot4);
+	ASSERT_TRUE (waitForEdits (kSlotId, 2));
+	EXPECT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kBackground; }));
+	EXPECT_EQ (handler.performedValues (kSaveSlotId).size (), 2u) << "one save, the one answered YES";
+}
+
 // Chip 1's Volume cell: knob frame 315..357 x 65..107, value field 308..364 x 120..133.
 constexpr Point kVolumeKnob {336, 86};
 

@@ -314,6 +314,7 @@ void ZorvaniEditor::buildHeader ()
 	ZorvaniController* owner = zorvaniController ();
 	presetBar = std::make_unique<PresetBar> (*controller, owner ? owner->editorPresetPath : presetPathWithoutController,
 	                                         presetFolders ());
+	presetBar->onDone = [this] (const std::string& text) { showStatus (text); };
 	presetBar->build (*frame, CRect (306, 12, 566, 34));
 }
 

@@ -40,6 +40,9 @@ constexpr int32 kZoomMenuTag = 90;
 constexpr int32 kSynthTabTag = 91;
 constexpr int32 kGatesTabTag = 92;
 constexpr int32 kSlotButtonTagBase = 1031;
+// The answers to the question SAVE asks before it overwrites a slot of the device.
+constexpr int32 kOverwriteSlotTag = 98;
+constexpr int32 kKeepSlotTag = 99;
 
 class ZorvaniEditor : public ToolkitEditorView,
                       public UI::IControlListener,
@@ -80,6 +83,10 @@ public:
 	UI::COptionMenu* getZoomMenu () const { return views.zoomMenu; }
 	/** The header's preset bar while the editor is open. */
 	PresetBar* getPresetBar () const { return presetBar.get (); }
+	/** What the status line at the foot of both pages says: the time and what was just sent. */
+	std::string getStatusText () const;
+	/** The question SAVE asks before it overwrites a slot; empty while nothing is asked. */
+	std::string getSaveQuestion () const;
 
 	OBJ_METHODS (ZorvaniEditor, ToolkitEditorView)
 	DEFINE_INTERFACES
@@ -117,6 +124,10 @@ private:
 	void onGateModeButton (int32 gate);
 	void onSlotButton (int32 slot);
 	void onTriggerButton (Steinberg::Vst::ParamID id);
+	void askBeforeSavingSlot ();
+	void answerSaveQuestion (bool overwrite);
+	bool isAskingBeforeSaving () const;
+	void showStatus (const std::string& text);
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);
 	void sendTriggerPulse (Steinberg::Vst::ParamID id);
 	bool isReleaseOfPushButton (UI::CControl& control) const;
@@ -153,6 +164,11 @@ private:
 		std::array<UI::CTextButton*, kNumSlots> slotButtons {};
 		std::array<UI::CTextButton*, kNumGates> gateModeButtons {};
 		std::array<std::array<UI::CKnob*, kNumGateKnobs>, kNumGates> gateKnobs {};
+		std::array<UI::CTextLabel*, 2> statusLines {}; // one at the foot of each page
+		UI::CTextLabel* saveHint = nullptr;
+		UI::CTextLabel* saveQuestion = nullptr;
+		UI::CTextButton* overwriteSlotButton = nullptr;
+		UI::CTextButton* keepSlotButton = nullptr;
 	};
 
 	double contentScale = 1.0;

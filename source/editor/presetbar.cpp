@@ -158,18 +158,6 @@ std::optional<size_t> PresetBar::currentIndex () const
 	return std::nullopt;
 }
 
-DeviceState PresetBar::parameterState () const
-{
-	DeviceState state;
-	for (int32 index = 0; index < controller.getParameterCount (); ++index)
-	{
-		ParameterInfo info {};
-		if (controller.getParameterInfo (index, info) == kResultOk)
-			state.setNormalized (info.id, controller.getParamNormalized (info.id));
-	}
-	return state;
-}
-
 bool PresetBar::differsFromLoaded () const
 {
 	for (int32 index = 0; index < controller.getParameterCount (); ++index)
@@ -238,6 +226,8 @@ bool PresetBar::load (size_t index)
 	const DeviceState state = stateOf (contents);
 	applyChangedValues (state);
 	setCurrent (entry.path, state);
+	if (onDone)
+		onDone ("Applied the preset \"" + entry.name + "\"");
 	return true;
 }
 
@@ -269,7 +259,7 @@ bool PresetBar::save (const std::string& name)
 		showMessage ("No folder to save in", "There is no folder for your presets");
 		return false;
 	}
-	const DeviceState state = parameterState ();
+	const DeviceState state = deviceStateOfParameters (controller);
 	PresetContents contents;
 	contents.componentState = streamOf (state);
 	contents.metaInfo = presetMetaInfo (name, "User", "");
@@ -284,6 +274,8 @@ bool PresetBar::save (const std::string& name)
 	for (const PresetEntry& entry : presets)
 		if (!entry.factory && entry.name == name)
 			setCurrent (entry.path, state);
+	if (onDone)
+		onDone ("Saved the preset \"" + name + "\"");
 	return true;
 }
 

@@ -58,6 +58,9 @@ public:
 	/** Saves the parameters as the user's preset name; false, with the message shown, when not. */
 	bool save (const std::string& name);
 
+	/** Told what was just done (a preset applied or saved), for the editor's status line. */
+	std::function<void (const std::string&)> onDone;
+
 	const std::vector<PresetEntry>& entries () const { return presets; }
 	/** The name, with " *" when the parameters differ from the preset, or the last message. */
 	const std::string& shownText () const { return shown; }
@@ -71,7 +74,6 @@ public:
 
 private:
 	std::optional<size_t> currentIndex () const;
-	DeviceState parameterState () const;
 	bool differsFromLoaded () const;
 	void applyChangedValues (const DeviceState& state);
 	void setCurrent (const std::string& path, const DeviceState& state);
