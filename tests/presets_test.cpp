@@ -134,6 +134,50 @@ TEST (FactoryLibrary, EachPresetHoldsExactlyWhatItsSourceSaysAndHostsListItByNam
 }
 
 //------------------------------------------------------------------------
+// Where presets are looked for
+
+void unsetEnvironment (const char* name)
+{
+#ifdef _WIN32
+	_putenv_s (name, "");
+#else
+	::unsetenv (name);
+#endif
+}
+
+#ifdef _WIN32
+bool endsWith (const std::string& text, const std::string& end)
+{
+	return text.size () >= end.size () && text.compare (text.size () - end.size (), end.size (), end) == 0;
+}
+#endif
+
+TEST (PresetFolders, TheFoldersHostsUseUnlessOthersAreGiven)
+{
+	unsetEnvironment ("ZORVANI_USER_PRESETS");
+	unsetEnvironment ("ZORVANI_FACTORY_PRESETS");
+	const PresetFolders platform = presetFolders ();
+#ifdef _WIN32
+	// The system's own Documents and ProgramData folders, wherever they are.
+	EXPECT_TRUE (endsWith (platform.user, "\\VST3 Presets\\Zorvani\\Zorvani")) << platform.user;
+	EXPECT_NE (platform.user.find (":\\"), std::string::npos) << platform.user;
+	ASSERT_EQ (platform.factory.size (), 1u);
+	EXPECT_TRUE (endsWith (platform.factory[0], "ProgramData\\VST3 Presets\\Zorvani\\Zorvani")) << platform.factory[0];
+	const char separator = ';';
+#else
+	EXPECT_EQ (platform.user, std::string (std::getenv ("HOME")) + "/.vst3/presets/Zorvani/Zorvani");
+	EXPECT_EQ (platform.factory, (std::vector<std::string> {"/usr/share/vst3/presets/Zorvani/Zorvani",
+	                                                         "/usr/local/share/vst3/presets/Zorvani/Zorvani"}));
+	const char separator = ':';
+#endif
+	setEnvironment ("ZORVANI_USER_PRESETS", "mine");
+	setEnvironment ("ZORVANI_FACTORY_PRESETS", std::string ("one") + separator + separator + "two");
+	const PresetFolders given = presetFolders ();
+	EXPECT_EQ (given.user, "mine");
+	EXPECT_EQ (given.factory, (std::vector<std::string> {"one", "two"}));
+}
+
+//------------------------------------------------------------------------
 // The preset bar through a host's edit path
 
 /** What a host does: an editor on a controller, its edits handed to the bundle's processor. */
