@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows installer under wine: installs silently into the prefix's
-# %CommonProgramFiles%\VST3, registers its uninstaller, the command-line host
-# loads the installed bundle, and the silent uninstall takes everything away.
+# %CommonProgramFiles%\VST3 and the factory presets into its %PROGRAMDATA%\VST3 Presets,
+# registers its uninstaller, the command-line host loads the installed bundle, and the
+# silent uninstall takes everything away.
 #   installer_test.sh SETUP.EXE HOST.EXE BUILT_MODULE
 # with WINEPREFIX set (and the wine session running).
 set -eu
