@@ -133,6 +133,43 @@ TEST (FactoryLibrary, EachPresetHoldsExactlyWhatItsSourceSaysAndHostsListItByNam
 	}
 }
 
+TEST (FactoryLibrary, SourceFaultsStopTheBuildWithTheirLine)
+{
+	const struct
+	{
+		const char* text;
+		const char* reason; // empty: the source is good
+	} cases[] = {
+	    {"name: A\n2001 = Clock\nGate 1B Mode = Note\nChip 4 Volume = 55\n", ""},
+	    {"category: X\n", "line 1: the preset has no name"},
+	    {"name: A\nname: B\n", "line 2: 'name:' given twice"},
+	    {"name: A\nloud\n", "line 2: neither"},
+	    {"name: A\nChip 1 Volume =\n", "line 2: a parameter needs a name and a value"},
+	    {"name: A\nChip 5 Volume = 10\n", "line 2: no parameter is called 'Chip 5 Volume'"},
+	    {"name: A\n# a comment\nVoice 1A Note Channel = 13\n", "line 3: 'Voice 1A Note Channel' cannot be '13'"},
+	    {"name: A\nChip 1 Volume = 50 %\n", "line 2: 'Chip 1 Volume' cannot be '50 %'"},
+	    {"name: A\nGate 1A Mode = Clocks\n", "line 2: 'Clocks' is no value of 'Gate 1A Mode'"},
+	    {"name: A\nGate 1A Mode = Clock\n2001 = Note\n", "line 3: '2001' is given twice"},
+	    {"name: A\nSlot = 3\n", "line 2: 'Slot' is no part of the device's state"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.text);
+		PresetSource source;
+		DeviceState state;
+		std::string why;
+		const bool good = parsePresetSource (c.text, source, why) && presetSourceState (source, state, why);
+		EXPECT_EQ (good, std::string (c.reason).empty ());
+		EXPECT_EQ (why.rfind (c.reason, 0), 0u) << why;
+		if (good)
+		{
+			EXPECT_EQ (state.gates[0].mode, 1);
+			EXPECT_EQ (state.gates[1].mode, 2);
+			EXPECT_NEAR (state.chips[3].volume, 0.55, 1e-9);
+		}
+	}
+}
+
 //------------------------------------------------------------------------
 // Where presets are looked for
 

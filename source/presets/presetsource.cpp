@@ -121,8 +121,12 @@ bool presetSourceState (const PresetSource& source, DeviceState& state, std::str
 		String128 text {};
 		utf8ToUtf16 (value.text.c_str (), text, 128);
 		ParamValue normalized = 0;
-		if (controller->getParamValueByString (id, text, normalized) != kResultOk ||
-		    shownText (*controller, id, normalized) != value.text)
+		if (controller->getParamValueByString (id, text, normalized) != kResultOk)
+		{
+			ok = lineError (why, value.line, "'" + value.text + "' is no value of '" + value.parameter + "'");
+			break;
+		}
+		if (shownText (*controller, id, normalized) != value.text)
 		{
 			ok = lineError (why, value.line,
 			                "'" + value.parameter + "' cannot be '" + value.text + "' (the nearest value shows as '" +
