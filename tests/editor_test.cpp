@@ -312,14 +312,14 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	    {"SEND ALL", frame, CRect (572, 12, 668, 34), Kind::kTextButton, "SEND ALL", 30, kPanel, kAccent, kText});
 	rows.push_back ({"zoom menu", frame, CRect (676, 12, 740, 34), Kind::kOptionMenu, {}, 90});
 	// The preset bar between the tabs and SEND ALL
-	rows.push_back ({"previous preset", frame, CRect (306, 12, 324, 34), Kind::kTextButton, "<", 94, kPanel, kAccent,
-	                 kText});
+	rows.push_back (
+	    {"previous preset", frame, CRect (306, 12, 324, 34), Kind::kTextButton, "<", 94, kPanel, kAccent, kText});
 	rows.push_back ({"preset menu", frame, CRect (326, 12, 452, 34), Kind::kPresetMenu, {}, 93});
-	rows.push_back ({"next preset", frame, CRect (454, 12, 472, 34), Kind::kTextButton, ">", 95, kPanel, kAccent,
-	                 kText});
+	rows.push_back (
+	    {"next preset", frame, CRect (454, 12, 472, 34), Kind::kTextButton, ">", 95, kPanel, kAccent, kText});
 	rows.push_back ({"preset name", frame, CRect (476, 12, 528, 34), Kind::kNameField, {}, 96});
-	rows.push_back ({"save preset", frame, CRect (530, 12, 566, 34), Kind::kTextButton, "SAVE", 97, kPanel, kAccent,
-	                 kText});
+	rows.push_back (
+	    {"save preset", frame, CRect (530, 12, 566, 34), Kind::kTextButton, "SAVE", 97, kPanel, kAccent, kText});
 
 	// Synth page
 	for (int32 c = 0; c < 4; ++c)
@@ -489,17 +489,47 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	                 UI::kRightText,
 	                 10});
 	// The question SAVE asks before it overwrites a slot, hidden until then, in place of the hint.
-	rows.push_back ({"save question", gates, CRect (464, 541, 640, 563), Kind::kLabel, "", -1, kAlert, {}, {}, false,
-	                 UI::kRightText, 10});
+	rows.push_back ({"save question",
+	                 gates,
+	                 CRect (464, 541, 640, 563),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kAlert,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kRightText,
+	                 10});
 	rows.push_back ({"overwrite the slot", gates, CRect (644, 541, 688, 561), Kind::kTextButton, "YES", 98, kControl,
 	                 kToolkitDefault, kAlert});
 	rows.push_back ({"keep the slot", gates, CRect (692, 541, 736, 561), Kind::kTextButton, "NO", 99, kControl,
 	                 kToolkitDefault, kText});
 	// The status line at the foot of each page, empty until something is sent.
-	rows.push_back ({"synth status line", synth, CRect (12, 546, 740, 558), Kind::kLabel, "", -1, kDimText, {}, {},
-	                 false, UI::kLeftText, 10});
-	rows.push_back ({"gates status line", gates, CRect (12, 563, 740, 575), Kind::kLabel, "", -1, kDimText, {}, {},
-	                 false, UI::kLeftText, 10});
+	rows.push_back ({"synth status line",
+	                 synth,
+	                 CRect (12, 546, 740, 558),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 10});
+	rows.push_back ({"gates status line",
+	                 gates,
+	                 CRect (12, 563, 740, 575),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 10});
 	return rows;
 }
 
@@ -657,7 +687,8 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 	size_t parameterTags = 0;
 	for (const auto& [tag, count] : controlsPerTag)
 		if (tag != kZoomMenuTag && tag != kSynthTabTag && tag != kGatesTabTag &&
-		    !(tag >= kPresetMenuTag && tag <= kKeepSlotTag) && !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
+		    !(tag >= kPresetMenuTag && tag <= kKeepSlotTag) &&
+		    !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
 			parameterTags += count > 0 ? 1 : 0;
 	EXPECT_EQ (parameterTags, static_cast<size_t> (direct.controller->getParameterCount () - 5));
 }

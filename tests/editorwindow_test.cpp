@@ -715,7 +715,6 @@ TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)
 	}
 }
 
-
 //------------------------------------------------------------------------
 // The preset bar
 

@@ -80,9 +80,10 @@ std::map<std::string, std::string> shownValues (IEditController* controller)
 	for (int32 index = 0; index < controller->getParameterCount (); ++index)
 	{
 		ParameterInfo info {};
-		if (controller->getParameterInfo (index, info) == kResultOk && info.id != kSendConfigId &&
-		    info.id != kSlotId && info.id != kLoadSlotId && info.id != kSaveSlotId)
-			values[Host::toUtf8 (info.title)] = Host::valueText (controller, info.id, controller->getParamNormalized (info.id));
+		if (controller->getParameterInfo (index, info) == kResultOk && info.id != kSendConfigId && info.id != kSlotId &&
+		    info.id != kLoadSlotId && info.id != kSaveSlotId)
+			values[Host::toUtf8 (info.title)] =
+			    Host::valueText (controller, info.id, controller->getParamNormalized (info.id));
 	}
 	return values;
 }
@@ -204,7 +205,7 @@ TEST (PresetFolders, TheFoldersHostsUseUnlessOthersAreGiven)
 #else
 	EXPECT_EQ (platform.user, std::string (std::getenv ("HOME")) + "/.vst3/presets/Zorvani/Zorvani");
 	EXPECT_EQ (platform.factory, (std::vector<std::string> {"/usr/share/vst3/presets/Zorvani/Zorvani",
-	                                                         "/usr/local/share/vst3/presets/Zorvani/Zorvani"}));
+	                                                        "/usr/local/share/vst3/presets/Zorvani/Zorvani"}));
 	const char separator = ':';
 #endif
 	setEnvironment ("ZORVANI_USER_PRESETS", "mine");
@@ -224,8 +225,8 @@ protected:
 	void SetUp () override
 	{
 		userFolder = fs::path (::testing::TempDir ()) /
-		             ("zorvani-user-presets-" + std::string (
-		                                            ::testing::UnitTest::GetInstance ()->current_test_info ()->name ()));
+		             ("zorvani-user-presets-" +
+		              std::string (::testing::UnitTest::GetInstance ()->current_test_info ()->name ()));
 		fs::remove_all (userFolder);
 		setEnvironment ("ZORVANI_USER_PRESETS", userFolder.u8string ());
 		setEnvironment ("ZORVANI_FACTORY_PRESETS", kBuiltPresets);

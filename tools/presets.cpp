@@ -54,8 +54,8 @@ bool buildPreset (const std::string& sourcePath, const std::string& folder)
 	const std::string stem = std::filesystem::u8path (sourcePath).stem ().u8string ();
 	if (!isValidPresetName (source.name) || stem != source.name)
 	{
-		std::fprintf (stderr, "%s: the name '%s' must be a valid file name and the source's own\n",
-		              sourcePath.c_str (), source.name.c_str ());
+		std::fprintf (stderr, "%s: the name '%s' must be a valid file name and the source's own\n", sourcePath.c_str (),
+		              source.name.c_str ());
 		return false;
 	}
 	// A factory preset the device would refuse is no starting point.

@@ -262,10 +262,7 @@ void ZorvaniEditor::onTriggerButton (ParamID id)
 		                : "Nothing sent: the configuration has problems (see SEND ALL)");
 }
 
-bool ZorvaniEditor::isAskingBeforeSaving () const
-{
-	return views.saveQuestion && views.saveQuestion->isVisible ();
-}
+bool ZorvaniEditor::isAskingBeforeSaving () const { return views.saveQuestion && views.saveQuestion->isVisible (); }
 
 void ZorvaniEditor::askBeforeSavingSlot ()
 {
@@ -273,8 +270,9 @@ void ZorvaniEditor::askBeforeSavingSlot ()
 		return;
 	views.saveQuestion->setText ("Overwrite slot " + std::to_string (selectedSlotNumber (*controller)) +
 	                             " of the device?");
-	for (UI::CView* view : {static_cast<UI::CView*> (views.saveQuestion), static_cast<UI::CView*> (views.overwriteSlotButton),
-	                        static_cast<UI::CView*> (views.keepSlotButton)})
+	for (UI::CView* view :
+	     {static_cast<UI::CView*> (views.saveQuestion), static_cast<UI::CView*> (views.overwriteSlotButton),
+	      static_cast<UI::CView*> (views.keepSlotButton)})
 		view->setVisible (true);
 	views.saveHint->setVisible (false);
 	views.gatesPage->invalid ();
@@ -284,8 +282,9 @@ void ZorvaniEditor::answerSaveQuestion (bool overwrite)
 {
 	if (!isAskingBeforeSaving ())
 		return;
-	for (UI::CView* view : {static_cast<UI::CView*> (views.saveQuestion), static_cast<UI::CView*> (views.overwriteSlotButton),
-	                        static_cast<UI::CView*> (views.keepSlotButton)})
+	for (UI::CView* view :
+	     {static_cast<UI::CView*> (views.saveQuestion), static_cast<UI::CView*> (views.overwriteSlotButton),
+	      static_cast<UI::CView*> (views.keepSlotButton)})
 		view->setVisible (false);
 	views.saveHint->setVisible (true);
 	views.gatesPage->invalid ();

@@ -326,7 +326,9 @@ void PresetBar::updateShown ()
 	if (menu)
 	{
 		menu->setFontColor (currentPath.empty () ? kColorDimText : kColorText);
-		menu->setTooltipText (currentPath.empty () ? "Choose a preset" : edited ? currentPath + " (edited)" : currentPath);
+		menu->setTooltipText (currentPath.empty () ? "Choose a preset"
+		                      : edited             ? currentPath + " (edited)"
+		                                           : currentPath);
 		menu->invalid ();
 	}
 }

@@ -95,11 +95,10 @@ std::vector<std::string> splitList (const std::string& list)
 
 bool lessByName (const PresetEntry& a, const PresetEntry& b)
 {
-	return std::lexicographical_compare (a.name.begin (), a.name.end (), b.name.begin (), b.name.end (),
-	                                     [] (char x, char y) {
-		                                     return std::tolower (static_cast<unsigned char> (x)) <
-		                                            std::tolower (static_cast<unsigned char> (y));
-	                                     });
+	return std::lexicographical_compare (
+	    a.name.begin (), a.name.end (), b.name.begin (), b.name.end (), [] (char x, char y) {
+		    return std::tolower (static_cast<unsigned char> (x)) < std::tolower (static_cast<unsigned char> (y));
+	    });
 }
 
 void addFolder (const std::string& folder, bool factory, std::vector<PresetEntry>& entries)
