@@ -458,16 +458,16 @@ TEST_F (PresetBarTest, SavedPresetReadsBackInAFreshInstanceAndTheMarkFollowsEdit
 	EXPECT_TRUE (bar ().isEdited ());
 	EXPECT_EQ (bar ().shownText (), "Drum Gates *");
 
-	ASSERT_TRUE (bar ().save ("Drums, Moved"));
-	EXPECT_EQ (bar ().shownText (), "Drums, Moved");
-	const fs::path file = userFolder / "Drums, Moved.vstpreset";
+	ASSERT_TRUE (bar ().save ("Drums & Moved"));
+	EXPECT_EQ (bar ().shownText (), "Drums & Moved");
+	const fs::path file = userFolder / "Drums & Moved.vstpreset";
 	ASSERT_TRUE (fs::exists (file));
 
 	// A fresh instance of the bundle reads it back to the same parameters.
 	PresetContents contents;
 	std::string why;
 	ASSERT_TRUE (readPresetFile (file.string (), contents, why)) << why;
-	EXPECT_EQ (metaInfoValue (contents.metaInfo, "Name"), "Drums, Moved");
+	EXPECT_EQ (metaInfoValue (contents.metaInfo, "Name"), "Drums & Moved");
 	Host::ProcessorSession fresh (loadedModule (), kProcessorUID);
 	ASSERT_TRUE (fresh.restoreState (contents.componentState));
 	Host::ControllerSession freshController (loadedModule (), fresh);
@@ -480,12 +480,12 @@ TEST_F (PresetBarTest, SavedPresetReadsBackInAFreshInstanceAndTheMarkFollowsEdit
 
 	// Back to the saved value clears the mark again; the reopened editor still knows the preset.
 	edit (transpose, 0.5);
-	EXPECT_EQ (bar ().shownText (), "Drums, Moved *");
+	EXPECT_EQ (bar ().shownText (), "Drums & Moved *");
 	edit (transpose, 0.75);
-	EXPECT_EQ (bar ().shownText (), "Drums, Moved");
+	EXPECT_EQ (bar ().shownText (), "Drums & Moved");
 	editor->close ();
 	openEditor ();
-	EXPECT_EQ (bar ().shownText (), "Drums, Moved");
+	EXPECT_EQ (bar ().shownText (), "Drums & Moved");
 }
 
 TEST_F (PresetBarTest, NamesThatCannotBeFileNamesAreRefused)
