@@ -56,8 +56,9 @@ endfunction()
 
 # zorvani_windows_packages(target): the installer
 # <name>-<version>-win64-setup.exe (NSIS), which puts the bundle into
-# %CommonProgramFiles%\VST3 and registers an uninstaller, and <name>-<version>-win64.zip,
-# the bundle for manual installs. Both part of `all`.
+# %CommonProgramFiles%\VST3 and the factory presets into %PROGRAMDATA%\VST3 Presets, and
+# registers an uninstaller, and <name>-<version>-win64.zip, the bundle and the presets' folder
+# for manual installs. Both part of `all`.
 find_program(ZORVANI_MAKENSIS makensis REQUIRED)
 
 function(zorvani_windows_packages target)
@@ -76,17 +77,26 @@ function(zorvani_windows_packages target)
     get_target_property(resources_dir ${target} ZORVANI_VST3_RESOURCES_DIR)
     list(APPEND bundle_targets "${resources_dir}/moduleinfo.json")
   endif()
+  # The factory presets (ZorvaniPresets.cmake), when the build writes them: the installer puts
+  # them into %PROGRAMDATA%\VST3 Presets\Zorvani\Zorvani, the zip holds their folder.
+  set(preset_define "")
+  set(zip_contents "${bundle_name}")
+  if(ZORVANI_FACTORY_PRESET_FILES)
+    set(preset_define "-DPRESETS=${ZORVANI_FACTORY_PRESETS_DIR}")
+    file(RELATIVE_PATH preset_root "${bundle_dir}/.." "${CMAKE_BINARY_DIR}/VST3 Presets")
+    list(APPEND zip_contents "${preset_root}")
+  endif()
   add_custom_command(OUTPUT "${setup}"
     COMMAND "${ZORVANI_MAKENSIS}" -V2 "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${bundle_dir}"
-            "-DOUTFILE=${setup}" "${script}"
-    DEPENDS ${bundle_targets} "${script}"
+            ${preset_define} "-DOUTFILE=${setup}" "${script}"
+    DEPENDS ${bundle_targets} ${ZORVANI_FACTORY_PRESET_FILES} "${script}"
     COMMENT "Making the installer ${stem}-setup.exe"
     VERBATIM)
   add_custom_command(OUTPUT "${zip}"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
-    COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip "${bundle_name}"
+    COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip ${zip_contents}
     WORKING_DIRECTORY "${bundle_dir}/.."
-    DEPENDS ${bundle_targets}
+    DEPENDS ${bundle_targets} ${ZORVANI_FACTORY_PRESET_FILES}
     COMMENT "Zipping ${bundle_name} into ${stem}.zip"
     VERBATIM)
   add_custom_target(${target}_packages ALL DEPENDS "${setup}" "${zip}")

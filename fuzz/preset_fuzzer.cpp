@@ -2,10 +2,10 @@
 // state file, and presets DAWs write). A refused file hands out nothing; an
 // accepted one hands out chunks that the processor and both of the
 // controller's readers accept, and written again it reads back to the same
-// chunks and the same bytes.
+// chunks, the same meta information and the same bytes.
 #include "fuzzsupport.h"
 
-#include "standalone/presetfile.h"
+#include "presets/presetfile.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -14,7 +14,7 @@ using namespace Zorvani::Fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-	static const PresetContents untouched {{1, 2, 3}, {4, 5}};
+	static const PresetContents untouched {{1, 2, 3}, {4, 5}, "untouched"};
 	static Processor processor;
 	static Controller controller;
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	if (!readPresetBytes (Bytes (data, data + size), contents, &why))
 	{
 		if (contents.componentState != untouched.componentState ||
-		    contents.controllerState != untouched.controllerState)
+		    contents.controllerState != untouched.controllerState || contents.metaInfo != untouched.metaInfo)
 			fail ("a refused preset changed what the reader hands out");
 		if (why.empty ())
 			fail ("a refused preset gives no reason");
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	PresetContents again;
 	if (written.empty () || !readPresetBytes (written, again))
 		fail ("a preset written from accepted chunks does not read");
-	if (again.componentState != contents.componentState || again.controllerState != contents.controllerState)
+	if (again.componentState != contents.componentState || again.controllerState != contents.controllerState ||
+	    again.metaInfo != contents.metaInfo)
 		fail ("a written preset reads back to other chunks");
 	if (presetBytes (again) != written)
 		fail ("a preset read back writes other bytes");

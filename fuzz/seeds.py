@@ -181,6 +181,11 @@ def presets():
     yield 'extra-chunks', preset([(b'Comp', state), (b'Info', b'<xml/>'), (b'Prog', b'\x00' * 8)])
     yield 'list-missing', preset([(b'Comp', state)], list_id=b'Lost')
     yield 'header-only', preset([(b'Comp', state)])[:48]
+    meta = (b'<?xml version="1.0" encoding="utf-8"?>\n<MetaInfo>\n'
+            b'\t<Attr id="Name" value="A &amp; B" type="string" flags="writeProtected"/>\n</MetaInfo>\n')
+    yield 'meta-info', preset([(b'Comp', state), (b'Info', meta)])
+    yield 'meta-info-beyond-file', preset([(b'Comp', state), (b'Info', meta)],
+                                          entries=[(b'Comp', 48, 908), (b'Info', 1 << 40, len(meta))])
     yield 'empty', b''
 
 

@@ -106,6 +106,8 @@ const char* kindName (RecordingComponentHandler::Kind kind)
 		case RecordingComponentHandler::Kind::kPerform: return "perform";
 		case RecordingComponentHandler::Kind::kEnd: return "end";
 		case RecordingComponentHandler::Kind::kRestart: return "restart";
+		case RecordingComponentHandler::Kind::kStartGroup: return "start group";
+		case RecordingComponentHandler::Kind::kFinishGroup: return "finish group";
 	}
 	return "?";
 }

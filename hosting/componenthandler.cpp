@@ -13,6 +13,11 @@ tresult PLUGIN_API RecordingComponentHandler::queryInterface (const TUID iid, vo
 		*obj = static_cast<IComponentHandler*> (this);
 		return kResultOk;
 	}
+	if (FUnknownPrivate::iidEqual (iid, IComponentHandler2::iid))
+	{
+		*obj = static_cast<IComponentHandler2*> (this);
+		return kResultOk;
+	}
 	*obj = nullptr;
 	return kNoInterface;
 }
@@ -40,6 +45,18 @@ tresult PLUGIN_API RecordingComponentHandler::endEdit (ParamID id)
 tresult PLUGIN_API RecordingComponentHandler::restartComponent (int32 flags)
 {
 	recorded.push_back ({Kind::kRestart, 0, static_cast<ParamValue> (flags)});
+	return kResultOk;
+}
+
+tresult PLUGIN_API RecordingComponentHandler::startGroupEdit ()
+{
+	recorded.push_back ({Kind::kStartGroup, 0, 0});
+	return kResultOk;
+}
+
+tresult PLUGIN_API RecordingComponentHandler::finishGroupEdit ()
+{
+	recorded.push_back ({Kind::kFinishGroup, 0, 0});
 	return kResultOk;
 }
 

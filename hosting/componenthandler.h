@@ -11,7 +11,7 @@
 namespace Zorvani {
 namespace Host {
 
-class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler
+class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
 {
 public:
 	enum class Kind
@@ -19,7 +19,9 @@ public:
 		kBegin,
 		kPerform,
 		kEnd,
-		kRestart
+		kRestart,
+		kStartGroup,
+		kFinishGroup
 	};
 	struct Edit
 	{
@@ -46,6 +48,12 @@ public:
 	Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
 	Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override;
 	Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
+
+	// IComponentHandler2: a group of edits the user made at once (recorded with identifier 0).
+	Steinberg::tresult PLUGIN_API setDirty (Steinberg::TBool) override { return Steinberg::kResultOk; }
+	Steinberg::tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString) override { return Steinberg::kResultFalse; }
+	Steinberg::tresult PLUGIN_API startGroupEdit () override;
+	Steinberg::tresult PLUGIN_API finishGroupEdit () override;
 
 	// Owned by the host, never by the plug-in.
 	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;

@@ -5,10 +5,10 @@
 #                                       Contents/Resources/Snapshots, moduleinfo.json)
 #   build/windows/zorvani-host.exe      the command-line host
 #   build/windows/Zorvani-<version>-win64-setup.exe and Zorvani-<version>-win64.zip
-# The editor's snapshots in the bundle are drawn by the snapshot tool of a native build, the
-# same program and the same files as in the Linux bundle: by default a build of that tool alone
-# in build/release (preset release); ZORVANI_NATIVE_BUILD=<folder> names another configured
-# native build to take it from.
+# The editor's snapshots in the bundle are drawn by the snapshot tool of a native build and the
+# factory presets written by its preset tool, the same programs and the same files as on Linux:
+# by default those of the release preset's build (build/release); ZORVANI_NATIVE_BUILD=<folder>
+# names another configured native build to take them from.
 # Extra arguments go to CMake's configure step (e.g. -DZORVANI_TESTS=OFF).
 # `ctest --test-dir build/windows` then runs the Windows tests under wine.
 set -eu
@@ -24,9 +24,10 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake --preset release -B "$native" $launcher
 fi
 # Brought up to date even in a build made by someone else: the snapshots follow the source.
-cmake --build "$native" -j "$jobs" --target zorvani-snapshot
+cmake --build "$native" -j "$jobs" --target zorvani-snapshot zorvani-presets
 snapshot_tool="$(cd "$native" && pwd)/tools/zorvani-snapshot"
+preset_tool="$(cd "$native" && pwd)/tools/zorvani-presets"
 
 # shellcheck disable=SC2086
-cmake --preset windows -DZORVANI_SNAPSHOT_TOOL="$snapshot_tool" $launcher "$@"
+cmake --preset windows -DZORVANI_SNAPSHOT_TOOL="$snapshot_tool" -DZORVANI_PRESET_TOOL="$preset_tool" $launcher "$@"
 cmake --build --preset windows -j "$jobs"

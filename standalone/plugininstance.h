@@ -4,7 +4,7 @@
 // controller following the processor's state.
 #pragma once
 
-#include "standalone/presetfile.h"
+#include "presets/presetfile.h"
 
 #include "plugin/controller.h"
 

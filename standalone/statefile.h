@@ -4,7 +4,7 @@
 // old file or the new one, whole.
 #pragma once
 
-#include "standalone/presetfile.h"
+#include "presets/presetfile.h"
 
 #include <string>
 #include <vector>

@@ -19,8 +19,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,7 @@ constexpr CColor kDimText {150, 156, 166, 255};
 constexpr CColor kAccent {232, 170, 60, 255};
 constexpr CColor kControl {58, 62, 70, 255};
 constexpr CColor kDarkText {20, 20, 24, 255};
+constexpr CColor kAlert {226, 90, 80, 255};
 constexpr CColor kChipColors[4] = {{0, 255, 0, 255}, {0, 255, 255, 255}, {255, 255, 0, 255}, {255, 192, 203, 255}};
 // A button without a pressed face of the editor's own keeps the toolkit's default pressed look.
 constexpr CColor kToolkitDefault {};
@@ -91,6 +95,8 @@ enum class Kind
 	kKnob,
 	kValueField,
 	kOptionMenu,
+	kPresetMenu,
+	kNameField,
 	kWordmark
 };
 
@@ -219,6 +225,23 @@ void checkRow (const Row& row, EditControllerEx1& controller)
 			EXPECT_EQ (menu->getFrameColor (), kBorder);
 			break;
 		}
+		case Kind::kPresetMenu:
+		{
+			auto* menu = dynamic_cast<UI::COptionMenu*> (view);
+			ASSERT_NE (menu, nullptr);
+			EXPECT_EQ (menu->getBackColor (), kPanel);
+			EXPECT_EQ (menu->getFrameColor (), kBorder);
+			break;
+		}
+		case Kind::kNameField:
+		{
+			auto* field = dynamic_cast<UI::CTextEdit*> (view);
+			ASSERT_NE (field, nullptr);
+			EXPECT_EQ (field->getFontColor (), kText);
+			EXPECT_EQ (field->getHoriAlign (), UI::kLeftText);
+			EXPECT_EQ (field->getFont ()->getSize (), 10);
+			break;
+		}
 	}
 }
 
@@ -289,6 +312,15 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	rows.push_back (
 	    {"SEND ALL", frame, CRect (572, 12, 668, 34), Kind::kTextButton, "SEND ALL", 30, kPanel, kAccent, kText});
 	rows.push_back ({"zoom menu", frame, CRect (676, 12, 740, 34), Kind::kOptionMenu, {}, 90});
+	// The preset bar between the tabs and SEND ALL
+	rows.push_back (
+	    {"previous preset", frame, CRect (306, 12, 324, 34), Kind::kTextButton, "<", 94, kPanel, kAccent, kText});
+	rows.push_back ({"preset menu", frame, CRect (326, 12, 452, 34), Kind::kPresetMenu, {}, 93});
+	rows.push_back (
+	    {"next preset", frame, CRect (454, 12, 472, 34), Kind::kTextButton, ">", 95, kPanel, kAccent, kText});
+	rows.push_back ({"preset name", frame, CRect (476, 12, 528, 34), Kind::kNameField, {}, 96});
+	rows.push_back (
+	    {"save preset", frame, CRect (530, 12, 566, 34), Kind::kTextButton, "SAVE", 97, kPanel, kAccent, kText});
 
 	// Synth page
 	for (int32 c = 0; c < 4; ++c)
@@ -457,6 +489,48 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	                 false,
 	                 UI::kRightText,
 	                 10});
+	// The question SAVE asks before it overwrites a slot, hidden until then, in place of the hint.
+	rows.push_back ({"save question",
+	                 gates,
+	                 CRect (464, 541, 640, 563),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kAlert,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kRightText,
+	                 10});
+	rows.push_back ({"overwrite the slot", gates, CRect (644, 541, 688, 561), Kind::kTextButton, "YES", 98, kControl,
+	                 kToolkitDefault, kAlert});
+	rows.push_back ({"keep the slot", gates, CRect (692, 541, 736, 561), Kind::kTextButton, "NO", 99, kControl,
+	                 kToolkitDefault, kText});
+	// The status line at the foot of each page, empty until something is sent.
+	rows.push_back ({"synth status line",
+	                 synth,
+	                 CRect (12, 546, 740, 558),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 10});
+	rows.push_back ({"gates status line",
+	                 gates,
+	                 CRect (12, 563, 740, 575),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kLeftText,
+	                 10});
 	return rows;
 }
 
@@ -614,6 +688,7 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 	size_t parameterTags = 0;
 	for (const auto& [tag, count] : controlsPerTag)
 		if (tag != kZoomMenuTag && tag != kSynthTabTag && tag != kGatesTabTag &&
+		    !(tag >= kPresetMenuTag && tag <= kKeepSlotTag) &&
 		    !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
 			parameterTags += count > 0 ? 1 : 0;
 	EXPECT_EQ (parameterTags, static_cast<size_t> (direct.controller->getParameterCount () - 5));
@@ -1265,6 +1340,91 @@ TEST (Editor, PagesDrawTheirColoursAndDimming)
 		EXPECT_EQ (trackPixels (1, knob) > 0, knob == 1) << "gate 1B knob " << knob;
 		EXPECT_EQ (trackPixels (0, knob) > 0, knob == 0) << "gate 1A knob " << knob;
 	}
+}
+
+} // namespace
+} // namespace Zorvani
+
+namespace Zorvani {
+namespace {
+
+//------------------------------------------------------------------------
+// The status line and the question before a slot is overwritten
+
+/** A click on a push button as the pointer makes it: pressed and let go over it. */
+void press (UI::CControl* button)
+{
+	ASSERT_NE (button, nullptr);
+	UI::CPoint centre = button->getViewSize ().getCenter ();
+	UI::CButtonState left (UI::kLButton);
+	button->onMouseDown (centre, left);
+	button->onMouseUp (centre, left);
+}
+
+UI::CControl* controlTagged (UI::CViewContainer* container, int32 tag)
+{
+	for (UI::CView* child : container->getChildren ())
+	{
+		if (auto* control = dynamic_cast<UI::CControl*> (child); control && control->getTag () == tag)
+			return control;
+		if (UI::CViewContainer* inner = child->asViewContainer ())
+			if (UI::CControl* found = controlTagged (inner, tag))
+				return found;
+	}
+	return nullptr;
+}
+
+TEST (EditorStatus, StatusLineConfirmsWhatWasSentWithTheTime)
+{
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	UI::CFrame* frame = editor->getFrame ();
+	EXPECT_EQ (editor->getStatusText (), "");
+	const std::string time = "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]  ";
+
+	struct Step
+	{
+		const char* what;
+		int32 tag;
+		std::string status;
+		std::string question;
+	} steps[] = {
+	    {"SEND ALL", kSendConfigId, "Sent the whole configuration to the device", ""},
+	    {"slot 3", kSlotButtonTagBase + 2, "Sent the whole configuration to the device", ""},
+	    {"LOAD", kLoadSlotId, "Asked the device to load slot 3", ""},
+	    {"SAVE", kSaveSlotId, "Asked the device to load slot 3", "Overwrite slot 3 of the device?"},
+	    {"NO", kKeepSlotTag, "Slot 3 of the device left as it was", ""},
+	    {"SAVE", kSaveSlotId, "Slot 3 of the device left as it was", "Overwrite slot 3 of the device?"},
+	    {"YES", kOverwriteSlotTag, "Saved this panel into slot 3 of the device", ""},
+	};
+	for (const Step& step : steps)
+	{
+		SCOPED_TRACE (step.what);
+		press (controlTagged (frame, step.tag));
+		EXPECT_TRUE (std::regex_match (editor->getStatusText (), std::regex (time + step.status)))
+		    << editor->getStatusText ();
+		EXPECT_EQ (editor->getSaveQuestion (), step.question);
+	}
+}
+
+TEST (EditorStatus, StatusLineConfirmsPresetsSavedAndApplied)
+{
+	const std::string userFolder = ::testing::TempDir () + "zorvani-status-user-presets";
+	::setenv ("ZORVANI_USER_PRESETS", userFolder.c_str (), 1);
+	DirectController<> direct;
+	auto editor = openEditor (direct.controller);
+	PresetBar* bar = editor->getPresetBar ();
+	ASSERT_NE (bar, nullptr);
+	const std::string time = "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]  ";
+	ASSERT_TRUE (bar->save ("Status Check"));
+	EXPECT_TRUE (std::regex_match (editor->getStatusText (), std::regex (time + "Saved the preset \"Status Check\"")))
+	    << editor->getStatusText ();
+	ASSERT_TRUE (bar->step (1));
+	EXPECT_TRUE (std::regex_match (editor->getStatusText (), std::regex (time + "Applied the preset \".+\"")))
+	    << editor->getStatusText ();
+	editor->close ();
+	std::remove ((userFolder + "/Status Check.vstpreset").c_str ());
+	std::remove (userFolder.c_str ());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "hosting/editorwindow.h"
 #include "hosting/hostsession.h"
 #include "device/paramids.h"
+#include "editor/presetbar.h"
+#include "presets/presetlibrary.h"
 #include "support/editorprobe.h"
 #include "support/xserver.h"
 
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +79,11 @@ protected:
 		ASSERT_TRUE (server->isRunning ());
 		// The plug-in's window, xdotool and this probe all find the private server through DISPLAY.
 		::setenv ("DISPLAY", server->getName ().c_str (), 1);
+		// The preset bar reads the build's factory presets and a user folder of the test's own.
+		userPresets = std::filesystem::path (::testing::TempDir ()) / "zorvani-editorwindow-user-presets";
+		std::filesystem::remove_all (userPresets);
+		::setenv ("ZORVANI_USER_PRESETS", userPresets.c_str (), 1);
+		::setenv ("ZORVANI_FACTORY_PRESETS", ZORVANI_FACTORY_PRESETS, 1);
 		probe = XOpenDisplay (nullptr);
 		ASSERT_NE (probe, nullptr);
 
@@ -98,6 +106,7 @@ protected:
 		if (probe)
 			XCloseDisplay (probe);
 		server.reset ();
+		std::filesystem::remove_all (userPresets);
 	}
 
 	IEditController* controller () const { return session->getController (); }
@@ -222,6 +231,7 @@ protected:
 
 	std::unique_ptr<TestSupport::PrivateXServer> server;
 	Display* probe = nullptr;
+	std::filesystem::path userPresets;
 	std::unique_ptr<Host::ProcessorSession> processor;
 	std::unique_ptr<Host::ControllerSession> session;
 	RecordingComponentHandler handler;
@@ -255,7 +265,8 @@ TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
 		Rgb color;
 	} probes[] = {
 	    {"frame background", {4, 4}, kBackground},
-	    {"background between the tabs and SEND ALL", {400, 23}, kBackground},
+	    {"background between the tabs and the preset bar", {303, 23}, kBackground},
+	    {"preset menu back", {330, 16}, kPanel},
 	    {"selected synth tab face", {186, 16}, kAccent},
 	    {"unselected gates tab face", {246, 16}, kPanel},
 	    {"SEND ALL face", {576, 16}, kPanel},
@@ -491,7 +502,7 @@ TEST_F (EditorWindowTest, SendAllTooltipAppearsOnceThePointerHasRestedASecond)
 	EXPECT_GE (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (950));
 	EXPECT_TRUE (window->saveScreenshot (::testing::TempDir () + "zorvani_editor_tooltip.png"));
 	// It goes with the next movement.
-	xdotool (at ({400, 23}));
+	xdotool (at ({303, 23}));
 	EXPECT_TRUE (waitFor ([&] { return tooltipPixels () == 0; }));
 }
 
@@ -606,6 +617,40 @@ TEST_F (EditorWindowTest, SlotEightThenLoadSendsTheSlotAndOnePulse)
 	EXPECT_EQ (handler.performedValues (kSlotId).size (), 1u) << "LOAD does not touch the slot";
 	EXPECT_EQ (controller ()->getParamNormalized (kSlotId), 1.0);
 	EXPECT_EQ (pixel (kSlot8Face.x, kSlot8Face.y), kAccent);
+}
+
+TEST_F (EditorWindowTest, SaveAsksBeforeItOverwritesTheDevicesSlot)
+{
+	openEditor ();
+	showGatesPage ();
+	static constexpr Point kSlot4 {205, 585};
+	static constexpr Point kSave {429, 585};
+	static constexpr Point kYes {666, 585};
+	static constexpr Point kYesFace {648, 579};
+	static constexpr Point kNo {714, 585};
+	click (kSlot4);
+	ASSERT_TRUE (waitForEdits (kSlotId, 1));
+
+	// SAVE asks first: the answers appear where the hint was, and nothing reaches the device.
+	click (kSave);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kControl; })) << "no question";
+	EXPECT_TRUE (handler.performedValues (kSaveSlotId).empty ());
+	click (kYes);
+	ASSERT_TRUE (waitForEdits (kSaveSlotId, 2));
+	EXPECT_EQ (handler.performedValues (kSaveSlotId), (std::vector<ParamValue> {1.0, 0.0}));
+	EXPECT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kBackground; })) << "question stays";
+
+	// NO, or any other control, leaves the slot alone.
+	click (kSave);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kControl; }));
+	click (kNo);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kBackground; }));
+	click (kSave);
+	ASSERT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kControl; }));
+	click (kSlot4);
+	ASSERT_TRUE (waitForEdits (kSlotId, 2));
+	EXPECT_TRUE (waitFor ([this] { return pixel (kYesFace.x, kYesFace.y) == kBackground; }));
+	EXPECT_EQ (handler.performedValues (kSaveSlotId).size (), 2u) << "one save, the one answered YES";
 }
 
 // Chip 1's Volume cell: knob frame 315..357 x 65..107, value field 308..364 x 120..133.
@@ -789,6 +834,65 @@ TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)
 		EXPECT_EQ (handler.performedValues (ayVoice).back (), c.defaultValue) << "gate " << c.gate;
 		EXPECT_EQ (Host::valueText (controller (), ayVoice, controller ()->getParamNormalized (ayVoice)), c.shown);
 	}
+}
+
+//------------------------------------------------------------------------
+// The preset bar
+
+TEST_F (EditorWindowTest, PresetMenuNextPreviousAndSaveWithRealClicks)
+{
+	openEditor ();
+	const ParamID gateMode = gateParamId (0, kGateMode);
+	const ParamID envContinue = chipParamId (0, kEnvContinue);
+
+	// The pop-up list opens under the menu, the factory library by name; rows of 20 units from
+	// y 35: the third, "Drum Gates", is centred at y 85. Its gates follow notes.
+	click (kPresetMenu);
+	ASSERT_TRUE (waitFor ([this] { return pixel (326, 200) == kBorder; })) << "pop-up list not drawn";
+	click ({kPresetMenu.x, 85});
+	ASSERT_TRUE (waitForEdits (gateMode, 1));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 1.0);
+	EXPECT_EQ (handler.edits ().front ().kind, Kind::kStartGroup);
+	EXPECT_TRUE (waitFor ([this] { return handler.edits ().back ().kind == Kind::kFinishGroup; }));
+
+	// Next is "Envelope Buzz": envelopes on, the gates back on their voices.
+	click (kNextPreset);
+	ASSERT_TRUE (waitForEdits (envContinue, 1));
+	ASSERT_TRUE (waitForEdits (gateMode, 2));
+	EXPECT_EQ (handler.performedValues (envContinue).back (), 1.0);
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 0.0);
+
+	// Previous twice: "Drum Gates" again, then "Clock Dividers".
+	click (kPreviousPreset);
+	ASSERT_TRUE (waitForEdits (gateMode, 3));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 1.0);
+	click (kPreviousPreset);
+	ASSERT_TRUE (waitForEdits (gateMode, 4));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 0.5);
+
+	// Save under a typed name: the file lands in the user's folder with the parameters.
+	click (kPresetName);
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	for (int i = 0; i < 20; ++i)
+		xdotool ("key BackSpace");
+	xdotool ("type Mine");
+	xdotool ("key Return");
+	click (kSavePreset);
+	const std::filesystem::path saved = userPresets / "Mine.vstpreset";
+	ASSERT_TRUE (waitFor ([&] { return std::filesystem::exists (saved); })) << "nothing saved";
+	PresetContents contents;
+	std::string why;
+	ASSERT_TRUE (readPresetFile (saved.string (), contents, why)) << why;
+	EXPECT_EQ (metaInfoValue (contents.metaInfo, "Name"), "Mine");
+	DeviceState state;
+	Steinberg::MemoryStream stream (contents.componentState.data (),
+	                                static_cast<Steinberg::TSize> (contents.componentState.size ()));
+	ASSERT_TRUE (state.readFrom (&stream));
+	EXPECT_EQ (state.gates[0].mode, 1) << "the clock mode of the preset applied last";
+
+	// The bar's own controls are no parameters: the host hears of no gesture on them.
+	for (int32 tag = kPresetMenuTag; tag <= kSavePresetTag; ++tag)
+		EXPECT_TRUE (handler.describedEdits (static_cast<ParamID> (tag)).empty ()) << "tag " << tag;
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "support/xserver.h"
 
 #include "hosting/controllersession.h"
-#include "standalone/presetfile.h"
+#include "presets/presetfile.h"
 #include "standalone/statefile.h"
 
 #include "plugin/cids.h"

@@ -16,8 +16,17 @@ ToolkitEditorView::ToolkitEditorView (Vst::EditController* editController, ViewR
 
 ToolkitEditorView::~ToolkitEditorView () = default;
 
+// The editor's own controls (menus, tabs, the preset bar) have tags that are no parameters: a
+// host is told of gestures on parameters only.
+bool ToolkitEditorView::isParameterTag (int32_t tag) const
+{
+	return controller && tag >= 0 && controller->getParameterObject (static_cast<Vst::ParamID> (tag));
+}
+
 void ToolkitEditorView::beginEdit (int32_t tag)
 {
+	if (!isParameterTag (tag))
+		return;
 	++openGestures[tag];
 	if (controller)
 		controller->beginEdit (static_cast<Vst::ParamID> (tag));
@@ -25,6 +34,8 @@ void ToolkitEditorView::beginEdit (int32_t tag)
 
 void ToolkitEditorView::endEdit (int32_t tag)
 {
+	if (!isParameterTag (tag))
+		return;
 	auto open = openGestures.find (tag);
 	if (open != openGestures.end () && --open->second == 0)
 		openGestures.erase (open);

@@ -59,6 +59,7 @@ protected:
 private:
 	bool createRunLoop ();
 	void endOpenGestures ();
+	bool isParameterTag (int32_t tag) const;
 
 	std::unique_ptr<UI::IPlatformRunLoop> runLoop;
 	std::map<int32_t, int> openGestures; // tag -> begun and not yet ended

@@ -1,7 +1,8 @@
 ; The Windows installer of the Zorvani plug-in: puts Zorvani.vst3 into the
 ; system's VST 3 folder (%CommonProgramFiles%\VST3), where every Windows VST 3
 ; host looks, and registers an uninstaller. /S installs and uninstalls silently.
-;   makensis -DVERSION=x.y.z -DBUNDLE=<path of Zorvani.vst3> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DBUNDLE=<path of Zorvani.vst3> [-DPRESETS=<folder of .vstpreset files>]
+;            -DOUTFILE=<setup.exe> installer.nsi
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -144,12 +145,30 @@ Section "Zorvani VST 3 plug-in"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The factory presets, where hosts look for the presets every user shares
+; (%PROGRAMDATA%\VST3 Presets\<vendor>\<plug-in>); the user's own are kept in Documents and
+; never touched.
+!ifdef PRESETS
+!define PRESET_FOLDER "VST3 Presets\${PRODUCT}\${PRODUCT}"
+Section "Zorvani factory presets"
+  SetShellVarContext all
+  RMDir /r "$APPDATA\${PRESET_FOLDER}"
+  SetOutPath "$APPDATA\${PRESET_FOLDER}"
+  File "${PRESETS}\*.vstpreset"
+SectionEnd
+!endif
+
 Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   !insertmacro removeFolder "${TARGET}"
   !insertmacro removeFolder "${STAGED}"
   !insertmacro removeFolder "${RETIRED}"
+!ifdef PRESETS
+  RMDir /r "$APPDATA\${PRESET_FOLDER}"
+  RMDir "$APPDATA\VST3 Presets\${PRODUCT}"
+  RMDir "$APPDATA\VST3 Presets"
+!endif
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

@@ -224,6 +224,8 @@ void ZorvaniEditor::close ()
 		frame->forget ();
 		frame = nullptr;
 	}
+	// The bar listens to its views: it goes after them.
+	presetBar.reset ();
 }
 
 //------------------------------------------------------------------------
@@ -307,6 +309,12 @@ void ZorvaniEditor::buildHeader ()
 		views.zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
 	showZoomInMenu ();
 	frame->addView (views.zoomMenu);
+
+	ZorvaniController* owner = zorvaniController ();
+	presetBar = std::make_unique<PresetBar> (*controller, owner ? owner->editorPresetPath : presetPathWithoutController,
+	                                         presetFolders ());
+	presetBar->onDone = [this] (const std::string& text) { showStatus (text); };
+	presetBar->build (*frame, CRect (306, 12, 566, 34));
 }
 
 void ZorvaniEditor::showZoomInMenu ()
@@ -389,6 +397,8 @@ void ZorvaniEditor::parameterChanged (ParamID id, ParamValue value)
 	int32 gate, field;
 	if (decodeGateParamId (id, gate, field) && field == kGateMode)
 		refreshGateStrip (static_cast<uint32> (gate));
+	if (presetBar)
+		presetBar->parameterChanged (id);
 }
 
 void ZorvaniEditor::componentStateRestored ()
@@ -402,6 +412,8 @@ void ZorvaniEditor::componentStateRestored ()
 	for (uint32 g = 0; g < kNumGates; ++g)
 		refreshGateStrip (g);
 	refreshSendAllStatus ();
+	if (presetBar)
+		presetBar->componentStateRestored ();
 	if (ZorvaniController* owner = zorvaniController ())
 	{
 		if (owner->editorPage != page)

@@ -5,6 +5,7 @@
 // controller's notifications.
 #pragma once
 
+#include "editor/presetbar.h"
 #include "plugin/iparameterobserver.h"
 #include "device/paramids.h"
 #include "device/steps.h"
@@ -22,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -46,6 +48,9 @@ constexpr int32 kZoomMenuTag = 90;
 constexpr int32 kSynthTabTag = 91;
 constexpr int32 kGatesTabTag = 92;
 constexpr int32 kSlotButtonTagBase = 1031;
+// The answers to the question SAVE asks before it overwrites a slot of the device.
+constexpr int32 kOverwriteSlotTag = 98;
+constexpr int32 kKeepSlotTag = 99;
 
 class ZorvaniEditor : public ToolkitEditorView,
                       public UI::IControlListener,
@@ -89,6 +94,12 @@ public:
 	UI::CTextEdit* getValueEdit (Steinberg::Vst::ParamID id) const;
 	UI::CTextButton* getSendAllButton () const { return views.sendAllButton; }
 	UI::COptionMenu* getZoomMenu () const { return views.zoomMenu; }
+	/** The header's preset bar while the editor is open. */
+	PresetBar* getPresetBar () const { return presetBar.get (); }
+	/** What the status line at the foot of both pages says: the time and what was just sent. */
+	std::string getStatusText () const;
+	/** The question SAVE asks before it overwrites a slot; empty while nothing is asked. */
+	std::string getSaveQuestion () const;
 
 	OBJ_METHODS (ZorvaniEditor, ToolkitEditorView)
 	DEFINE_INTERFACES
@@ -127,6 +138,10 @@ private:
 	void onGateModeButton (int32 gate);
 	void onSlotButton (int32 slot);
 	void onTriggerButton (Steinberg::Vst::ParamID id);
+	void askBeforeSavingSlot ();
+	void answerSaveQuestion (bool overwrite);
+	bool isAskingBeforeSaving () const;
+	void showStatus (const std::string& text);
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);
 	void sendTriggerPulse (Steinberg::Vst::ParamID id);
 	bool isReleaseOfPushButton (UI::CControl& control) const;
@@ -173,12 +188,20 @@ private:
 		std::array<UI::CTextButton*, kNumSlots> slotButtons {};
 		std::array<UI::CTextButton*, kNumGates> gateModeButtons {};
 		std::array<std::array<UI::CKnob*, kNumGateKnobs>, kNumGates> gateKnobs {};
+		std::array<UI::CTextLabel*, 2> statusLines {}; // one at the foot of each page
+		UI::CTextLabel* saveHint = nullptr;
+		UI::CTextLabel* saveQuestion = nullptr;
+		UI::CTextButton* overwriteSlotButton = nullptr;
+		UI::CTextButton* keepSlotButton = nullptr;
 	};
 
 	double contentScale = 1.0;
 	double zoom = 1.0;
 	int32 page = 0;
 	Views views;
+	std::unique_ptr<PresetBar> presetBar;
+	/** The current preset's file when the controller is not a ZorvaniController to keep it. */
+	std::string presetPathWithoutController;
 	bool registeredAsObserver = false;
 	/** Configuration values shown by their knob and not yet given to the controller. */
 	std::map<Steinberg::Vst::ParamID, double> pendingValues;

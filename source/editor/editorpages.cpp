@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace Zorvani {
@@ -26,6 +27,11 @@ namespace {
 constexpr float kChipDimmedAlpha = 0.4f;
 constexpr float kGateDimmedAlpha = 0.35f;
 constexpr int kKnobSize = 42;
+
+int32 selectedSlotNumber (EditController& controller)
+{
+	return slotIndexOfNormalized (controller.getParamNormalized (kSlotId)) + 1;
+}
 
 const char* const kSendAllReadyTooltip = "Send the channel map and every control value to your Zorvani";
 const char* const kSendAllBlockedHeading = "Nothing will be sent until this is fixed:";
@@ -202,6 +208,11 @@ void ZorvaniEditor::valueChanged (UI::CControl* control)
 			    static_cast<float> (controller->getParamNormalized (static_cast<ParamID> (control->getTag ()))));
 		return;
 	}
+	// Any other control puts the question SAVE asked aside: it would no longer be about what
+	// the user sees.
+	if (isAskingBeforeSaving () && control != views.overwriteSlotButton && control != views.keepSlotButton &&
+	    control->getTag () != kSaveSlotId)
+		answerSaveQuestion (false);
 	auto handler = action->second; // a handler may rebuild nothing, but keep it whole while it runs
 	handler (*control);
 }
@@ -353,7 +364,83 @@ void ZorvaniEditor::onSlotButton (int32 slot)
 	refreshSlotButtons ();
 }
 
-void ZorvaniEditor::onTriggerButton (ParamID id) { sendTriggerPulse (id); }
+void ZorvaniEditor::onTriggerButton (ParamID id)
+{
+	// Saving replaces what the device keeps in the slot: it is asked first, in the editor only
+	// (the host's automation of the trigger is not the user at the panel).
+	if (id == kSaveSlotId)
+	{
+		askBeforeSavingSlot ();
+		return;
+	}
+	sendTriggerPulse (id);
+	if (id == kLoadSlotId)
+		showStatus ("Asked the device to load slot " + std::to_string (selectedSlotNumber (*controller)));
+	else if (id == kSendConfigId)
+		showStatus (validateConfiguration (deviceStateOfParameters (*controller)).empty ()
+		                ? "Sent the whole configuration to the device"
+		                : "Nothing sent: the configuration has problems (see SEND ALL)");
+}
+
+bool ZorvaniEditor::isAskingBeforeSaving () const { return views.saveQuestion && views.saveQuestion->isVisible (); }
+
+void ZorvaniEditor::askBeforeSavingSlot ()
+{
+	if (!views.saveQuestion)
+		return;
+	views.saveQuestion->setText ("Overwrite slot " + std::to_string (selectedSlotNumber (*controller)) +
+	                             " of the device?");
+	for (UI::CView* view :
+	     {static_cast<UI::CView*> (views.saveQuestion), static_cast<UI::CView*> (views.overwriteSlotButton),
+	      static_cast<UI::CView*> (views.keepSlotButton)})
+		view->setVisible (true);
+	views.saveHint->setVisible (false);
+	views.gatesPage->invalid ();
+}
+
+void ZorvaniEditor::answerSaveQuestion (bool overwrite)
+{
+	if (!isAskingBeforeSaving ())
+		return;
+	for (UI::CView* view :
+	     {static_cast<UI::CView*> (views.saveQuestion), static_cast<UI::CView*> (views.overwriteSlotButton),
+	      static_cast<UI::CView*> (views.keepSlotButton)})
+		view->setVisible (false);
+	views.saveHint->setVisible (true);
+	views.gatesPage->invalid ();
+	const std::string slot = std::to_string (selectedSlotNumber (*controller));
+	if (overwrite)
+	{
+		sendTriggerPulse (kSaveSlotId);
+		showStatus ("Saved this panel into slot " + slot + " of the device");
+	}
+	else
+		showStatus ("Slot " + slot + " of the device left as it was");
+}
+
+std::string ZorvaniEditor::getSaveQuestion () const
+{
+	return isAskingBeforeSaving () ? views.saveQuestion->getText () : std::string ();
+}
+
+void ZorvaniEditor::showStatus (const std::string& text)
+{
+	char time[16] = {};
+	const std::time_t now = std::time (nullptr);
+	if (const std::tm* local = std::localtime (&now))
+		std::strftime (time, sizeof (time), "%H:%M:%S", local);
+	for (UI::CTextLabel* line : views.statusLines)
+		if (line)
+		{
+			line->setText (std::string (time) + "  " + text);
+			line->invalid ();
+		}
+}
+
+std::string ZorvaniEditor::getStatusText () const
+{
+	return views.statusLines[0] ? views.statusLines[0]->getText () : std::string ();
+}
 
 void ZorvaniEditor::performEditSequence (ParamID id, double value)
 {
@@ -540,8 +627,30 @@ void ZorvaniEditor::buildDeviceSlotRow ()
 		const ParamID id = command.id;
 		setAction (button, [this, id] (UI::CControl&) { onTriggerButton (id); });
 	}
-	views.gatesPage->addView (
-	    makeLabel (CRect (464, 541, 740, 563), "SAVE stores what this panel shows", kColorDimText, 2, 10));
+	views.saveHint = makeLabel (CRect (464, 541, 740, 563), "SAVE stores what this panel shows", kColorDimText, 2, 10);
+	views.gatesPage->addView (views.saveHint);
+
+	// The question SAVE asks, in place of the hint while it is asked.
+	views.saveQuestion = makeLabel (CRect (464, 541, 640, 563), "", kColorAlert, 2, 10);
+	views.saveQuestion->setVisible (false);
+	views.gatesPage->addView (views.saveQuestion);
+	views.overwriteSlotButton =
+	    makeTextButton (CRect (644, 541, 688, 561), kOverwriteSlotTag, "YES", UI::CTextButton::kKickStyle);
+	views.keepSlotButton = makeTextButton (CRect (692, 541, 736, 561), kKeepSlotTag, "NO", UI::CTextButton::kKickStyle);
+	for (UI::CTextButton* answer : {views.overwriteSlotButton, views.keepSlotButton})
+	{
+		setFace (answer, kColorControl, answer == views.overwriteSlotButton ? kColorAlert : kColorText);
+		answer->setVisible (false);
+		views.gatesPage->addView (answer);
+	}
+	setAction (views.overwriteSlotButton, [this] (UI::CControl&) { answerSaveQuestion (true); });
+	setAction (views.keepSlotButton, [this] (UI::CControl&) { answerSaveQuestion (false); });
+
+	// The status line at the foot of each page, below everything else.
+	views.statusLines[0] = makeLabel (CRect (12, 546, 740, 558), "", kColorDimText, 0, 10);
+	views.synthPage->addView (views.statusLines[0]);
+	views.statusLines[1] = makeLabel (CRect (12, 563, 740, 575), "", kColorDimText, 0, 10);
+	views.gatesPage->addView (views.statusLines[1]);
 	refreshSlotButtons ();
 }
 

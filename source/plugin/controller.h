@@ -8,6 +8,7 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <string>
 #include <vector>
 
 namespace Zorvani {
@@ -68,6 +69,8 @@ public:
 	    changed, as nothing else would tell it (no parameter changed). */
 	void setEditorZoom (double zoom);
 	void setEditorPage (int32 page);
+	/** The file of the preset the editor's preset bar last applied or saved; empty for none. */
+	std::string editorPresetPath;
 
 	OBJ_METHODS (ZorvaniController, EditControllerEx1)
 	DEFINE_INTERFACES

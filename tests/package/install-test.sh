@@ -47,9 +47,11 @@ if ! in_root sh -c "apt-get update -qq && apt-get install -y -qq --no-install-re
   exit 1
 fi
 for path in /usr/bin/zorvani /usr/lib/vst3/Zorvani.vst3/Contents/x86_64-linux/Zorvani.so \
+  /usr/share/vst3/presets/Zorvani/Zorvani/Init.vstpreset \
+  "/usr/share/vst3/presets/Zorvani/Zorvani/Unison Quartet.vstpreset" \
   /usr/share/applications/zorvani.desktop \
   /usr/share/icons/hicolor/scalable/apps/zorvani.svg; do
-  [ -e "$root$path" ] || { echo "install-test: the package did not install $path" >&2; exit 1; }
+  [ -s "$root$path" ] || { echo "install-test: the package did not install $path" >&2; exit 1; }
 done
 version=$(in_root zorvani --version)
 expected="zorvani $(dpkg-deb -f "$deb" Version)"

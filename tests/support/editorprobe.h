@@ -38,6 +38,12 @@ constexpr Point kGatesTab {271, 23};
 constexpr Point kSendAll {620, 23};
 constexpr Point kZoomMenu {708, 23};
 constexpr Point kVolumeField {336, 126}; // chip 1's Volume value field
+// The preset bar
+constexpr Point kPreviousPreset {315, 23};
+constexpr Point kPresetMenu {389, 23};
+constexpr Point kNextPreset {463, 23};
+constexpr Point kPresetName {502, 23};
+constexpr Point kSavePreset {548, 23};
 
 } // namespace EditorProbe
 } // namespace Zorvani

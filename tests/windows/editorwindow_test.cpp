@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -351,7 +352,8 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 	// Points in the middle of areas: wine draws shapes without antialiasing, its edges may differ.
 	const Probe synthPage[] = {
 	    {"frame background", {4, 4}, kBackground},
-	    {"background between the tabs and SEND ALL", {400, 23}, kBackground},
+	    {"background between the tabs and the preset bar", {303, 23}, kBackground},
+	    {"preset menu back", {330, 16}, kPanel},
 	    {"selected synth tab face", {186, 16}, kAccent},
 	    {"unselected gates tab face", {246, 16}, kPanel},
 	    {"SEND ALL face", {576, 16}, kPanel},
@@ -459,6 +461,55 @@ TEST_F (EditorWindowTest, SendAllClickMakesTheProcessorSendOnce)
 		configurations += configurationsAfter (harness, value);
 	EXPECT_EQ (configurations, onePress) << "one click, one full send";
 	EXPECT_EQ (controller ()->getParamNormalized (kSendConfigId), 0.0);
+}
+
+TEST_F (EditorWindowTest, PresetBarStepsThroughTheFactoryLibraryAndSaves)
+{
+	// The bar's folders: the build's factory presets and a user folder of the test's own.
+	const std::filesystem::path userPresets = std::filesystem::temp_directory_path () / "zorvani-user-presets";
+	std::filesystem::remove_all (userPresets);
+	_putenv_s ("ZORVANI_USER_PRESETS", userPresets.u8string ().c_str ());
+	_putenv_s ("ZORVANI_FACTORY_PRESETS", ZORVANI_FACTORY_PRESETS);
+	openEditor ();
+	const ParamID voice2A = voiceParamId (3, kVoiceNoteChannel);
+	const ParamID gateMode = gateParamId (0, kGateMode);
+
+	// Next from no preset is the first of the menu, "Chip Per Channel": chip 2 on channel 2.
+	click (kNextPreset);
+	ASSERT_TRUE (waitForEdits (voice2A, 1));
+	EXPECT_EQ (handler.performedValues (voice2A).back (), 1.0 / 11.0);
+	// Then "Clock Dividers", and back.
+	click (kNextPreset);
+	ASSERT_TRUE (waitForEdits (gateMode, 1));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 0.5);
+	EXPECT_EQ (handler.performedValues (voice2A).back (), 0.0);
+	click (kPreviousPreset);
+	ASSERT_TRUE (waitForEdits (gateMode, 2));
+	EXPECT_EQ (handler.performedValues (gateMode).back (), 0.0);
+
+	click (kPresetName);
+	ASSERT_TRUE (waitFor ([this] { return GetFocus () == child; })) << "the field took the keyboard";
+	// The field holds the name of the preset applied last, "Chip Per Channel": taken back first,
+	// a few keys at a time with the window's messages handled in between (wine drops keys that
+	// pile up while nobody reads them).
+	for (int i = 0; i < 5; ++i)
+	{
+		runUnixCommand ("xdotool key --delay 40 BackSpace BackSpace BackSpace BackSpace");
+		window->getRunLoop ().runFor (200);
+	}
+	runUnixCommand ("xdotool type --delay 40 Mine && xdotool key Return");
+	window->getRunLoop ().runFor (300);
+	click (kSavePreset);
+	const std::filesystem::path saved = userPresets / "Mine.vstpreset";
+	EXPECT_TRUE (waitFor ([&] { return std::filesystem::exists (saved); })) << "nothing saved" << [&] {
+		std::string found;
+		std::error_code error;
+		for (const auto& entry : std::filesystem::directory_iterator (userPresets, error))
+			found += " " + entry.path ().filename ().u8string ();
+		return " (the folder holds:" + found + ")";
+	}();
+	closeEditor ();
+	std::filesystem::remove_all (userPresets);
 }
 
 TEST_F (EditorWindowTest, TypedValueReachesTheParameter)

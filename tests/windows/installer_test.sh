@@ -1,9 +1,9 @@
 #!/bin/sh
 # The Windows installer under wine: installs silently into the prefix's
-# %CommonProgramFiles%\VST3 over an earlier version, registers its uninstaller,
-# the command-line host loads the installed bundle; an install while a file of
-# the installed bundle is in use fails with exit code 2 and changes nothing; and
-# the silent uninstall takes everything away.
+# %CommonProgramFiles%\VST3 over an earlier version, and the factory presets into its
+# %PROGRAMDATA%\VST3 Presets, registers its uninstaller, the command-line host loads the
+# installed bundle; an install while a file of the installed bundle is in use fails with exit
+# code 2 and changes nothing; and the silent uninstall takes everything away.
 #   installer_test.sh SETUP.EXE HOST.EXE BUILT_MODULE FILEHOLDER.EXE MAKENSIS INSTALLER.NSI BUNDLE VERSION
 # with WINEPREFIX set (and the wine session running). The earlier version is an
 # installer made here from the same script and a copy of the bundle with another
@@ -16,6 +16,7 @@ export WINEDEBUG=-all
 common="$WINEPREFIX/drive_c/Program Files/Common Files/VST3"
 bundle="$common/Zorvani.vst3"
 bundle_win='C:\Program Files\Common Files\VST3\Zorvani.vst3'
+presets="$WINEPREFIX/drive_c/ProgramData/VST3 Presets/Zorvani/Zorvani"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvani'
 fail() { echo "installer_test: $*" >&2; exit 1; }
 
@@ -71,6 +72,9 @@ expect_installed "$earlier" "the earlier version"
 expect_installed "$built_bundle" "the upgrade"
 cmp -s "$bundle/Contents/x86_64-win/Zorvani.vst3" "$built_module" || fail "the installed module is not the built one"
 [ "$(registered_version)" = "$version" ] || fail "the upgrade registered version $(registered_version), not $version"
+for preset in Init "Unison Quartet" "Drum Gates"; do
+  [ -s "$presets/$preset.vstpreset" ] || fail "the installation lacks the factory preset $presets/$preset.vstpreset"
+done
 "$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -q 'Uninstall.exe' ||
   fail "no uninstaller registered under $key"
 expect_loadable "the upgrade"
@@ -108,5 +112,6 @@ while { [ -e "$bundle" ] || registered; } && [ "$waited" -lt 60 ]; do
   waited=$((waited + 1))
 done
 [ ! -e "$bundle" ] || fail "the uninstall left $bundle"
+[ ! -e "$presets" ] || fail "the uninstall left $presets"
 if registered; then fail "the uninstall left $key"; fi
 echo "installer_test: upgraded, refused while in use, loaded and uninstalled"

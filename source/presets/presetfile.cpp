@@ -1,4 +1,4 @@
-#include "standalone/presetfile.h"
+#include "presets/presetfile.h"
 
 #include "device/devicestate.h"
 #include "plugin/cids.h"
@@ -67,6 +67,18 @@ bool controllerAccepts (const std::vector<uint8>& bytes)
 	return result == kResultOk || result == kNotImplemented;
 }
 
+/** The meta information is only a description: one that cannot be read is left out. */
+void readMetaInfo (PresetFile& file, std::string& xml)
+{
+	const PresetFile::Entry* entry = file.getEntry (kMetaInfo);
+	if (!entry || entry->size <= 0 || entry->size > kMaxPresetChunkSize)
+		return;
+	std::string text (static_cast<size_t> (entry->size), '\0');
+	int32 size = static_cast<int32> (entry->size);
+	if (file.readMetaInfo (text.data (), size) && size > 0 && size <= static_cast<int32> (text.size ()))
+		xml.assign (text.data (), static_cast<size_t> (size));
+}
+
 } // namespace
 
 bool readPreset (IBStream& stream, PresetContents& contents, std::string* why)
@@ -94,6 +106,7 @@ bool readPreset (IBStream& stream, PresetContents& contents, std::string* why)
 		if (!controllerAccepts (read.controllerState))
 			return fail (why, "the controller state is damaged");
 	}
+	readMetaInfo (file, read.metaInfo);
 	contents = std::move (read);
 	return true;
 }
@@ -105,7 +118,9 @@ bool writePreset (IBStream& stream, const PresetContents& contents)
 	MemoryStream controller (const_cast<uint8*> (contents.controllerState.data ()),
 	                         static_cast<TSize> (contents.controllerState.size ()));
 	return PresetFile::savePreset (&stream, kProcessorUID, &component,
-	                               contents.controllerState.empty () ? nullptr : &controller);
+	                               contents.controllerState.empty () ? nullptr : &controller,
+	                               contents.metaInfo.empty () ? nullptr : contents.metaInfo.c_str (),
+	                               static_cast<int32> (contents.metaInfo.size ()));
 }
 
 bool readPresetBytes (const std::vector<uint8>& bytes, PresetContents& contents, std::string* why)

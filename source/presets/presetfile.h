@@ -18,6 +18,8 @@ struct PresetContents
 	std::vector<Steinberg::uint8> componentState;
 	/** The controller's own state (IEditController::getState); empty when it keeps none. */
 	std::vector<Steinberg::uint8> controllerState;
+	/** The meta information hosts list presets by (XML); empty when the file has none. */
+	std::string metaInfo;
 };
 
 /** Largest chunk a preset of this plug-in may hold; anything larger is not one of ours. */

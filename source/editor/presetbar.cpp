@@ -1,0 +1,366 @@
+#include "editor/presetbar.h"
+
+#include "editor/editorlook.h"
+
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using UI::CRect;
+using namespace EditorLook;
+
+namespace {
+
+// A parameter counts as changed from the preset beyond the rounding of a float on its way
+// through a control.
+constexpr double kSameValue = 1e-6;
+
+const char* const kNoPreset = "No preset";
+
+/** The menu shows the bar's text instead of its current entry, and reads the folders again
+    each time it opens, so that presets saved elsewhere in the meantime are offered. */
+class PresetMenu : public UI::COptionMenu
+{
+public:
+	PresetMenu (const CRect& size, PresetBar& bar) : COptionMenu (size, &bar, kPresetMenuTag), bar (bar) {}
+
+	std::string getDisplayString () const override { return bar.shownText (); }
+
+	UI::CMouseEventResult onMouseDown (UI::CPoint& where, const UI::CButtonState& buttons) override
+	{
+		bar.rescan ();
+		return COptionMenu::onMouseDown (where, buttons);
+	}
+
+private:
+	PresetBar& bar;
+};
+
+DeviceState stateOf (const PresetContents& contents)
+{
+	DeviceState state;
+	MemoryStream stream (const_cast<uint8*> (contents.componentState.data ()),
+	                     static_cast<TSize> (contents.componentState.size ()));
+	state.readFrom (&stream); // readPreset has read it once already
+	return state;
+}
+
+std::vector<uint8> streamOf (const DeviceState& state)
+{
+	MemoryStream stream;
+	if (!state.writeTo (&stream))
+		return {};
+	const auto* data = reinterpret_cast<const uint8*> (stream.getData ());
+	return std::vector<uint8> (data, data + stream.getSize ());
+}
+
+} // namespace
+
+PresetBar::PresetBar (EditController& controller, std::string& remembered, PresetFolders folders)
+: controller (controller), currentPath (remembered), folders (std::move (folders))
+{
+	PresetContents contents;
+	std::string why;
+	if (!currentPath.empty () && readPresetFile (currentPath, contents, why))
+		loadedState = stateOf (contents);
+	else
+		currentPath.clear ();
+	edited = loadedState && differsFromLoaded ();
+	updateShown ();
+}
+
+UI::CTextButton* PresetBar::makeButton (const CRect& rect, int32 tag, const std::string& title)
+{
+	auto* button = new UI::CTextButton (rect, this, tag, title, UI::CTextButton::kKickStyle);
+	button->setRoundRadius (2);
+	button->setFrameColor (kColorBorder);
+	button->setFrameWidth (1);
+	button->setFont (UI::kNormalFontVerySmall);
+	button->setGradient (flatFace (kColorPanel));
+	button->setGradientHighlighted (flatFace (kColorAccent));
+	button->setTextColor (kColorText);
+	button->setTextColorHighlighted (kColorDarkText);
+	return button;
+}
+
+void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
+{
+	const UI::CCoord x = area.left, top = area.top, bottom = area.bottom;
+	auto* previous = makeButton (CRect (x, top, x + 18, bottom), kPreviousPresetTag, "<");
+	previous->setTooltipText ("Previous preset");
+	parent.addView (previous);
+
+	menu = new PresetMenu (CRect (x + 20, top, x + 146, bottom), *this);
+	menu->setFontColor (kColorText);
+	menu->setBackColor (kColorPanel);
+	menu->setFrameColor (kColorBorder);
+	menu->setStyle (UI::kNoFrame);
+	menu->setFont (UI::kNormalFontSmall);
+	parent.addView (menu);
+
+	auto* next = makeButton (CRect (x + 148, top, x + 166, bottom), kNextPresetTag, ">");
+	next->setTooltipText ("Next preset");
+	parent.addView (next);
+
+	nameField = new UI::CTextEdit (CRect (x + 170, top, x + 222, bottom), this, kPresetNameTag);
+	nameField->setFontColor (kColorText);
+	nameField->setBackColor (kColorControl);
+	nameField->setFrameColor (kColorBorder);
+	nameField->setHoriAlign (UI::kLeftText);
+	auto font = UI::makeOwned<UI::CFontDesc> (*UI::kNormalFontSmall);
+	font->setSize (10);
+	nameField->setFont (font);
+	nameField->setTooltipText ("The name Save gives the preset");
+	parent.addView (nameField);
+
+	auto* saveButton = makeButton (CRect (x + 224, top, area.right, bottom), kSavePresetTag, "SAVE");
+	saveButton->setTooltipText ("Save the parameters as a preset of your own");
+	parent.addView (saveButton);
+
+	rescan ();
+	if (!currentPath.empty ())
+		for (const PresetEntry& entry : presets)
+			if (entry.path == currentPath)
+				nameField->setText (entry.name);
+	updateShown ();
+}
+
+void PresetBar::rescan ()
+{
+	presets = listPresets (folders);
+	menuIndexOfEntry.clear ();
+	if (!menu)
+		return;
+	menu->removeAllEntry ();
+	for (size_t i = 0; i < presets.size (); ++i)
+	{
+		// The factory library first, then the user's own after a line.
+		if (i > 0 && presets[i - 1].factory && !presets[i].factory)
+			menu->addSeparator ();
+		menuIndexOfEntry.push_back (menu->getNbEntries ());
+		menu->addEntry (presets[i].name);
+	}
+	if (auto index = currentIndex ())
+		menu->setCurrent (menuIndexOfEntry[*index], true);
+}
+
+std::optional<size_t> PresetBar::currentIndex () const
+{
+	for (size_t i = 0; i < presets.size (); ++i)
+		if (presets[i].path == currentPath)
+			return i;
+	return std::nullopt;
+}
+
+bool PresetBar::differsFromLoaded () const
+{
+	for (int32 index = 0; index < controller.getParameterCount (); ++index)
+	{
+		ParameterInfo info {};
+		if (controller.getParameterInfo (index, info) != kResultOk)
+			continue;
+		bool held = false;
+		const double value = loadedState->getNormalized (info.id, &held);
+		if (held && std::abs (value - controller.getParamNormalized (info.id)) > kSameValue)
+			return true;
+	}
+	return false;
+}
+
+void PresetBar::applyChangedValues (const DeviceState& state)
+{
+	applying = true;
+	controller.startGroupEdit ();
+	for (int32 index = 0; index < controller.getParameterCount (); ++index)
+	{
+		ParameterInfo info {};
+		if (controller.getParameterInfo (index, info) != kResultOk)
+			continue;
+		bool held = false;
+		const double value = state.getNormalized (info.id, &held);
+		if (!held || std::abs (value - controller.getParamNormalized (info.id)) <= kSameValue)
+			continue;
+		controller.beginEdit (info.id);
+		controller.setParamNormalized (info.id, value);
+		controller.performEdit (info.id, value);
+		controller.endEdit (info.id);
+	}
+	controller.finishGroupEdit ();
+	applying = false;
+}
+
+void PresetBar::setCurrent (const std::string& path, const DeviceState& state)
+{
+	currentPath = path;
+	loadedState = state;
+	edited = differsFromLoaded ();
+	messageShown = false;
+	if (auto index = currentIndex ())
+	{
+		if (menu)
+			menu->setCurrent (menuIndexOfEntry[*index], true);
+		if (nameField)
+			nameField->setText (presets[*index].name);
+	}
+	updateShown ();
+}
+
+bool PresetBar::load (size_t index)
+{
+	if (index >= presets.size ())
+		return false;
+	const PresetEntry entry = presets[index];
+	PresetContents contents;
+	std::string why;
+	if (!readPresetFile (entry.path, contents, why))
+	{
+		showMessage ("Refused: " + why, "\"" + entry.name + "\" was not loaded: " + why + " (" + entry.path + ")");
+		return false;
+	}
+	const DeviceState state = stateOf (contents);
+	applyChangedValues (state);
+	setCurrent (entry.path, state);
+	if (onDone)
+		onDone ("Applied the preset \"" + entry.name + "\"");
+	return true;
+}
+
+bool PresetBar::step (int32 direction)
+{
+	rescan ();
+	if (presets.empty ())
+	{
+		showMessage ("No presets found", "No presets in " + folders.user);
+		return false;
+	}
+	const auto count = static_cast<int64> (presets.size ());
+	int64 next = direction > 0 ? 0 : count - 1;
+	if (auto index = currentIndex ())
+		next = (static_cast<int64> (*index) + (direction > 0 ? 1 : -1) + count) % count;
+	return load (static_cast<size_t> (next));
+}
+
+bool PresetBar::save (const std::string& name)
+{
+	if (!isValidPresetName (name))
+	{
+		showMessage ("Name not usable", "A preset's name is its file's name: \"" + name +
+		                                    "\" cannot be one (empty, or / \\ : * ? \" < > | in it)");
+		return false;
+	}
+	if (folders.user.empty ())
+	{
+		showMessage ("No folder to save in", "There is no folder for your presets");
+		return false;
+	}
+	const DeviceState state = deviceStateOfParameters (controller);
+	PresetContents contents;
+	contents.componentState = streamOf (state);
+	contents.metaInfo = presetMetaInfo (name, "User", "");
+	const std::string path = folders.user + "/" + name + kPresetExtension;
+	std::string why;
+	if (contents.componentState.empty () || !writePresetFile (path, contents, why))
+	{
+		showMessage ("Not saved: " + why, "\"" + name + "\" was not saved: " + why);
+		return false;
+	}
+	rescan ();
+	for (const PresetEntry& entry : presets)
+		if (!entry.factory && entry.name == name)
+			setCurrent (entry.path, state);
+	if (onDone)
+		onDone ("Saved the preset \"" + name + "\"");
+	return true;
+}
+
+void PresetBar::parameterChanged (ParamID)
+{
+	if (applying || !loadedState)
+		return;
+	const bool nowEdited = differsFromLoaded ();
+	if (nowEdited != edited || messageShown)
+	{
+		edited = nowEdited;
+		messageShown = false;
+		updateShown ();
+	}
+}
+
+void PresetBar::componentStateRestored ()
+{
+	if (!loadedState)
+		return;
+	edited = differsFromLoaded ();
+	updateShown ();
+}
+
+void PresetBar::showMessage (const std::string& text, const std::string& detail)
+{
+	messageShown = true;
+	shown = text;
+	if (menu)
+	{
+		menu->setFontColor (kColorAlert);
+		menu->setTooltipText (detail);
+		menu->invalid ();
+	}
+}
+
+void PresetBar::updateShown ()
+{
+	if (messageShown)
+		return;
+	std::string name = kNoPreset;
+	for (const PresetEntry& entry : presets)
+		if (entry.path == currentPath)
+			name = entry.name;
+	if (presets.empty () && !currentPath.empty ())
+		name = std::filesystem::u8path (currentPath).stem ().u8string ();
+	shown = currentPath.empty () ? name : edited ? name + " *" : name;
+	if (menu)
+	{
+		menu->setFontColor (currentPath.empty () ? kColorDimText : kColorText);
+		menu->setTooltipText (currentPath.empty () ? "Choose a preset"
+		                      : edited             ? currentPath + " (edited)"
+		                                           : currentPath);
+		menu->invalid ();
+	}
+}
+
+void PresetBar::valueChanged (UI::CControl* control)
+{
+	if (!control)
+		return;
+	// A push button reports a click twice, pressed and let go: it acts on the press.
+	if (auto* button = dynamic_cast<UI::CTextButton*> (control); button && button->getValue () < button->getMax ())
+		return;
+	switch (control->getTag ())
+	{
+		case kPreviousPresetTag: step (-1); break;
+		case kNextPresetTag: step (1); break;
+		case kSavePresetTag:
+			if (nameField)
+				save (nameField->getText ());
+			break;
+		case kPresetMenuTag:
+			if (menu)
+				for (size_t i = 0; i < menuIndexOfEntry.size (); ++i)
+					if (menuIndexOfEntry[i] == menu->getCurrentIndex (true))
+					{
+						// A refused preset leaves the menu on the one that still applies.
+						if (!load (i) && currentIndex ())
+							menu->setCurrent (menuIndexOfEntry[*currentIndex ()], true);
+						break;
+					}
+			break;
+		default: break;
+	}
+}
+
+} // namespace Zorvani

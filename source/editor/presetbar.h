@@ -1,0 +1,101 @@
+// The preset bar of the editor's header: the current preset's name (marked when
+// the parameters differ from it), previous and next, a menu of the factory
+// library and the user's own presets, and Save under the name in its field. A
+// preset is applied through the host's edit path, one edit gesture per changed
+// parameter inside one group edit, so the processor sends what changed and the
+// host records it like any edit. A file that is damaged or not this plug-in's
+// is refused with a message and changes nothing.
+#pragma once
+
+#include "presets/presetlibrary.h"
+#include "device/devicestate.h"
+
+#include "ui/control.h"
+#include "ui/optionmenu.h"
+#include "ui/textbutton.h"
+#include "ui/textedit.h"
+#include "ui/viewcontainer.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Steinberg::Vst {
+class EditController;
+}
+
+namespace Zorvani {
+
+// Tags of the bar's controls, which are no parameters.
+constexpr int32 kPresetMenuTag = 93;
+constexpr int32 kPreviousPresetTag = 94;
+constexpr int32 kNextPresetTag = 95;
+constexpr int32 kPresetNameTag = 96;
+constexpr int32 kSavePresetTag = 97;
+
+class PresetBar : public UI::IControlListener
+{
+public:
+	/** remembered is where the bar keeps the current preset's file across editors (the
+	    controller's); folders are where it looks. */
+	PresetBar (Steinberg::Vst::EditController& controller, std::string& remembered, PresetFolders folders);
+
+	/** Adds the bar's views to parent, spread over area. */
+	void build (UI::CViewContainer& parent, const UI::CRect& area);
+
+	//---what the editor tells the bar---
+	void parameterChanged (Steinberg::Vst::ParamID id);
+	void componentStateRestored ();
+
+	//---what the bar's controls do---
+	/** Re-reads the folders into the menu. */
+	void rescan ();
+	/** Applies the preset at index of entries (); false, with the message shown, when refused. */
+	bool load (size_t index);
+	/** The preset after (direction 1) or before (-1) the current one, wrapping around. */
+	bool step (int32 direction);
+	/** Saves the parameters as the user's preset name; false, with the message shown, when not. */
+	bool save (const std::string& name);
+
+	/** Told what was just done (a preset applied or saved), for the editor's status line. */
+	std::function<void (const std::string&)> onDone;
+
+	const std::vector<PresetEntry>& entries () const { return presets; }
+	/** The name, with " *" when the parameters differ from the preset, or the last message. */
+	const std::string& shownText () const { return shown; }
+	bool showsMessage () const { return messageShown; }
+	bool isEdited () const { return edited; }
+
+	UI::COptionMenu* getMenu () const { return menu; }
+	UI::CTextEdit* getNameField () const { return nameField; }
+
+	void valueChanged (UI::CControl* control) override;
+
+private:
+	std::optional<size_t> currentIndex () const;
+	bool differsFromLoaded () const;
+	void applyChangedValues (const DeviceState& state);
+	void setCurrent (const std::string& path, const DeviceState& state);
+	void showMessage (const std::string& text, const std::string& detail);
+	void updateShown ();
+	UI::CTextButton* makeButton (const UI::CRect& rect, int32 tag, const std::string& title);
+
+	Steinberg::Vst::EditController& controller;
+	std::string& currentPath;
+	PresetFolders folders;
+	std::vector<PresetEntry> presets;
+	std::optional<DeviceState> loadedState;
+	bool edited = false;
+	bool applying = false;
+	bool messageShown = false;
+	std::string shown;
+
+	// Non-owning: the views belong to their container and go with the editor's frame.
+	UI::COptionMenu* menu = nullptr;
+	UI::CTextEdit* nameField = nullptr;
+	/** The menu's entry of each preset (the menu counts its separator). */
+	std::vector<int32> menuIndexOfEntry;
+};
+
+} // namespace Zorvani

@@ -1,0 +1,61 @@
+// Where presets live and what a folder of them offers. VST 3 hosts look for a
+// plug-in's presets in <folder>/<vendor>/<plug-in>/, one .vstpreset file per
+// preset, named as the preset: the user's own folder, where saving writes, and
+// the shared folders the factory library is installed into. The editor's bar
+// and the hosts' own preset menus read the same files.
+#pragma once
+
+#include "presets/presetfile.h"
+
+#include <string>
+#include <vector>
+
+namespace Zorvani {
+
+constexpr const char* kPresetExtension = ".vstpreset";
+/** What the meta information names as the plug-in's category (the class's sub-categories). */
+constexpr const char* kPresetPlugInCategory = "Instrument|External";
+
+struct PresetFolders
+{
+	/** Where the user's presets are saved and found. */
+	std::string user;
+	/** Where the factory library is installed; read only. */
+	std::vector<std::string> factory;
+};
+
+struct PresetEntry
+{
+	std::string name;
+	std::string path;
+	bool factory = false;
+};
+
+/** The folders hosts use on this platform. ZORVANI_USER_PRESETS replaces the user's folder and
+    ZORVANI_FACTORY_PRESETS (a list, separated as PATH is) the factory folders, so that tests
+    and portable set-ups never touch the real ones. */
+PresetFolders presetFolders ();
+
+/** The presets of the folders in the order a menu shows them: the factory library, then the
+    user's own, each sorted by name. A user preset of a factory preset's name is listed too. */
+std::vector<PresetEntry> listPresets (const PresetFolders& folders);
+
+/** The meta information of a preset: media type, plug-in name and category, the preset's name,
+    its category and its description, as the XML the preset file format carries. */
+std::string presetMetaInfo (const std::string& name, const std::string& category, const std::string& description);
+
+/** A value of the meta information by its attribute identifier; empty when it has none. */
+std::string metaInfoValue (const std::string& xml, const std::string& id);
+
+/** Whether name can be a preset's file name: not empty, no folder separators or characters
+    that Windows refuses, no leading dot or trailing blank or dot. */
+bool isValidPresetName (const std::string& name);
+
+/** Reads and checks a whole preset file; false with the reason in why. */
+bool readPresetFile (const std::string& path, PresetContents& contents, std::string& why);
+
+/** Writes a preset file whole or not at all (a temporary file renamed over it), creating its
+    folder; false with the reason in why. */
+bool writePresetFile (const std::string& path, const PresetContents& contents, std::string& why);
+
+} // namespace Zorvani
