@@ -22,6 +22,9 @@ native="${ZORVANI_NATIVE_BUILD:-build/release}"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   # shellcheck disable=SC2086
   cmake --preset release -B "$native" $launcher
+else
+  # Configured again as it is, so that a tool added since it was made has its target.
+  cmake -S . -B "$native" >/dev/null
 fi
 # Brought up to date even in a build made by someone else: the snapshots follow the source.
 cmake --build "$native" -j "$jobs" --target zorvani-snapshot zorvani-presets
