@@ -48,7 +48,8 @@ public:
 	void poll ();
 
 	/** How long a chooser may stay open; one that has not ended by then is ended, as a cancel. A user
-	    who left it open that long has given up, and one that hangs would block every later choice. */
+	    who left it open that long has given up, and one that hangs would block every later choice.
+	    Windows' dialog is the user's own window and never hangs: it stays as long as the user wants. */
 	std::chrono::milliseconds timeLimit = std::chrono::minutes (10);
 
 	/** After a save choice: whether the chooser itself asked before that exact path is replaced. */

@@ -24,7 +24,7 @@ struct Released
 			object->Release ();
 	}
 	Interface** operator& () { return &object; }
-	Interface* operator-> () const { return object; }
+	Interface* operator->() const { return object; }
 	explicit operator bool () const { return object != nullptr; }
 };
 
@@ -134,8 +134,8 @@ std::string FileChooser::askToReplace (const std::string& path)
 	const std::string folder = start > 0 ? path.substr (0, start - 1) : ".";
 	const std::wstring question = L"A file named \"" + toWide (path.substr (start)) + L"\" already exists in " +
 	                              toWide (folder) + L". Replace it?";
-	const int pressed = showMessage (ownerWindow, question, L"Replace the Zorvani preset?",
-	                                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+	const int pressed =
+	    showMessage (ownerWindow, question, L"Replace the Zorvani preset?", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
 	return pressed == IDYES ? path : std::string ();
 }
 

@@ -52,9 +52,9 @@ void setErrnoFromLastError () { errno = errnoOf (GetLastError ()); }
 std::string describe (DWORD code)
 {
 	wchar_t* text = nullptr;
-	const DWORD length = FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-	                                         FORMAT_MESSAGE_IGNORE_INSERTS,
-	                                     nullptr, code, 0, reinterpret_cast<wchar_t*> (&text), 0, nullptr);
+	const DWORD length =
+	    FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+	                    nullptr, code, 0, reinterpret_cast<wchar_t*> (&text), 0, nullptr);
 	std::string description = length > 0 ? fromWide (std::wstring_view (text, length)) : std::string ();
 	LocalFree (text);
 	while (!description.empty () && (description.back () == '\n' || description.back () == '\r' ||
@@ -105,7 +105,7 @@ HANDLE createTemporary (const std::wstring& target, std::wstring& temporary)
 enum class MoveResult
 {
 	kMoved,
-	kFailed,        ///< both files as they were
+	kFailed,       ///< both files as they were
 	kOnlyTemporary ///< the old file is gone and the new one kept its temporary name
 };
 
@@ -256,8 +256,9 @@ bool writeFileAtomically (const std::string& path, const std::vector<uint8>& byt
 bool readWholeFile (const std::string& path, std::vector<uint8>& bytes)
 {
 	// Shared for writing and deletion: an editor that has the file open does not stop the reading.
-	HANDLE file = CreateFileW (toWide (path).c_str (), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-	                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+	HANDLE file =
+	    CreateFileW (toWide (path).c_str (), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 	if (file == INVALID_HANDLE_VALUE)
 	{
 		setErrnoFromLastError ();

@@ -239,7 +239,8 @@ TEST_F (ChooserFolder, TheDialogIsSetUpForPresetsAndHandsBackTheChosenPathInUtf8
 		DialogRecord record;
 		record.chosen = toWide (folder + "\\Ωμέγα live.vstpreset");
 		FileChooser::Mode madeFor = FileChooser::Mode::kReplace;
-		EXPECT_EQ (choose (entry.mode, folder + "\\Zoë.vstpreset", record, &madeFor), folder + "\\Ωμέγα live.vstpreset");
+		EXPECT_EQ (choose (entry.mode, folder + "\\Zoë.vstpreset", record, &madeFor),
+		           folder + "\\Ωμέγα live.vstpreset");
 		EXPECT_EQ (madeFor, entry.mode);
 		EXPECT_EQ (record.shown, 1);
 		EXPECT_EQ (record.shownOwner, reinterpret_cast<HWND> (0x1234));
