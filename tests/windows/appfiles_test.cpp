@@ -94,6 +94,9 @@ protected:
 		hadValue = RegQueryValueExW (key, L"AppData", nullptr, &valueType, reinterpret_cast<BYTE*> (value), &size) ==
 		           ERROR_SUCCESS;
 		original = value;
+		// A run that crashed left its own folder there: the prefix's own is the default one.
+		if (original.find (toWide (kUserFolder)) != std::wstring::npos)
+			original = L"%USERPROFILE%\\AppData\\Roaming";
 		setAppData (toWide (roaming), REG_EXPAND_SZ);
 	}
 
