@@ -56,9 +56,10 @@ endfunction()
 
 # zorvani_windows_packages(target): the installer
 # <name>-<version>-win64-setup.exe (NSIS), which puts the bundle into
-# %CommonProgramFiles%\VST3 and the factory presets into %PROGRAMDATA%\VST3 Presets, and
-# registers an uninstaller, and <name>-<version>-win64.zip, the bundle and the presets' folder
-# for manual installs. Both part of `all`.
+# %CommonProgramFiles%\VST3, the factory presets into %PROGRAMDATA%\VST3 Presets and the
+# application (the target zorvani, where the build has it) into Program Files\Zorvani, and
+# registers an uninstaller, and <name>-<version>-win64.zip, the bundle, the presets' folder and
+# the application for manual installs. Both part of `all`. Called once every target is defined.
 find_program(ZORVANI_MAKENSIS makensis REQUIRED)
 
 function(zorvani_windows_packages target)
@@ -86,17 +87,29 @@ function(zorvani_windows_packages target)
     file(RELATIVE_PATH preset_root "${bundle_dir}/.." "${CMAKE_BINARY_DIR}/VST3 Presets")
     list(APPEND zip_contents "${preset_root}")
   endif()
+  # The stand-alone application, where the build has it: the installer puts it into Program
+  # Files\Zorvani, the zip holds it beside the bundle as Zorvani.exe.
+  set(app_define "")
+  set(app_targets "")
+  set(app_copy "")
+  if(TARGET zorvani)
+    set(app_define "-DAPP=$<TARGET_FILE:zorvani>")
+    set(app_targets zorvani "$<TARGET_FILE:zorvani>")
+    set(app_copy COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:zorvani>" "${bundle_dir}/../Zorvani.exe")
+    list(APPEND zip_contents Zorvani.exe)
+  endif()
   add_custom_command(OUTPUT "${setup}"
     COMMAND "${ZORVANI_MAKENSIS}" -V2 "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${bundle_dir}"
-            ${preset_define} "-DOUTFILE=${setup}" "${script}"
-    DEPENDS ${bundle_targets} ${ZORVANI_FACTORY_PRESET_FILES} "${script}"
+            ${preset_define} ${app_define} "-DOUTFILE=${setup}" "${script}"
+    DEPENDS ${bundle_targets} ${app_targets} ${ZORVANI_FACTORY_PRESET_FILES} "${script}"
     COMMENT "Making the installer ${stem}-setup.exe"
     VERBATIM)
   add_custom_command(OUTPUT "${zip}"
     COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
+    ${app_copy}
     COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip ${zip_contents}
     WORKING_DIRECTORY "${bundle_dir}/.."
-    DEPENDS ${bundle_targets} ${ZORVANI_FACTORY_PRESET_FILES}
+    DEPENDS ${bundle_targets} ${app_targets} ${ZORVANI_FACTORY_PRESET_FILES}
     COMMENT "Zipping ${bundle_name} into ${stem}.zip"
     VERBATIM)
   add_custom_target(${target}_packages ALL DEPENDS "${setup}" "${zip}")

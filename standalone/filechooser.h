@@ -3,7 +3,8 @@
 // without a shell (its arguments as a vector, the path from its standard
 // output) and watched from the run loop, so the application keeps running
 // while it is open. Without zenity, a small window of the toolkit with a path
-// field stands in for it.
+// field stands in for it. On Windows: the system's file dialog
+// (IFileSaveDialog/IFileOpenDialog), modal to the application's window.
 #pragma once
 
 #include "hosting/runloop.h"
@@ -13,6 +14,11 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shobjidl.h>
+#endif
 
 namespace Zorvani {
 
@@ -34,16 +40,16 @@ public:
 	FileChooser (const FileChooser&) = delete;
 	FileChooser& operator= (const FileChooser&) = delete;
 
-	/** Opens a chooser unless one is open already; result is called later, from the run loop. */
+	/** Opens a chooser unless one is open already; result is called later, from the run loop. On
+	    Windows the dialog is modal: it has ended when choose returns, and poll hands its choice over. */
 	void choose (Mode mode, const std::string& suggestedPath, ResultFunction result);
 	bool isBusy () const;
 	/** Called by the application's loop: hands over a finished choice. */
 	void poll ();
 
-	/** The program run as the desktop's chooser; tests point it elsewhere. */
-	std::string program = "zenity";
 	/** How long a chooser may stay open; one that has not ended by then is ended, as a cancel. A user
-	    who left it open that long has given up, and one that hangs would block every later choice. */
+	    who left it open that long has given up, and one that hangs would block every later choice.
+	    Windows' dialog is the user's own window and never hangs: it stays as long as the user wants. */
 	std::chrono::milliseconds timeLimit = std::chrono::minutes (10);
 
 	/** After a save choice: whether the chooser itself asked before that exact path is replaced. */
@@ -51,12 +57,27 @@ public:
 	/** After a choice: whether the chooser was ended for its time limit. */
 	bool hasTimedOut () const { return timedOut; }
 
+#ifdef _WIN32
+	/** The window the dialogs belong to (disabled while they are open); none by default. */
+	HWND ownerWindow = nullptr;
+	/** Makes the dialog for a save or an open: the system's (CLSID_FileSaveDialog,
+	    CLSID_FileOpenDialog) unless tests hand in their own. */
+	std::function<HRESULT (Mode mode, IFileDialog** dialog)> createDialog = createSystemDialog;
+	/** Asks the question of kReplace: MessageBoxW unless tests hand in their own. */
+	std::function<int (HWND owner, const std::wstring& text, const std::wstring& title, UINT type)> showMessage =
+	    [] (HWND owner, const std::wstring& text, const std::wstring& title, UINT type) {
+		    return MessageBoxW (owner, text.c_str (), title.c_str (), type);
+	    };
+	static HRESULT createSystemDialog (Mode mode, IFileDialog** dialog);
+#else
+	/** The program run as the desktop's chooser; tests point it elsewhere. */
+	std::string program = "zenity";
+
 	/** zenity's arguments for mode (without the program name). */
 	static std::vector<std::string> zenityArguments (Mode mode, const std::string& suggestedPath);
+#endif
 
 private:
-	class ChildProcess;
-	class PathFieldDialog;
 	void finish (const std::string& path);
 
 	Host::RunLoop& runLoop;
@@ -65,8 +86,19 @@ private:
 	std::string currentPath;
 	bool askedBeforeReplacing = false;
 	bool timedOut = false;
+#ifdef _WIN32
+	std::string runDialog (Mode mode, const std::string& suggestedPath);
+	std::string askToReplace (const std::string& path);
+
+	bool answered = false;
+	std::string answer;
+#else
+	class ChildProcess;
+	class PathFieldDialog;
+
 	std::unique_ptr<ChildProcess> child;
 	std::unique_ptr<PathFieldDialog> dialog;
+#endif
 };
 
 } // namespace Zorvani

@@ -1,5 +1,6 @@
 #include "standalone/settings.h"
 
+#include "standalone/platformfiles.h"
 #include "standalone/statefile.h"
 
 #include <sstream>
@@ -15,8 +16,7 @@ constexpr const char* kMidiInKey = "midi-in";
 
 std::string defaultSettingsPath ()
 {
-	const std::string statePath = defaultStatePath ();
-	return statePath.substr (0, statePath.rfind ('/')) + "/settings";
+	return PlatformFiles::folderOf (defaultStatePath ()) + PlatformFiles::kSeparator + "settings";
 }
 
 AppSettings readSettings (const std::string& path)
@@ -25,10 +25,17 @@ AppSettings readSettings (const std::string& path)
 	std::vector<Steinberg::uint8> bytes;
 	if (!readWholeFile (path, bytes))
 		return settings;
-	std::istringstream lines (std::string (bytes.begin (), bytes.end ()));
+	std::string text (bytes.begin (), bytes.end ());
+	// A file saved again by an editor such as Notepad may start with a byte order mark.
+	if (text.compare (0, 3, "\xEF\xBB\xBF") == 0)
+		text.erase (0, 3);
+	std::istringstream lines (text);
 	std::string line;
 	while (std::getline (lines, line))
 	{
+		// ... and end its lines with CR LF, where a port name ends before the CR.
+		if (!line.empty () && line.back () == '\r')
+			line.pop_back ();
 		const size_t equals = line.find ('=');
 		if (equals == std::string::npos)
 			continue;
@@ -44,7 +51,8 @@ AppSettings readSettings (const std::string& path)
 bool writeSettings (const std::string& path, const AppSettings& settings, std::string& error)
 {
 	// JACK port names hold no line breaks; one that did could not be remembered faithfully.
-	if (settings.midiOut.find ('\n') != std::string::npos || settings.midiIn.find ('\n') != std::string::npos)
+	if (settings.midiOut.find_first_of ("\r\n") != std::string::npos ||
+	    settings.midiIn.find_first_of ("\r\n") != std::string::npos)
 	{
 		error = "a port name with a line break cannot be remembered";
 		return false;

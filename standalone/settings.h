@@ -14,7 +14,8 @@ struct AppSettings
 	std::string midiIn;  ///< the port that connects to midi_in; empty: none
 };
 
-/** $XDG_CONFIG_HOME/zorvani/settings, with ~/.config when the variable is unset or not absolute. */
+/** Beside the state: $XDG_CONFIG_HOME/zorvani/settings (~/.config when the variable is unset or not
+    absolute), %APPDATA%\Zorvani\settings on Windows. */
 std::string defaultSettingsPath ();
 
 /** Reads the settings; a missing or unreadable file gives the defaults, unknown keys are skipped. */

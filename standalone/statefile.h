@@ -13,13 +13,17 @@ namespace Zorvani {
 
 /** Writes bytes to path atomically (temporary file, fsync, rename, fsync of the folder). A symbolic
     link stays: the file it leads to is replaced, in its own folder. The file keeps its mode; a new
-    one gets the mode the umask leaves. */
+    one gets the mode the umask leaves. On Windows the temporary file is written through and
+    flushed, then ReplaceFileW puts it in place (the old file's attributes and security stay), or
+    MoveFileExW with write-through when there is no old file. */
 bool writeFileAtomically (const std::string& path, const std::vector<Steinberg::uint8>& bytes, std::string& error);
 
-/** Reads a whole file; false when it cannot be opened or read. */
+/** Reads a whole file; false when it cannot be opened or read, with errno telling why (ENOENT:
+    there is none). */
 bool readWholeFile (const std::string& path, std::vector<Steinberg::uint8>& bytes);
 
-/** $XDG_CONFIG_HOME/zorvani/state.vstpreset, with ~/.config when the variable is unset or empty. */
+/** $XDG_CONFIG_HOME/zorvani/state.vstpreset, with ~/.config when the variable is unset or empty;
+    on Windows %APPDATA%\Zorvani\state.vstpreset (the roaming application data folder). */
 std::string defaultStatePath ();
 
 /** The application's last state, kept as a preset file. */
@@ -58,7 +62,11 @@ private:
 	std::string lockPath () const;
 
 	std::string path;
+#ifdef _WIN32
+	void* lockHandle = nullptr;
+#else
 	int lockFd = -1;
+#endif
 	bool heldElsewhere = false;
 	std::string status;
 };

@@ -1,8 +1,10 @@
 ; The Windows installer of the Zorvani plug-in: puts Zorvani.vst3 into the
 ; system's VST 3 folder (%CommonProgramFiles%\VST3), where every Windows VST 3
-; host looks, and registers an uninstaller. /S installs and uninstalls silently.
+; host looks, the stand-alone application Zorvani.exe into Program Files\Zorvani
+; with a Start-menu shortcut, and registers an uninstaller. /S installs and
+; uninstalls silently.
 ;   makensis -DVERSION=x.y.z -DBUNDLE=<path of Zorvani.vst3> [-DPRESETS=<folder of .vstpreset files>]
-;            -DOUTFILE=<setup.exe> installer.nsi
+;            [-DAPP=<path of the application's .exe>] -DOUTFILE=<setup.exe> installer.nsi
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -43,6 +45,12 @@ UninstPage instfiles
 ; The names do not end in .vst3, so that no host takes them for plug-ins.
 !define STAGED "${VST3_DIR}\${PRODUCT}.vst3.new"
 !define RETIRED "${VST3_DIR}\${PRODUCT}.vst3.old"
+
+!ifdef APP
+!define APP_EXE "$INSTDIR\${PRODUCT}.exe"
+!define APP_KEY "Software\Classes\Applications\${PRODUCT}.exe"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!endif
 
 !include FileFunc.nsh
 !include LogicLib.nsh
@@ -111,6 +119,15 @@ Section "Zorvani VST 3 plug-in"
   ${If} ${FileExists} "${TARGET}\*.*"
     ${Locate} "${TARGET}" "/L=F" checkNotInUse
   ${EndIf}
+!ifdef APP
+  ; A running application holds its file as a DAW holds the module: nothing is changed then either.
+  ${If} $inUse == ""
+  ${AndIf} ${FileExists} "${APP_EXE}"
+    StrCpy $R9 "${APP_EXE}"
+    Call checkNotInUse
+    Pop $0
+  ${EndIf}
+!endif
   ${If} $inUse != ""
     !insertmacro failInstall "${PRODUCT} is in use ($inUse). Close the programs that have loaded it and run the installer again. Nothing was changed."
   ${EndIf}
@@ -145,6 +162,28 @@ Section "Zorvani VST 3 plug-in"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The stand-alone application, started from the Start menu. It is offered under "Open with" for
+; presets but never made their default program: the presets are every DAW's files as much.
+!ifdef APP
+Section "Zorvani application"
+  SetRegView 64
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  ClearErrors
+  File "/oname=${PRODUCT}.exe" "${APP}"
+  ${If} ${Errors}
+    SetErrorLevel 2
+    MessageBox MB_ICONSTOP|MB_OK "${APP_EXE} could not be written. Close ${PRODUCT} and run the installer again." /SD IDOK
+    Abort "${APP_EXE} could not be written."
+  ${EndIf}
+  CreateShortcut "${SHORTCUT}" "${APP_EXE}"
+  WriteRegStr HKLM "${APP_KEY}" "FriendlyAppName" "${PRODUCT}"
+  WriteRegStr HKLM "${APP_KEY}\SupportedTypes" ".vstpreset" ""
+  WriteRegStr HKLM "${APP_KEY}\shell\open\command" "" '"${APP_EXE}" --preset "%1"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "${APP_EXE}"
+SectionEnd
+!endif
+
 ; The factory presets, where hosts look for the presets every user shares
 ; (%PROGRAMDATA%\VST3 Presets\<vendor>\<plug-in>); the user's own are kept in Documents and
 ; never touched.
@@ -168,6 +207,11 @@ Section "Uninstall"
   RMDir /r "$APPDATA\${PRESET_FOLDER}"
   RMDir "$APPDATA\VST3 Presets\${PRODUCT}"
   RMDir "$APPDATA\VST3 Presets"
+!endif
+!ifdef APP
+  Delete "${SHORTCUT}"
+  Delete "${APP_EXE}"
+  DeleteRegKey HKLM "${APP_KEY}"
 !endif
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"

@@ -1,0 +1,33 @@
+// The few file operations the state file and the settings need that differ
+// between Linux and Windows. Paths are UTF-8 everywhere in the application; on
+// Windows they become UTF-16 at each call, so that a user folder in any letters
+// works. Failures leave errno set, so that the shared code words them alike.
+#pragma once
+
+#include <string>
+
+namespace Zorvani {
+namespace PlatformFiles {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+/** The folder a path lies in ("." for a bare name). */
+std::string folderOf (const std::string& path);
+/** The last part of a path. */
+std::string nameOf (const std::string& path);
+/** Makes a folder and those above it. */
+bool makeFolders (const std::string& folder);
+bool exists (const std::string& path);
+/** Renames a file within its folder; never replaces another file. */
+bool renameFile (const std::string& from, const std::string& to);
+/** Removes the temporary files of writes to path that a crash interrupted: never complete, never read. */
+void removeLeftovers (const std::string& path);
+/** The local time as YYYYMMDD-HHMMSS, for names of files set aside. */
+std::string timeStamp ();
+
+} // namespace PlatformFiles
+} // namespace Zorvani
