@@ -2,10 +2,12 @@
 
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,16 +15,25 @@ namespace Zorvani {
 namespace TestSupport {
 namespace {
 
-bool pathExists (const std::string& path)
+/** The display number Xvfb writes to fd once it listens ("140\n"); empty when it ends first or
+    says nothing within the time limit. */
+std::string readDisplayNumber (int fd, int timeoutMs)
 {
-	struct stat info
-	{};
-	return ::stat (path.c_str (), &info) == 0;
+	std::string number;
+	char c = 0;
+	for (;;)
+	{
+		pollfd ready {fd, POLLIN, 0};
+		const int polled = ::poll (&ready, 1, timeoutMs);
+		if (polled < 0 && errno == EINTR)
+			continue;
+		if (polled <= 0 || ::read (fd, &c, 1) != 1)
+			return {};
+		if (c == '\n')
+			return number;
+		number += c;
+	}
 }
-
-// Display numbers well above those people and other test programs start at.
-constexpr int kFirstDisplay = 140;
-constexpr int kLastDisplay = 400;
 
 } // namespace
 
@@ -33,15 +44,7 @@ bool programExists (const std::string& name)
 
 PrivateXServer::PrivateXServer (int width, int height)
 {
-	const std::string screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
-	for (int n = kFirstDisplay; n < kLastDisplay && pid <= 0; ++n)
-	{
-		const std::string number = std::to_string (n);
-		// A lock file or socket means the number is taken, by a server of someone else's.
-		if (pathExists ("/tmp/.X" + number + "-lock") || pathExists ("/tmp/.X11-unix/X" + number))
-			continue;
-		start (n, screen);
-	}
+	start (std::to_string (width) + "x" + std::to_string (height) + "x24");
 }
 
 PrivateXServer::~PrivateXServer ()
@@ -52,23 +55,40 @@ PrivateXServer::~PrivateXServer ()
 	::waitpid (pid, nullptr, 0);
 }
 
-bool PrivateXServer::start (int number, const std::string& screen)
+bool PrivateXServer::start (const std::string& screen)
 {
-	const std::string display = ":" + std::to_string (number);
+	// The server picks a free display number itself and tells it through a pipe: choosing one
+	// here and starting the server after would race with another test doing the same, and the
+	// loser's readiness check would find the winner's server and take it for its own.
+	int numberPipe[2];
+	if (::pipe2 (numberPipe, O_CLOEXEC) != 0)
+		return false;
 	pid_t child = ::fork ();
 	if (child == 0)
 	{
 		// The server goes with the test program, even one that a failed check aborts.
 		::prctl (PR_SET_PDEATHSIG, SIGTERM);
+		const int writeEnd = ::dup (numberPipe[1]); // without close-on-exec, for the server
+		const std::string fd = std::to_string (writeEnd);
 		// -noreset: without it the server resets whenever its last client leaves, and refuses
 		// clients meanwhile, which a test that opens and closes windows would run into.
-		::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", screen.c_str (), "-noreset", "-nolisten", "tcp",
-		          static_cast<char*> (nullptr));
+		::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str (), "-screen", "0", screen.c_str (), "-noreset", "-nolisten",
+		          "tcp", static_cast<char*> (nullptr));
 		::_exit (127);
 	}
+	::close (numberPipe[1]);
+	const std::string number = child > 0 ? readDisplayNumber (numberPipe[0], 20000) : std::string ();
+	::close (numberPipe[0]);
 	if (child < 0)
 		return false;
-	// Ready once a client can connect; a server that lost a race for the number exits.
+	if (number.empty ())
+	{
+		::kill (child, SIGTERM);
+		::waitpid (child, nullptr, 0);
+		return false;
+	}
+	const std::string display = ":" + number;
+	// Listening already; ready once a client is served.
 	for (int attempt = 0; attempt < 200; ++attempt)
 	{
 		if (::waitpid (child, nullptr, WNOHANG) == child)

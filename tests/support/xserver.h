@@ -1,4 +1,4 @@
-// A private X server for window tests: Xvfb on the first free display number,
+// A private X server for window tests: Xvfb on a display number it finds free,
 // stopped again when the object goes. Tests never touch any other display.
 #pragma once
 
@@ -23,7 +23,7 @@ public:
 	const std::string& getName () const { return name; }
 
 private:
-	bool start (int number, const std::string& screen);
+	bool start (const std::string& screen);
 
 	pid_t pid = -1;
 	std::string name;

@@ -2,6 +2,8 @@
 // for the host's, real pointer clicks from xdotool and screenshots.
 #include "testsupport.h"
 
+#include "support/xserver.h"
+
 #include "ui/knob.h"
 #include "ui/pollrunloop.h"
 #include "ui/textbutton.h"
@@ -24,80 +26,8 @@
 namespace Zorvani::UI::Test {
 namespace {
 
-bool programExists (const std::string& name)
-{
-	return std::system (("command -v " + name + " >/dev/null 2>&1").c_str ()) == 0;
-}
-
-bool pathExists (const std::string& path)
-{
-	struct stat info;
-	return ::stat (path.c_str (), &info) == 0;
-}
-
-// Starts "Xvfb :N" on the first display number without a lock file or socket and stops it again.
-class PrivateXServer
-{
-public:
-	PrivateXServer ()
-	{
-		for (int n = 87; n < 200 && pid <= 0; ++n)
-		{
-			std::string number = std::to_string (n);
-			if (pathExists ("/tmp/.X" + number + "-lock") || pathExists ("/tmp/.X11-unix/X" + number))
-				continue;
-			start (n);
-		}
-	}
-	~PrivateXServer ()
-	{
-		if (pid > 0)
-		{
-			::kill (pid, SIGTERM);
-			::waitpid (pid, nullptr, 0);
-		}
-	}
-	bool isRunning () const { return pid > 0; }
-	const std::string& getName () const { return name; }
-
-private:
-	void start (int number)
-	{
-		std::string display = ":" + std::to_string (number);
-		pid_t child = ::fork ();
-		if (child == 0)
-		{
-			// The server goes when the test program goes, even when it crashes, and keeps quiet.
-			::prctl (PR_SET_PDEATHSIG, SIGTERM);
-			int null = ::open ("/dev/null", O_WRONLY);
-			::dup2 (null, STDOUT_FILENO);
-			::dup2 (null, STDERR_FILENO);
-			::execlp ("Xvfb", "Xvfb", display.c_str (), "-screen", "0", "640x480x24", "-noreset", "-nolisten", "tcp",
-			          static_cast<char*> (nullptr));
-			::_exit (127);
-		}
-		// Ready when a client can connect; a server that lost a race for the number exits. Without
-		// -noreset the server would reset whenever its last client leaves and refuse clients meanwhile.
-		for (int attempt = 0; attempt < 100; ++attempt)
-		{
-			if (::waitpid (child, nullptr, WNOHANG) == child)
-				return;
-			if (auto connection = XOpenDisplay (display.c_str ()))
-			{
-				XCloseDisplay (connection);
-				pid = child;
-				name = display;
-				return;
-			}
-			::usleep (50 * 1000);
-		}
-		::kill (child, SIGTERM);
-		::waitpid (child, nullptr, 0);
-	}
-
-	pid_t pid = -1;
-	std::string name;
-};
+using TestSupport::PrivateXServer;
+using TestSupport::programExists;
 
 constexpr CColor kBackground {28, 30, 34, 255};
 constexpr CColor kFace {0, 200, 0, 255};
@@ -111,7 +41,7 @@ protected:
 	{
 		if (!programExists ("Xvfb") || !programExists ("xdotool"))
 			GTEST_SKIP () << "Xvfb and xdotool are needed";
-		server = std::make_unique<PrivateXServer> ();
+		server = std::make_unique<PrivateXServer> (640, 480);
 		ASSERT_TRUE (server->isRunning ());
 		// The window, xdotool and import all find the private server through DISPLAY.
 		::setenv ("DISPLAY", server->getName ().c_str (), 1);
