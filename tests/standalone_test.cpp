@@ -1191,8 +1191,8 @@ TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
 	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
 }
 
-// Where the strip's menus are at zoom 1: below the 592 pixels of the editor's synth page.
-constexpr int kMidiOutMenuX = 150, kMidiInMenuX = 450, kStripMenuY = 607;
+// Where the strip's menus are at zoom 1: below the 616 pixels of the editor's synth page.
+constexpr int kMidiOutMenuX = 150, kMidiInMenuX = 450, kStripMenuY = 631;
 // The pop-up lists' rows: "None", then the ports, hardware first.
 constexpr int kPopupX = 40, kFirstPortRowY = 34;
 
@@ -1419,8 +1419,8 @@ TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAnd
 	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
 	EXPECT_FALSE (status.empty ());
 	window = window.substr (0, window.find ('\n'));
-	// 752 x 592 at 175 %, and the strip.
-	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 1316x1088"), std::string::npos)
+	// 752 x 616 at 175 %, and the strip.
+	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 1316x1130"), std::string::npos)
 	    << run ("xdotool getwindowgeometry " + window);
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 }
