@@ -7,6 +7,7 @@
 #include "device/paramdescription.h"
 #include "device/paramids.h"
 #include "editor/editor.h"
+#include "editor/historybar.h"
 #include "plugin/controller.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -660,6 +661,72 @@ TEST_F (HistoryTest, TheSameSeedDrawsTheSameValues)
 	controller->seedRandomizer (100);
 	controller->randomize ();
 	EXPECT_NE (values (), first);
+}
+
+//------------------------------------------------------------------------
+// The header's row in the editor
+
+/** A click on a button as the pointer makes it: pressed and let go over it. */
+void press (UI::CControl* button)
+{
+	ASSERT_NE (button, nullptr);
+	UI::CPoint centre = button->getViewSize ().getCenter ();
+	UI::CButtonState left (UI::kLButton);
+	button->onMouseDown (centre, left);
+	button->onMouseUp (centre, left);
+}
+
+bool isAvailable (const UI::CControl* button) { return button->getMouseEnabled () && button->getAlphaValue () == 1.f; }
+
+TEST_F (HistoryTest, EditorButtonsFollowTheHistoryThroughACloseAndAHostRestore)
+{
+	auto open = [this] {
+		editor = Steinberg::owned (new ZorvaniEditor (controller));
+		EXPECT_TRUE (editor->openOffscreen ());
+		return editor->getHistoryBar ();
+	};
+	HistoryBar* bar = open ();
+	ASSERT_NE (bar, nullptr);
+	EXPECT_FALSE (isAvailable (bar->getUndoButton ()));
+	EXPECT_FALSE (isAvailable (bar->getRedoButton ()));
+
+	const ParamID volume = chipParamId (2, kVolume);
+	const double before = controller->getParamNormalized (volume);
+	edit (volume, onStep (volume, 60));
+	EXPECT_TRUE (isAvailable (bar->getUndoButton ()));
+	press (bar->getUndoButton ());
+	EXPECT_EQ (controller->getParamNormalized (volume), before);
+	EXPECT_FALSE (isAvailable (bar->getUndoButton ()));
+	EXPECT_TRUE (isAvailable (bar->getRedoButton ()));
+	EXPECT_EQ (editor->getStatusText ().substr (10), "Undone");
+
+	// A new editor shows the same history and the shown configuration.
+	press (bar->getCompareButton ());
+	EXPECT_EQ (bar->getCompareButton ()->getTitle (), "B");
+	editor->close ();
+	bar = open ();
+	EXPECT_EQ (bar->getCompareButton ()->getTitle (), "B");
+	EXPECT_TRUE (isAvailable (bar->getUndoButton ())) << "the switch to B";
+	EXPECT_TRUE (editor->undo ());
+	EXPECT_EQ (bar->getCompareButton ()->getTitle (), "A");
+	EXPECT_FALSE (editor->undo ()) << "the volume's step was undone already";
+	press (bar->getRedoButton ());
+	EXPECT_EQ (bar->getCompareButton ()->getTitle (), "B");
+	EXPECT_FALSE (editor->redo ()) << "the switch, a new step, dropped what was undone before it";
+	EXPECT_EQ (controller->getParamNormalized (volume), before);
+
+	// The locks are the controller's too, the wiring's locked unless the user unlocks it.
+	EXPECT_EQ (bar->getWiringLock ()->getValue (), 1.f);
+	press (bar->getChipLock (3));
+	EXPECT_TRUE (controller->randomizeLocks.chips[3]);
+	editor->close ();
+	bar = open ();
+	EXPECT_EQ (bar->getChipLock (3)->getValue (), 1.f);
+
+	restoreHostState (DeviceState ());
+	EXPECT_FALSE (isAvailable (bar->getUndoButton ()));
+	EXPECT_FALSE (isAvailable (bar->getRedoButton ()));
+	EXPECT_FALSE (editor->undo ());
 }
 
 } // namespace
