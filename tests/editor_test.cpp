@@ -324,16 +324,25 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	// The second row: undo, compare, randomize and its locks
 	rows.push_back ({"undo", frame, CRect (12, 36, 60, 54), Kind::kTextButton, "UNDO", 70, kPanel, kAccent, kText});
 	rows.push_back ({"redo", frame, CRect (64, 36, 112, 54), Kind::kTextButton, "REDO", 71, kPanel, kAccent, kText});
-	rows.push_back (
-	    {"compare", frame, CRect (128, 36, 164, 54), Kind::kTextButton, "A", 72, kPanel, kAccent, kText});
+	rows.push_back ({"compare", frame, CRect (128, 36, 164, 54), Kind::kTextButton, "A", 72, kPanel, kAccent, kText});
 	rows.push_back (
 	    {"copy A to B", frame, CRect (168, 36, 208, 54), Kind::kTextButton, "A>B", 73, kPanel, kAccent, kText});
 	rows.push_back (
 	    {"copy B to A", frame, CRect (212, 36, 252, 54), Kind::kTextButton, "B>A", 74, kPanel, kAccent, kText});
-	rows.push_back ({"randomize", frame, CRect (276, 36, 348, 54), Kind::kTextButton, "RANDOMIZE", 75, kPanel, kAccent,
-	                 kText});
-	rows.push_back ({"lock caption", frame, CRect (352, 36, 384, 54), Kind::kLabel, "LOCK", -1, kDimText, {}, {}, false,
-	                 UI::kCenterText, 9});
+	rows.push_back (
+	    {"randomize", frame, CRect (276, 36, 348, 54), Kind::kTextButton, "RANDOMIZE", 75, kPanel, kAccent, kText});
+	rows.push_back ({"lock caption",
+	                 frame,
+	                 CRect (352, 36, 384, 54),
+	                 Kind::kLabel,
+	                 "LOCK",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kCenterText,
+	                 9});
 	for (int32 c = 0; c < 4; ++c)
 		rows.push_back ({"chip " + std::to_string (c + 1) + " lock", frame, CRect (388 + 26 * c, 36, 410 + 26 * c, 54),
 		                 Kind::kTextButton, std::to_string (c + 1), 76 + c, kPanel, kChipColors[c], kText, true});
@@ -657,7 +666,8 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 			const CRect& rect = child->getViewSize ();
 			EXPECT_TRUE (rect.left >= 0 && rect.top >= 0 && rect.right <= kEditorWidth && rect.bottom <= kHeaderHeight)
 			    << ::testing::PrintToString (rect);
-			const bool plainLabel = dynamic_cast<const UI::CTextLabel*> (child) && !dynamic_cast<const UI::CTextEdit*> (child);
+			const bool plainLabel =
+			    dynamic_cast<const UI::CTextLabel*> (child) && !dynamic_cast<const UI::CTextEdit*> (child);
 			if (auto* control = dynamic_cast<const UI::CControl*> (child); control && !plainLabel)
 				header.push_back ({control, rect});
 		}

@@ -969,8 +969,8 @@ TEST_F (EditorWindowTest, CompareToggleAndRandomizeWithALockedChipByRealClicks)
 		was[info.id] = controller ()->getParamNormalized (info.id);
 	}
 	click (kRandomize);
-	ASSERT_TRUE (waitFor (
-	    [this] { return !handler.edits ().empty () && handler.edits ().back ().kind == Kind::kFinishGroup; }));
+	ASSERT_TRUE (
+	    waitFor ([this] { return !handler.edits ().empty () && handler.edits ().back ().kind == Kind::kFinishGroup; }));
 	for (const auto& edit : handler.edits ())
 	{
 		int32 chip, field;

@@ -35,7 +35,8 @@ bool isWiring (ParamID id)
 {
 	int32 index, field;
 	return decodeChannelModeParamId (id, index) ||
-	       (decodeVoiceParamId (id, index, field) && field == kVoiceNoteChannel) || decodeGateParamId (id, index, field);
+	       (decodeVoiceParamId (id, index, field) && field == kVoiceNoteChannel) ||
+	       decodeGateParamId (id, index, field);
 }
 
 /** The chip whose sound id is, or -1. */
@@ -229,9 +230,11 @@ TEST_F (HistoryTest, EachGestureIsOneStepThatUndoTakesBackExactlyAndRedoDoesAgai
 	    {"the slot selection is a value", {G::kSlotSelection, G::kTypedVolume}},
 	    {"triggers are no step", {G::kTypedVolume, G::kTriggerPulse, G::kSwitch}},
 	    {"randomize is one step", {G::kKnobDrag, G::kRandomize, G::kRandomize}},
-	    {"A/B switches and copies", {G::kTypedVolume, G::kCompareSwitch, G::kKnobDrag, G::kCopyAToB, G::kCompareSwitch}},
-	    {"everything", {G::kPresetGroup, G::kCompareSwitch, G::kRandomize, G::kSlotSelection, G::kTriggerPulse,
-	                    G::kConfigurationKnob, G::kSwitch, G::kCopyAToB, G::kKnobDrag, G::kTypedVolume}},
+	    {"A/B switches and copies",
+	     {G::kTypedVolume, G::kCompareSwitch, G::kKnobDrag, G::kCopyAToB, G::kCompareSwitch}},
+	    {"everything",
+	     {G::kPresetGroup, G::kCompareSwitch, G::kRandomize, G::kSlotSelection, G::kTriggerPulse, G::kConfigurationKnob,
+	      G::kSwitch, G::kCopyAToB, G::kKnobDrag, G::kTypedVolume}},
 	};
 	controller->randomizeLocks.wiring = false;
 	for (const GestureSequence& sequence : sequences)
@@ -264,7 +267,9 @@ TEST_F (HistoryTest, EachGestureIsOneStepThatUndoTakesBackExactlyAndRedoDoesAgai
 					drag (id, {onStep (id, n), onStep (id, 2 * n), onStep (id, 3 * n + 1)});
 					break;
 				}
-				case G::kConfigurationKnob: edit (gateParamId (2, kGateNote), onStep (gateParamId (2, kGateNote), 40 + n)); break;
+				case G::kConfigurationKnob:
+					edit (gateParamId (2, kGateNote), onStep (gateParamId (2, kGateNote), 40 + n));
+					break;
 				case G::kPresetGroup:
 					group ({{chipParamId (2, kNoisePeriod), onStep (chipParamId (2, kNoisePeriod), 7 + n)},
 					        {chipParamId (2, kNoiseToA), 1.0},
@@ -277,8 +282,8 @@ TEST_F (HistoryTest, EachGestureIsOneStepThatUndoTakesBackExactlyAndRedoDoesAgai
 				case G::kCompareSwitch: controller->switchComparison (); break;
 				case G::kCopyAToB: controller->copyComparison (0, 1); break;
 			}
-			const bool isStep = gesture != G::kTriggerPulse && (values () != was || gesture == G::kCompareSwitch ||
-			                                                    gesture == G::kCopyAToB);
+			const bool isStep = gesture != G::kTriggerPulse &&
+			                    (values () != was || gesture == G::kCompareSwitch || gesture == G::kCopyAToB);
 			EXPECT_EQ (controller->editHistory ().undoCount (), steps + (isStep ? 1 : 0)) << "gesture " << n;
 			if (isStep)
 			{
@@ -614,14 +619,14 @@ TEST_F (HistoryTest, RandomizeKeepsLockedChipsAndTheWiringAndIsOneStep)
 			}
 			for (int32 chip = 0; chip < kNumChips; ++chip)
 			{
-				const double volume =
-				    controller->normalizedParamToPlain (chipParamId (chip, kVolume), now.at (chipParamId (chip, kVolume)));
+				const double volume = controller->normalizedParamToPlain (chipParamId (chip, kVolume),
+				                                                          now.at (chipParamId (chip, kVolume)));
 				if (!row.locks.chips[static_cast<size_t> (chip)])
 				{
 					EXPECT_GE (volume, 50.);
 				}
 				const double envelope = controller->normalizedParamToPlain (chipParamId (chip, kEnvPeriod),
-				                                                             now.at (chipParamId (chip, kEnvPeriod)));
+				                                                            now.at (chipParamId (chip, kEnvPeriod)));
 				if (!row.locks.chips[static_cast<size_t> (chip)])
 				{
 					EXPECT_TRUE (envelope >= 20. && envelope <= 4000.) << envelope;
@@ -639,7 +644,8 @@ TEST_F (HistoryTest, RandomizeKeepsLockedChipsAndTheWiringAndIsOneStep)
 		}
 		// What is open is drawn.
 		for (int32 chip = 0; chip < kNumChips; ++chip)
-			EXPECT_EQ (changedEver.count (chipParamId (chip, kVolume)) == 1, !row.locks.chips[static_cast<size_t> (chip)])
+			EXPECT_EQ (changedEver.count (chipParamId (chip, kVolume)) == 1,
+			           !row.locks.chips[static_cast<size_t> (chip)])
 			    << "chip " << chip + 1;
 		const bool wiringDrawn = changedEver.count (gateParamId (0, kGateNote)) == 1;
 		EXPECT_EQ (wiringDrawn, !row.locks.wiring);

@@ -64,10 +64,10 @@ void HistoryBar::build (UI::CViewContainer& parent, const CRect& area)
 	redoButton = makeButton (place (52, 48), kRedoTag, "REDO", Style::kKickStyle, "Redo what was undone");
 	compareButton = makeButton (place (116, 36), kCompareTag, "A", Style::kKickStyle,
 	                            "Compare: show the other of the two configurations");
-	auto* copyAToB = makeButton (place (156, 40), kCopyAToBTag, "A>B", Style::kKickStyle,
-	                             "Copy configuration A over B");
-	auto* copyBToA = makeButton (place (200, 40), kCopyBToATag, "B>A", Style::kKickStyle,
-	                             "Copy configuration B over A");
+	auto* copyAToB =
+	    makeButton (place (156, 40), kCopyAToBTag, "A>B", Style::kKickStyle, "Copy configuration A over B");
+	auto* copyBToA =
+	    makeButton (place (200, 40), kCopyBToATag, "B>A", Style::kKickStyle, "Copy configuration B over A");
 	randomizeButton = makeButton (place (264, 72), kRandomizeTag, "RANDOMIZE", Style::kKickStyle,
 	                              "New values for the sound of every chip that is not locked");
 	for (UI::CView* view : {static_cast<UI::CView*> (undoButton), static_cast<UI::CView*> (redoButton),

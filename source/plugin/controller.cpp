@@ -293,7 +293,8 @@ void ZorvaniController::noteValueBeforeGesture (ParamID id)
 // dropped then; changes of values it does not hold leave it as it is.
 void ZorvaniController::dropHistoryOnOutsideChange (ParamID id, ParamValue value)
 {
-	if (gestureDepth > 0 || replaying || !history.touches (id) || !differs (limitNormalized (value), getParamNormalized (id)))
+	if (gestureDepth > 0 || replaying || !history.touches (id) ||
+	    !differs (limitNormalized (value), getParamNormalized (id)))
 		return;
 	history.clear ();
 	tellObserversOfHistory ();

@@ -92,7 +92,9 @@ public:
 	bool canRedo () const { return gestureDepth == 0 && history.canRedo (); }
 	const EditHistory& editHistory () const { return history; }
 
-	//---A/B compare: two whole configurations, the shown one being the parameters---
+	//---A/B compare: two whole configurations, the shown one being the parameters. The one not
+	// shown lives as long as the plug-in and is not saved with the project: the project keeps
+	// what the parameters hold, and the controller's own state stays the zoom and page---
 	int32 shownComparison () const { return comparison.shown; }
 	/** Shows the other configuration (taking the shown one if it holds none yet); one step. */
 	void switchComparison ();
@@ -139,7 +141,8 @@ private:
 	ParamValues valuesBeforeGesture;
 	std::optional<CompareState> comparisonBeforeGesture;
 	CompareState comparison;
-	std::mt19937 randomGenerator {static_cast<Steinberg::uint32> (std::chrono::system_clock::now ().time_since_epoch ().count ())};
+	std::mt19937 randomGenerator {
+	    static_cast<Steinberg::uint32> (std::chrono::system_clock::now ().time_since_epoch ().count ())};
 };
 
 } // namespace Zorvani

@@ -88,8 +88,7 @@ bool isRandomizable (ParamID id, const RandomizeLocks& locks)
 	if (decodeVoiceParamId (id, index, field))
 		return field == kVoiceNoteChannel && !locks.chips[static_cast<size_t> (chipOfVoiceOrGate (index))];
 	if (decodeGateParamId (id, index, field))
-		return field >= 1 && field <= kNumGateFields &&
-		       !locks.chips[static_cast<size_t> (chipOfVoiceOrGate (index))];
+		return field >= 1 && field <= kNumGateFields && !locks.chips[static_cast<size_t> (chipOfVoiceOrGate (index))];
 	return false;
 }
 
