@@ -453,6 +453,15 @@ TEST_F (HistoryTest, HostRestoreAndOutsideChangesOfRecordedValuesClearTheHistory
 			EXPECT_TRUE (handler.edits ().empty ());
 		}
 	}
+
+	// An undone step that a new edit dropped holds its value no longer.
+	restoreHostState (DeviceState ());
+	const ParamID noise = chipParamId (3, kNoisePeriod);
+	edit (volume, 0.5);
+	ASSERT_TRUE (controller->undo ());
+	edit (noise, onStep (noise, 9));
+	controller->setParamNormalized (volume, 0.25);
+	EXPECT_TRUE (controller->canUndo ());
 }
 
 // The processor mirrors a switch note that arrives at its input into the parameter: the host

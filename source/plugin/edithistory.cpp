@@ -1,15 +1,30 @@
 #include "plugin/edithistory.h"
 
-#include <algorithm>
-
 namespace Zorvani {
+
+void EditHistory::count (const EditStep& step, int delta)
+{
+	for (const ParamChange& change : step.changes)
+	{
+		auto entry = stepsChanging.emplace (change.id, 0).first;
+		entry->second += delta;
+		if (entry->second <= 0)
+			stepsChanging.erase (entry);
+	}
+}
 
 void EditHistory::record (EditStep step)
 {
+	for (const EditStep& dropped : undone)
+		count (dropped, -1);
 	undone.clear ();
+	count (step, 1);
 	done.push_back (std::move (step));
 	while (done.size () > depth)
+	{
+		count (done.front (), -1);
 		done.pop_front ();
+	}
 }
 
 const EditStep* EditHistory::stepBack ()
@@ -34,16 +49,9 @@ void EditHistory::clear ()
 {
 	done.clear ();
 	undone.clear ();
+	stepsChanging.clear ();
 }
 
-bool EditHistory::touches (Steinberg::Vst::ParamID id) const
-{
-	auto changesId = [id] (const EditStep& step) {
-		return std::any_of (step.changes.begin (), step.changes.end (),
-		                    [id] (const ParamChange& change) { return change.id == id; });
-	};
-	return std::any_of (done.begin (), done.end (), changesId) ||
-	       std::any_of (undone.begin (), undone.end (), changesId);
-}
+bool EditHistory::touches (Steinberg::Vst::ParamID id) const { return stepsChanging.count (id) != 0; }
 
 } // namespace Zorvani

@@ -65,9 +65,13 @@ public:
 	bool touches (Steinberg::Vst::ParamID id) const;
 
 private:
+	void count (const EditStep& step, int delta);
+
 	size_t depth;
 	std::deque<EditStep> done;
 	std::vector<EditStep> undone;
+	/** How many steps change each parameter: asked at every change from outside the editor. */
+	std::map<Steinberg::Vst::ParamID, int> stepsChanging;
 };
 
 } // namespace Zorvani
