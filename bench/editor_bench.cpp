@@ -233,7 +233,7 @@ void firstScaleChangeOnScreen (benchmark::State& state)
 		hosted->window.getRunLoop ().runFor (50); // the first paint's redraws are over
 		hosted->blankAll ();
 		FUnknownPtr<IPlugViewContentScaleSupport> scaling (hosted->window.getView ());
-		const int width = static_cast<int> (752 * scale), height = static_cast<int> (592 * scale);
+		const int width = static_cast<int> (752 * scale), height = static_cast<int> (616 * scale);
 		Display* probe = hosted->probe;
 		const Window window = static_cast<Window> (hosted->window.getWindowId ());
 		state.ResumeTiming ();

@@ -321,6 +321,33 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	rows.push_back ({"preset name", frame, CRect (476, 12, 528, 34), Kind::kNameField, {}, 96});
 	rows.push_back (
 	    {"save preset", frame, CRect (530, 12, 566, 34), Kind::kTextButton, "SAVE", 97, kPanel, kAccent, kText});
+	// The second row: undo, compare, randomize and its locks
+	rows.push_back ({"undo", frame, CRect (12, 36, 60, 54), Kind::kTextButton, "UNDO", 70, kPanel, kAccent, kText});
+	rows.push_back ({"redo", frame, CRect (64, 36, 112, 54), Kind::kTextButton, "REDO", 71, kPanel, kAccent, kText});
+	rows.push_back ({"compare", frame, CRect (128, 36, 164, 54), Kind::kTextButton, "A", 72, kPanel, kAccent, kText});
+	rows.push_back (
+	    {"copy A to B", frame, CRect (168, 36, 208, 54), Kind::kTextButton, "A>B", 73, kPanel, kAccent, kText});
+	rows.push_back (
+	    {"copy B to A", frame, CRect (212, 36, 252, 54), Kind::kTextButton, "B>A", 74, kPanel, kAccent, kText});
+	rows.push_back (
+	    {"randomize", frame, CRect (276, 36, 348, 54), Kind::kTextButton, "RANDOMIZE", 75, kPanel, kAccent, kText});
+	rows.push_back ({"lock caption",
+	                 frame,
+	                 CRect (352, 36, 384, 54),
+	                 Kind::kLabel,
+	                 "LOCK",
+	                 -1,
+	                 kDimText,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kCenterText,
+	                 9});
+	for (int32 c = 0; c < 4; ++c)
+		rows.push_back ({"chip " + std::to_string (c + 1) + " lock", frame, CRect (388 + 26 * c, 36, 410 + 26 * c, 54),
+		                 Kind::kTextButton, std::to_string (c + 1), 76 + c, kPanel, kChipColors[c], kText, true});
+	rows.push_back ({"wiring lock", frame, CRect (494, 36, 550, 54), Kind::kTextButton, "WIRING", 80, kPanel, kAccent,
+	                 kText, true});
 
 	// Synth page
 	for (int32 c = 0; c < 4; ++c)
@@ -540,16 +567,16 @@ TEST (Editor, ViewTreeMatchesTheLayoutTables)
 	auto editor = openEditor (direct.controller);
 	UI::CFrame* frame = editor->getFrame ();
 	ASSERT_NE (frame, nullptr);
-	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 752, 609));
+	EXPECT_EQ (frame->getViewSize (), CRect (0, 0, 752, 633));
 	EXPECT_EQ (frame->getBackgroundColor (), kBackground);
-	// Both pages start at y 34 and fill the frame below the header, synth page first.
+	// Both pages start at y 58 and fill the frame below the header, synth page first.
 	ASSERT_GE (frame->getNbViews (), 2u);
 	const UI::CViewContainer* synth = frame->getView (0)->asViewContainer ();
 	const UI::CViewContainer* gates = frame->getView (1)->asViewContainer ();
 	ASSERT_TRUE (synth && gates);
 	for (const UI::CViewContainer* page : {synth, gates})
 	{
-		EXPECT_EQ (page->getViewSize (), CRect (0, 34, 752, 609));
+		EXPECT_EQ (page->getViewSize (), CRect (0, 58, 752, 633));
 		EXPECT_EQ (page->getBackgroundColor ().alpha, 0);
 	}
 	EXPECT_TRUE (synth->isVisible ());
@@ -631,7 +658,7 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 	ASSERT_TRUE (pages[0] && pages[1]);
 	const int32 visibleHeights[2] = {kSynthPageHeight, kGatesPageHeight};
 
-	// The header row: everything that is not a page lies above the pages.
+	// The header's rows: everything that is not a page lies above the pages.
 	std::vector<PlacedControl> header;
 	for (UI::CView* child : frame.getChildren ())
 		if (child != pages[0] && child != pages[1])
@@ -639,7 +666,9 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 			const CRect& rect = child->getViewSize ();
 			EXPECT_TRUE (rect.left >= 0 && rect.top >= 0 && rect.right <= kEditorWidth && rect.bottom <= kHeaderHeight)
 			    << ::testing::PrintToString (rect);
-			if (auto* control = dynamic_cast<const UI::CControl*> (child))
+			const bool plainLabel =
+			    dynamic_cast<const UI::CTextLabel*> (child) && !dynamic_cast<const UI::CTextEdit*> (child);
+			if (auto* control = dynamic_cast<const UI::CControl*> (child); control && !plainLabel)
 				header.push_back ({control, rect});
 		}
 
@@ -684,11 +713,12 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 	}
 	for (int32 slot = 0; slot < kNumSlots; ++slot)
 		EXPECT_EQ (controlsPerTag[kSlotButtonTagBase + slot], 1) << "slot button " << slot + 1;
-	// And nothing else: the editor's own controls (zoom menu, tabs) besides.
+	// And nothing else: the editor's own controls (zoom menu, tabs, undo and the rest of its row)
+	// besides.
 	size_t parameterTags = 0;
 	for (const auto& [tag, count] : controlsPerTag)
 		if (tag != kZoomMenuTag && tag != kSynthTabTag && tag != kGatesTabTag &&
-		    !(tag >= kPresetMenuTag && tag <= kKeepSlotTag) &&
+		    !(tag >= kPresetMenuTag && tag <= kKeepSlotTag) && !(tag >= kUndoTag && tag <= kWiringLockTag) &&
 		    !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
 			parameterTags += count > 0 ? 1 : 0;
 	EXPECT_EQ (parameterTags, static_cast<size_t> (direct.controller->getParameterCount () - 5));
@@ -795,7 +825,7 @@ TEST (Editor, GateModeDecidesTitleAndWhichKnobsApply)
 	EXPECT_EQ (editor->getZoom (), 1.25);
 	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.25);
 	EXPECT_EQ (sizeOf (*editor).getWidth (), 940);
-	EXPECT_EQ (sizeOf (*editor).getHeight (), 761);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 791);
 	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 3) << "the menu follows the zoom";
 }
 
@@ -855,11 +885,11 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 	DirectController<> direct;
 	{
 		auto editor = openEditor (direct.controller);
-		EXPECT_EQ (sizeOf (*editor).getHeight (), 592);
+		EXPECT_EQ (sizeOf (*editor).getHeight (), 616);
 		EXPECT_EQ (editor->setContentScaleFactor (1.5f), kResultOk);
 		EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
 		EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
-		EXPECT_EQ (sizeOf (*editor).getHeight (), 888);
+		EXPECT_EQ (sizeOf (*editor).getHeight (), 924);
 		// The same factor again changes nothing; factors no window could be sized from are
 		// refused, and change nothing either.
 		const float inf = std::numeric_limits<float>::infinity ();
@@ -878,7 +908,7 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 			EXPECT_EQ (editor->getContentScale (), 1.5);
 			EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
 			EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
-			EXPECT_EQ (sizeOf (*editor).getHeight (), 888);
+			EXPECT_EQ (sizeOf (*editor).getHeight (), 924);
 		}
 		// The ends of the range are taken.
 		EXPECT_EQ (editor->setContentScaleFactor (8.f), kResultOk);
@@ -891,7 +921,7 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 		editor->getZoomMenu ()->selectEntry (1);
 		EXPECT_EQ (direct.controller->editorZoom, 0.75);
 		EXPECT_EQ (sizeOf (*editor).getWidth (), 564);
-		EXPECT_EQ (sizeOf (*editor).getHeight (), 444);
+		EXPECT_EQ (sizeOf (*editor).getHeight (), 462);
 	}
 	{
 		auto editor = openEditor (direct.controller);
@@ -961,9 +991,9 @@ TEST (Editor, HostsThatSkipRedundantRequestsOrNeverCallOnSizeEndAtThePageSize)
 		float contentScale;
 		int32 synthWidth, synthHeight, gatesWidth, gatesHeight;
 	} cases[] = {
-	    {1.0, 1.f, 752, 592, 752, 609},
-	    {1.5, 1.f, 1128, 888, 1128, 913},
-	    {1.5, 2.f, 2256, 1776, 2256, 1827},
+	    {1.0, 1.f, 752, 616, 752, 633},
+	    {1.5, 1.f, 1128, 924, 1128, 949},
+	    {1.5, 2.f, 2256, 1848, 2256, 1899},
 	};
 	for (auto behaviour : {TestPlugFrame::Behaviour::kSkipsCurrentSize, TestPlugFrame::Behaviour::kNeverCallsOnSize})
 		for (const Case& c : cases)
@@ -1020,8 +1050,8 @@ TEST (Editor, RefusedSizeRequestIsTakenAtOnce)
 	editor->setFrame (&plugFrame);
 	ASSERT_TRUE (editor->openOffscreen ());
 	editor->setPage (1);
-	EXPECT_EQ (sizeOf (*editor).getHeight (), 609);
-	EXPECT_EQ (editor->getFrame ()->getViewSize ().getHeight (), 609);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 633);
+	EXPECT_EQ (editor->getFrame ()->getViewSize ().getHeight (), 633);
 	editor->close ();
 	editor->setFrame (nullptr);
 }
@@ -1098,7 +1128,7 @@ TEST (Editor, ZoomAndPageTheUserChoseSurviveASaveAndReopen)
 	EXPECT_EQ (editor->getZoomMenu ()->getCurrentIndex (), 4);
 	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
 	EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
-	EXPECT_EQ (sizeOf (*editor).getHeight (), 913);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 949);
 
 	// An editor that is open while the host opens another project follows it.
 	MemoryStream otherComponent, otherOwn;
@@ -1111,7 +1141,7 @@ TEST (Editor, ZoomAndPageTheUserChoseSurviveASaveAndReopen)
 	reopened.open (otherComponent, &otherOwn);
 	EXPECT_EQ (editor->getZoom (), 0.75);
 	EXPECT_EQ (editor->getPage (), 0);
-	EXPECT_EQ (sizeOf (*editor).getHeight (), 444);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 462);
 }
 
 /** The controller's own state as a host saves it: version, zoom, page. */
@@ -1303,8 +1333,8 @@ TEST (Editor, PagesDrawTheirColoursAndDimming)
 	// Accent bars: strip i takes the colour of chip i / 3, on both pages.
 	for (int i = 0; i < 12; ++i)
 	{
-		EXPECT_EQ (synth.getPixel (46 + 60 * i, 330), kChipColors[i / 3]) << "voice strip " << i;
-		EXPECT_EQ (gates.getPixel (46 + 60 * i, 72), kChipColors[i / 3]) << "gate strip " << i;
+		EXPECT_EQ (synth.getPixel (46 + 60 * i, 354), kChipColors[i / 3]) << "voice strip " << i;
+		EXPECT_EQ (gates.getPixel (46 + 60 * i, 96), kChipColors[i / 3]) << "gate strip " << i;
 	}
 	struct Probe
 	{
@@ -1314,14 +1344,14 @@ TEST (Editor, PagesDrawTheirColoursAndDimming)
 		CColor color;
 	} probes[] = {
 	    {"background", synth, 4, 4, kBackground},
-	    {"chip 1 Hold face, envelope routed", synth, 24, 115, kControl},
-	    {"chip 2 Hold face, dimmed", synth, 392, 115, blend (kControl, kPanel, 0.4)},
-	    {"chip 1 Env>A face, on", synth, 24, 69, kChipColors[0]},
-	    {"chip 4 accent bar", synth, 560, 168, kChipColors[3]},
+	    {"chip 1 Hold face, envelope routed", synth, 24, 139, kControl},
+	    {"chip 2 Hold face, dimmed", synth, 392, 139, blend (kControl, kPanel, 0.4)},
+	    {"chip 1 Env>A face, on", synth, 24, 93, kChipColors[0]},
+	    {"chip 4 accent bar", synth, 560, 192, kChipColors[3]},
 	    {"gates tab face, selected", gates, 246, 16, kAccent},
-	    {"slot 4 face, selected", gates, 196, 579, kAccent},
-	    {"slot 1 face", gates, 112, 579, kControl},
-	    {"the synth page is hidden", gates, 76, 155, kBackground},
+	    {"slot 4 face, selected", gates, 196, 603, kAccent},
+	    {"slot 1 face", gates, 112, 603, kControl},
+	    {"the synth page is hidden", gates, 76, 179, kBackground},
 	};
 	for (const Probe& p : probes)
 		EXPECT_PRED2 (near, p.image.getPixel (p.x, p.y), p.color) << p.what;
@@ -1329,7 +1359,7 @@ TEST (Editor, PagesDrawTheirColoursAndDimming)
 	// Gate 1B in Clock mode: the knob track (shadow colour) shows in full only on Clk Div; the
 	// others are drawn at alpha 0.35. Gate 1A in Voice mode: only AY Vc.
 	auto trackPixels = [&] (int gate, int knob) {
-		int left = 17 + 60 * gate + 8, top = 34 + 37 + 50 + 72 * knob, count = 0;
+		int left = 17 + 60 * gate + 8, top = kHeaderHeight + 37 + 50 + 72 * knob, count = 0;
 		for (int y = top; y < top + 42; ++y)
 			for (int x = left; x < left + 42; ++x)
 				count += gates.getPixel (x, y) == kControl ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "hosting/editorwindow.h"
 #include "hosting/hostsession.h"
 #include "device/paramids.h"
+#include "editor/historybar.h"
 #include "editor/presetbar.h"
 #include "presets/presetlibrary.h"
 #include "support/editorprobe.h"
@@ -28,6 +29,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,7 +192,7 @@ protected:
 	void showGatesPage ()
 	{
 		click (kGatesTab);
-		ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 609) && pixel (246, 16) == kAccent; }));
+		ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 633) && pixel (246, 16) == kAccent; }));
 	}
 
 	/** The window's child: the plug-in's own X11 window. */
@@ -251,7 +253,7 @@ TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
 	cairo_surface_t* shot = cairo_image_surface_create_from_png (path.c_str ());
 	ASSERT_EQ (cairo_surface_status (shot), CAIRO_STATUS_SUCCESS);
 	EXPECT_EQ (cairo_image_surface_get_width (shot), 752);
-	EXPECT_EQ (cairo_image_surface_get_height (shot), 592);
+	EXPECT_EQ (cairo_image_surface_get_height (shot), 616);
 	const unsigned char* data = cairo_image_surface_get_data (shot);
 	const int stride = cairo_image_surface_get_stride (shot);
 	auto shotPixel = [&] (int x, int y) {
@@ -271,10 +273,10 @@ TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
 	    {"unselected gates tab face", {246, 16}, kPanel},
 	    {"SEND ALL face", {576, 16}, kPanel},
 	    {"zoom menu back", {680, 16}, kPanel},
-	    {"chip 1 accent bar", {200, 35}, kChip1},
-	    {"chip 2 accent bar", {560, 35}, {0, 255, 255}},
-	    {"chip 1 panel", {200, 155}, kPanel},
-	    {"voice 1A strip accent bar", {40, 330}, kChip1},
+	    {"chip 1 accent bar", {200, 59}, kChip1},
+	    {"chip 2 accent bar", {560, 59}, {0, 255, 255}},
+	    {"chip 1 panel", {200, 179}, kPanel},
+	    {"voice 1A strip accent bar", {40, 354}, kChip1},
 	};
 	for (const Probe& probe : probes)
 		EXPECT_EQ (shotPixel (probe.where.x, probe.where.y), probe.color) << probe.what;
@@ -310,17 +312,17 @@ TEST_F (EditorWindowTest, ScreenshotShowsTheHeaderAndTheSynthPage)
 TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
 {
 	openEditor ();
-	ASSERT_TRUE (window->lastResizeRequestIs (752, 592));
+	ASSERT_TRUE (window->lastResizeRequestIs (752, 616));
 
 	showGatesPage ();
-	EXPECT_EQ (window->getWindowSize ().getHeight (), 609);
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 633);
 	EXPECT_TRUE (waitFor ([this] { return pixel (186, 16) == kPanel; })) << "synth tab unselected";
-	EXPECT_TRUE (waitFor ([this] { return pixel (40, 72) == kChip1; })) << "gate strip 1A accent bar";
+	EXPECT_TRUE (waitFor ([this] { return pixel (40, 96) == kChip1; })) << "gate strip 1A accent bar";
 
 	click (kSynthTab);
-	EXPECT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 592) && pixel (186, 16) == kAccent; }));
-	EXPECT_EQ (window->getWindowSize ().getHeight (), 592);
-	EXPECT_TRUE (waitFor ([this] { return pixel (200, 35) == kChip1; })) << "chip 1 accent bar";
+	EXPECT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 616) && pixel (186, 16) == kAccent; }));
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 616);
+	EXPECT_TRUE (waitFor ([this] { return pixel (200, 59) == kChip1; })) << "chip 1 accent bar";
 
 	// The controller remembers the page for the next editor, which asks for its height at once.
 	showGatesPage ();
@@ -330,7 +332,7 @@ TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
 	ViewRect initial {};
 	ASSERT_EQ (view->getSize (&initial), kResultOk);
 	EXPECT_EQ (initial.getWidth (), 752);
-	EXPECT_EQ (initial.getHeight (), 609);
+	EXPECT_EQ (initial.getHeight (), 633);
 	// Tab clicks are no parameter edits.
 	for (const auto& edit : handler.edits ())
 		EXPECT_NE (edit.kind, Kind::kPerform) << "perform on " << edit.id;
@@ -339,9 +341,9 @@ TEST_F (EditorWindowTest, TabsSwitchPagesAndTheReopenedEditorKeepsThePage)
 TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 {
 	openEditor (2.0);
-	ASSERT_TRUE (window->lastResizeRequestIs (1504, 1184));
+	ASSERT_TRUE (window->lastResizeRequestIs (1504, 1232));
 	click ({2 * kGatesTab.x, 2 * kGatesTab.y});
-	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (1504, 1218); }));
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (1504, 1266); }));
 
 	// The pop-up list opens under the menu: its left border runs down x 676 (1352 pixels).
 	click ({2 * kZoomMenu.x, 2 * kZoomMenu.y});
@@ -350,18 +352,18 @@ TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 	EXPECT_TRUE (window->saveScreenshot (popupShot));
 	// Rows of 20 units from y 35: the fifth, 150 %, is centred at y 125 (250 pixels).
 	click ({2 * kZoomMenu.x, 250});
-	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (2256, 1827); }));
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (2256, 1899); }));
 	EXPECT_EQ (window->getWindowSize ().getWidth (), 2256);
-	EXPECT_EQ (window->getWindowSize ().getHeight (), 1827);
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 1899);
 	EXPECT_TRUE (waitFor ([this] { return pixel (2250, 1820) == kBackground && pixel (3 * 186, 3 * 16) == kPanel; }))
 	    << "the frame fills the zoomed window; the synth tab is unselected";
 	EXPECT_TRUE (waitFor ([this] { return pixel (3 * 246, 3 * 16) == kAccent; })) << "gates tab selected, zoomed";
 
 	// Zoom and page stay with the controller: a new editor without content scale asks for
-	// 752 x 609 times 1.5.
+	// 752 x 633 times 1.5.
 	closeEditor ();
 	openEditor ();
-	EXPECT_TRUE (window->lastResizeRequestIs (1128, 913));
+	EXPECT_TRUE (window->lastResizeRequestIs (1128, 949));
 }
 
 /** A host whose window is never narrower than 392 pixels (as Ardour's plug-in window): it gives
@@ -383,7 +385,7 @@ public:
 
 TEST_F (EditorWindowTest, PixelsBeyondTheEditorInALargerHostWindowShowTheBackground)
 {
-	// At 50 % the editor asks for 376 x 296; the host's window is 392 wide.
+	// At 50 % the editor asks for 376 x 308; the host's window is 392 wide.
 	enum class HostKind
 	{
 		kCallsOnSize,          // a minimum width of its own, told to the view
@@ -401,17 +403,17 @@ TEST_F (EditorWindowTest, PixelsBeyondTheEditorInALargerHostWindowShowTheBackgro
 		else
 			window = std::make_unique<Host::EditorWindow> (server->getName ());
 		ASSERT_TRUE (window->open (view, "Zorvani"));
-		ASSERT_TRUE (window->lastResizeRequestIs (host == HostKind::kCallsOnSize ? 392 : 376, 296));
+		ASSERT_TRUE (window->lastResizeRequestIs (host == HostKind::kCallsOnSize ? 392 : 376, 308));
 		ASSERT_TRUE (waitFor ([this] { return pixel (4, 4) == kBackground; }));
 		if (host == HostKind::kResizesThePlugWindow)
 		{
-			XResizeWindow (probe, static_cast<::Window> (window->getWindowId ()), 392, 296);
-			XResizeWindow (probe, pluginWindow (), 392, 296);
+			XResizeWindow (probe, static_cast<::Window> (window->getWindowId ()), 392, 308);
+			XResizeWindow (probe, pluginWindow (), 392, 308);
 			XSync (probe, False);
 		}
 		ASSERT_TRUE (waitFor ([this] { return window->getWindowSize ().getWidth () == 392; }));
-		EXPECT_TRUE (waitFor ([this] { return countPixels (376, 0, 392, 296, kBackground) == 16 * 296; }))
-		    << "only " << countPixels (376, 0, 392, 296, kBackground) << " of " << 16 * 296
+		EXPECT_TRUE (waitFor ([this] { return countPixels (376, 0, 392, 308, kBackground) == 16 * 308; }))
+		    << "only " << countPixels (376, 0, 392, 308, kBackground) << " of " << 16 * 308
 		    << " pixels beyond the editor show its background";
 	}
 }
@@ -487,7 +489,7 @@ TEST_F (EditorWindowTest, NotificationsAfterCloseReachNoEditor)
 	EXPECT_EQ (controller ()->setParamNormalized (chipParamId (0, kEnvToB), 1.0), kResultOk);
 	// A new editor shows the values the controller holds now.
 	openEditor ();
-	EXPECT_TRUE (waitFor ([this] { return pixel (24, 115) == kControl; })) << "Hold enabled: envelope routed";
+	EXPECT_TRUE (waitFor ([this] { return pixel (24, 139) == kControl; })) << "Hold enabled: envelope routed";
 }
 
 TEST_F (EditorWindowTest, SendAllTooltipAppearsOnceThePointerHasRestedASecond)
@@ -518,7 +520,7 @@ TEST_F (EditorWindowTest, IdleEditorKeepsNoTimerInTheHostsLoop)
 	// A change from the host (automation) is drawn once, and then the loop is quiet again.
 	ASSERT_EQ (controller ()->setParamNormalized (chipParamId (0, kEnvToB), 1.0), kResultOk);
 	EXPECT_EQ (loop.timerCount (), 1u) << "the redraw is due";
-	EXPECT_TRUE (waitFor ([this] { return pixel (24, 115) == kControl; })) << "chip 1's Hold switch enabled";
+	EXPECT_TRUE (waitFor ([this] { return pixel (24, 139) == kControl; })) << "chip 1's Hold switch enabled";
 	EXPECT_TRUE (settles ()) << "after a redraw";
 
 	// Pointer motion arms the tooltip delay; once the tooltip shows, no timer is left.
@@ -533,10 +535,10 @@ TEST_F (EditorWindowTest, IdleEditorKeepsNoTimerInTheHostsLoop)
 //------------------------------------------------------------------------
 // Pages: switches, gate modes, slots, value fields, knobs
 
-// Chip 1's Hold switch (frame 20..73 x 111..128) and Env Per knob (frame 203..245 x 65..107).
-constexpr Point kHoldFace {24, 115};
-constexpr Point kHold {46, 119};
-constexpr Point kEnvToBSwitch {102, 73};
+// Chip 1's Hold switch (frame 20..73 x 135..152) and Env Per knob (frame 203..245 x 89..131).
+constexpr Point kHoldFace {24, 139};
+constexpr Point kHold {46, 143};
+constexpr Point kEnvToBSwitch {102, 97};
 
 TEST_F (EditorWindowTest, EnvelopeRoutingSwitchEnablesTheEnvelopeControls)
 {
@@ -546,7 +548,7 @@ TEST_F (EditorWindowTest, EnvelopeRoutingSwitchEnablesTheEnvelopeControls)
 	EXPECT_NEAR (dimmed.red, 42 + 0.4 * (58 - 42), 1.5);
 	EXPECT_NEAR (dimmed.green, 45 + 0.4 * (62 - 45), 1.5);
 	EXPECT_NEAR (dimmed.blue, 51 + 0.4 * (70 - 51), 1.5);
-	EXPECT_EQ (countPixels (203, 65, 245, 107, kControl), 0) << "Env Per knob dimmed";
+	EXPECT_EQ (countPixels (203, 89, 245, 131, kControl), 0) << "Env Per knob dimmed";
 
 	// A dimmed switch ignores the click.
 	click (kHold);
@@ -556,8 +558,8 @@ TEST_F (EditorWindowTest, EnvelopeRoutingSwitchEnablesTheEnvelopeControls)
 	EXPECT_TRUE (handler.performedValues (chipParamId (0, kEnvHold)).empty ());
 
 	EXPECT_TRUE (waitFor ([this] { return pixel (kHoldFace.x, kHoldFace.y) == kControl; })) << "Hold enabled";
-	EXPECT_GT (countPixels (203, 65, 245, 107, kControl), 50) << "Env Per knob enabled";
-	EXPECT_EQ (countPixels (259, 65, 301, 107, kControl), 0) << "Nse Per knob stays dimmed";
+	EXPECT_GT (countPixels (203, 89, 245, 131, kControl), 50) << "Env Per knob enabled";
+	EXPECT_EQ (countPixels (259, 89, 301, 131, kControl), 0) << "Nse Per knob stays dimmed";
 	click (kHold);
 	ASSERT_TRUE (waitForEdits (chipParamId (0, kEnvHold), 1));
 	EXPECT_EQ (handler.performedValues (chipParamId (0, kEnvHold)), (std::vector<ParamValue> {1.0}));
@@ -568,8 +570,8 @@ TEST_F (EditorWindowTest, GateModeButtonStepsOnceForEachClick)
 	openEditor ();
 	showGatesPage ();
 	const ParamID mode = gateParamId (0, kGateMode);
-	static constexpr Point kModeButton {46, 96};
-	static constexpr Point kModeFace {24, 93};
+	static constexpr Point kModeButton {46, 120};
+	static constexpr Point kModeFace {24, 117};
 	const Rgb faces[3] = {kControl, kChip1, kControl}; // the on face while the mode is Note (1.0)
 	const ParamValue expected[3] = {0.5, 1.0, 0.0};    // Clock, Note, Voice
 	for (size_t i = 0; i < 3; ++i)
@@ -599,10 +601,10 @@ TEST_F (EditorWindowTest, SlotEightThenLoadSendsTheSlotAndOnePulse)
 {
 	openEditor ();
 	showGatesPage ();
-	static constexpr Point kSlot8 {317, 585};
-	static constexpr Point kSlot8Face {308, 579};
-	static constexpr Point kSlot1Face {112, 579};
-	static constexpr Point kLoad {371, 585};
+	static constexpr Point kSlot8 {317, 609};
+	static constexpr Point kSlot8Face {308, 603};
+	static constexpr Point kSlot1Face {112, 603};
+	static constexpr Point kLoad {371, 609};
 	EXPECT_EQ (pixel (kSlot1Face.x, kSlot1Face.y), kAccent) << "slot 1 selected at first";
 
 	click (kSlot8);
@@ -623,11 +625,11 @@ TEST_F (EditorWindowTest, SaveAsksBeforeItOverwritesTheDevicesSlot)
 {
 	openEditor ();
 	showGatesPage ();
-	static constexpr Point kSlot4 {205, 585};
-	static constexpr Point kSave {429, 585};
-	static constexpr Point kYes {666, 585};
-	static constexpr Point kYesFace {648, 579};
-	static constexpr Point kNo {714, 585};
+	static constexpr Point kSlot4 {205, 609};
+	static constexpr Point kSave {429, 609};
+	static constexpr Point kYes {666, 609};
+	static constexpr Point kYesFace {648, 603};
+	static constexpr Point kNo {714, 609};
 	click (kSlot4);
 	ASSERT_TRUE (waitForEdits (kSlotId, 1));
 
@@ -653,14 +655,14 @@ TEST_F (EditorWindowTest, SaveAsksBeforeItOverwritesTheDevicesSlot)
 	EXPECT_EQ (handler.performedValues (kSaveSlotId).size (), 2u) << "one save, the one answered YES";
 }
 
-// Chip 1's Volume cell: knob frame 315..357 x 65..107, value field 308..364 x 120..133.
-constexpr Point kVolumeKnob {336, 86};
+// Chip 1's Volume cell: knob frame 315..357 x 89..131, value field 308..364 x 144..157.
+constexpr Point kVolumeKnob {336, 110};
 
 TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 {
 	openEditor ();
 	const ParamID volume = chipParamId (0, kVolume);
-	const int greenAtFull = countPixels (315, 65, 357, 107, kChip1);
+	const int greenAtFull = countPixels (315, 89, 357, 131, kChip1);
 	ASSERT_GT (greenAtFull, 0);
 
 	click (kVolumeField);
@@ -674,12 +676,12 @@ TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 	EXPECT_EQ (Host::valueText (controller (), volume, controller ()->getParamNormalized (volume)), "50");
 	// The corona now ends half way: about half the green of a full one.
 	EXPECT_TRUE (waitFor ([&] {
-		int green = countPixels (315, 65, 357, 107, kChip1);
+		int green = countPixels (315, 89, 357, 131, kChip1);
 		return green < greenAtFull * 3 / 4 && green > greenAtFull / 4;
 	})) << "the knob did not follow";
 
 	// A text the parameter refuses changes neither the value nor the knob.
-	const int greenAtHalf = countPixels (315, 65, 357, 107, kChip1);
+	const int greenAtHalf = countPixels (315, 89, 357, 131, kChip1);
 	click (kVolumeField);
 	ASSERT_TRUE (waitFor ([this] { return !handler.editsAreBracketed (chipParamId (0, kVolume)); }));
 	xdotool ("key BackSpace BackSpace");
@@ -689,7 +691,7 @@ TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 	EXPECT_EQ (controller ()->getParamNormalized (volume), 0.5);
 	for (ParamValue value : handler.performedValues (volume))
 		EXPECT_EQ (value, 0.5);
-	EXPECT_EQ (countPixels (315, 65, 357, 107, kChip1), greenAtHalf);
+	EXPECT_EQ (countPixels (315, 89, 357, 131, kChip1), greenAtHalf);
 }
 
 TEST_F (EditorWindowTest, ClosingTheWindowWhileTypingEndsTheEditGesture)
@@ -699,7 +701,7 @@ TEST_F (EditorWindowTest, ClosingTheWindowWhileTypingEndsTheEditGesture)
 	click (kVolumeField);
 	ASSERT_TRUE (waitForKeyboardFocus ());
 	// The field's ink (pixels that are not the panel) shrinks once erased and grows once typed into.
-	auto ink = [this] { return 13 * 56 - countPixels (308, 120, 364, 133, kPanel); };
+	auto ink = [this] { return 13 * 56 - countPixels (308, 144, 364, 157, kPanel); };
 	const int full = ink ();
 	xdotool ("key BackSpace BackSpace BackSpace");
 	ASSERT_TRUE (waitFor ([&] { return ink () < full - 20; }));
@@ -721,7 +723,7 @@ TEST_F (EditorWindowTest, ClosingTheWindowDuringAKnobDragEndsTheEditGesture)
 	openEditor ();
 	const ParamID volume = chipParamId (0, kVolume);
 	const std::string id = std::to_string (window->getWindowId ());
-	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 106");
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130");
 	ASSERT_TRUE (waitFor ([&] { return !handler.performedValues (volume).empty (); }));
 	ASSERT_FALSE (handler.editsAreBracketed (volume)) << "the drag goes on";
 	closeEditor ();
@@ -734,8 +736,8 @@ TEST_F (EditorWindowTest, DraggingAKnobSendsAnEditForEachPosition)
 	openEditor ();
 	const ParamID volume = chipParamId (0, kVolume);
 	const std::string id = std::to_string (window->getWindowId ());
-	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 106 mousemove --window " + id +
-	         " 336 126 mousemove --window " + id + " 336 146 mouseup 1");
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130 mousemove --window " + id +
+	         " 336 150 mousemove --window " + id + " 336 170 mouseup 1");
 	ASSERT_TRUE (waitForEdits (volume, 3));
 	std::vector<ParamValue> values = handler.performedValues (volume);
 	ASSERT_EQ (values.size (), 3u);
@@ -756,11 +758,11 @@ TEST_F (EditorWindowTest, DraggingOrWheelingAConfigurationKnobSendsItOncePerGest
 	openEditor ();
 	showGatesPage ();
 	const ParamID clockDiv = gateParamId (0, kGateClockDiv);
-	// Gate 1A in Clock mode, so that its Clk Div knob (centre 46, 214) takes the mouse.
+	// Gate 1A in Clock mode, so that its Clk Div knob (centre 46, 238) takes the mouse.
 	ASSERT_EQ (controller ()->setParamNormalized (gateParamId (0, kGateMode), 0.5), kResultOk);
 	const std::string id = std::to_string (window->getWindowId ());
-	std::string drag = at ({46, 214}) + " mousedown 1";
-	for (int y = 204; y >= 154; y -= 10)
+	std::string drag = at ({46, 238}) + " mousedown 1";
+	for (int y = 228; y >= 178; y -= 10)
 		drag += " mousemove --window " + id + " 46 " + std::to_string (y);
 	xdotool (drag);
 	window->getRunLoop ().runFor (300);
@@ -774,7 +776,7 @@ TEST_F (EditorWindowTest, DraggingOrWheelingAConfigurationKnobSendsItOncePerGest
 	EXPECT_NEAR (controller ()->getParamNormalized (clockDiv), 0.3, 1e-6);
 
 	// Three steps of the wheel, a tenth each: sent once the wheel rests.
-	xdotool (at ({46, 214}) + " click --repeat 3 --delay 40 4");
+	xdotool (at ({46, 238}) + " click --repeat 3 --delay 40 4");
 	ASSERT_TRUE (waitForEdits (clockDiv, 2));
 	window->getRunLoop ().runFor (600);
 	ASSERT_EQ (handler.performedValues (clockDiv).size (), 2u);
@@ -782,7 +784,7 @@ TEST_F (EditorWindowTest, DraggingOrWheelingAConfigurationKnobSendsItOncePerGest
 	EXPECT_TRUE (handler.editsAreBracketed (clockDiv));
 
 	// A value typed into its field goes out at once, on Return.
-	static constexpr Point kClockDivField {46, 254};
+	static constexpr Point kClockDivField {46, 278};
 	click (kClockDivField);
 	ASSERT_TRUE (waitForKeyboardFocus ());
 	xdotool ("key BackSpace BackSpace BackSpace");
@@ -793,8 +795,8 @@ TEST_F (EditorWindowTest, DraggingOrWheelingAConfigurationKnobSendsItOncePerGest
 	EXPECT_EQ (handler.performedValues (clockDiv).size (), 3u);
 
 	// The host closes the editor during a drag: what the knob shows is sent, as one whole edit.
-	click ({500, 580}); // away from the field, which keeps no focus
-	xdotool (at ({46, 214}) + " mousedown 1 mousemove --window " + id + " 46 184");
+	click ({500, 604}); // away from the field, which keeps no focus
+	xdotool (at ({46, 238}) + " mousedown 1 mousemove --window " + id + " 46 208");
 	window->getRunLoop ().runFor (300);
 	ASSERT_EQ (handler.performedValues (clockDiv).size (), 3u) << "sent while the knob is still held";
 	closeEditor ();
@@ -816,12 +818,12 @@ TEST_F (EditorWindowTest, ResetGestureRestoresEachGatesOwnAyVoice)
 		int dragTo; // the knob is first moved away from its default
 		ParamValue defaultValue;
 		const char* shown;
-	} cases[] = {{0, 46, 102, 0.0, "1"}, {11, 706, 182, 1.0, "12"}};
+	} cases[] = {{0, 46, 126, 0.0, "1"}, {11, 706, 206, 1.0, "12"}};
 	const std::string id = std::to_string (window->getWindowId ());
 	for (const Case& c : cases)
 	{
 		const ParamID ayVoice = gateParamId (c.gate, kGateAyVoice);
-		const Point knob {c.knobCentreX, 142};
+		const Point knob {c.knobCentreX, 166};
 		xdotool (at (knob) + " mousedown 1 mousemove --window " + id + " " + std::to_string (knob.x) + " " +
 		         std::to_string (c.dragTo) + " mouseup 1");
 		ASSERT_TRUE (waitForEdits (ayVoice, 1)) << "gate " << c.gate;
@@ -893,6 +895,96 @@ TEST_F (EditorWindowTest, PresetMenuNextPreviousAndSaveWithRealClicks)
 	// The bar's own controls are no parameters: the host hears of no gesture on them.
 	for (int32 tag = kPresetMenuTag; tag <= kSavePresetTag; ++tag)
 		EXPECT_TRUE (handler.describedEdits (static_cast<ParamID> (tag)).empty ()) << "tag " << tag;
+}
+
+//------------------------------------------------------------------------
+// Undo, compare and randomize
+
+TEST_F (EditorWindowTest, UndoAndRedoButtonsTakeBackAKnobDragAsOneStepAcrossAReopenedEditor)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	const ParamValue before = controller ()->getParamNormalized (volume);
+	const std::string id = std::to_string (window->getWindowId ());
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130 mousemove --window " + id +
+	         " 336 150 mouseup 1");
+	ASSERT_TRUE (waitForEdits (volume, 2));
+	const ParamValue dragged = controller ()->getParamNormalized (volume);
+	ASSERT_NE (dragged, before);
+
+	handler.clear ();
+	click (kUndo);
+	ASSERT_TRUE (waitForEdits (volume, 1)) << "the whole drag goes back at once";
+	EXPECT_EQ (controller ()->getParamNormalized (volume), before);
+	EXPECT_EQ (handler.edits ().front ().kind, Kind::kStartGroup);
+	EXPECT_EQ (handler.edits ().back ().kind, Kind::kFinishGroup);
+	click (kRedo);
+	ASSERT_TRUE (waitForEdits (volume, 2));
+	EXPECT_EQ (controller ()->getParamNormalized (volume), dragged);
+
+	// The history stays with the controller while the editor is closed.
+	closeEditor ();
+	openEditor ();
+	click (kUndo);
+	ASSERT_TRUE (waitForEdits (volume, 3));
+	EXPECT_EQ (controller ()->getParamNormalized (volume), before);
+	// Undo and redo are no parameters: the host hears of no gesture on them.
+	for (int32 tag = kUndoTag; tag <= kWiringLockTag; ++tag)
+		EXPECT_TRUE (handler.describedEdits (static_cast<ParamID> (tag)).empty ()) << "tag " << tag;
+}
+
+TEST_F (EditorWindowTest, CompareToggleAndRandomizeWithALockedChipByRealClicks)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume), otherVolume = chipParamId (1, kVolume);
+	// B starts as A: showing it sends nothing.
+	click (kCompare);
+	window->getRunLoop ().runFor (300);
+	for (const auto& edit : handler.edits ())
+		EXPECT_NE (edit.kind, Kind::kPerform) << "perform on " << edit.id;
+
+	// B gets another chip 1 volume by a typed value; back on A it returns.
+	click (kVolumeField);
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	xdotool ("key BackSpace BackSpace BackSpace");
+	xdotool ("type 50");
+	xdotool ("key Return");
+	ASSERT_TRUE (waitForEdits (volume, 1));
+	EXPECT_EQ (Host::valueText (controller (), volume, controller ()->getParamNormalized (volume)), "50");
+	click (kCompare);
+	ASSERT_TRUE (waitForEdits (volume, 2));
+	EXPECT_EQ (Host::valueText (controller (), volume, controller ()->getParamNormalized (volume)), "100");
+	click (kCompare);
+	ASSERT_TRUE (waitForEdits (volume, 3));
+	EXPECT_EQ (Host::valueText (controller (), volume, controller ()->getParamNormalized (volume)), "50");
+
+	// Chip 1 locked, randomize: the other chips change, chip 1 and the wiring do not.
+	click (kChip1Lock);
+	handler.clear ();
+	std::map<ParamID, ParamValue> was;
+	for (int32 index = 0; index < controller ()->getParameterCount (); ++index)
+	{
+		ParameterInfo info {};
+		controller ()->getParameterInfo (index, info);
+		was[info.id] = controller ()->getParamNormalized (info.id);
+	}
+	click (kRandomize);
+	ASSERT_TRUE (
+	    waitFor ([this] { return !handler.edits ().empty () && handler.edits ().back ().kind == Kind::kFinishGroup; }));
+	for (const auto& edit : handler.edits ())
+	{
+		int32 chip, field;
+		if (edit.kind == Kind::kPerform)
+		{
+			EXPECT_TRUE (decodeChipParamId (edit.id, chip, field) && chip != 0) << "parameter " << edit.id << " drawn";
+		}
+	}
+	EXPECT_NE (controller ()->getParamNormalized (otherVolume), was[otherVolume]);
+	// One click of undo brings every value back.
+	click (kUndo);
+	ASSERT_TRUE (waitFor ([&] { return controller ()->getParamNormalized (otherVolume) == was[otherVolume]; }));
+	for (const auto& [paramId, value] : was)
+		EXPECT_EQ (controller ()->getParamNormalized (paramId), value) << "parameter " << paramId;
 }
 
 } // namespace

@@ -992,7 +992,7 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 	}
 	ASSERT_FALSE (window.empty ());
 	// The editor's size, and the strip of ports and status below it.
-	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 752x644"), std::string::npos);
+	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 752x668"), std::string::npos);
 
 	run ("xdotool mousemove --window " + window + " 620 23 click 1"); // SEND ALL
 	ASSERT_TRUE (probe.waitForMessages (2 * 1570, 20000));
@@ -1011,7 +1011,7 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 		return geometry;
 	};
 	run ("xdotool mousemove --window " + window + " 271 23 click 1"); // GATES
-	EXPECT_NE (waitForGeometry (window, "752x661").find ("Geometry: 752x661"), std::string::npos);
+	EXPECT_NE (waitForGeometry (window, "752x685").find ("Geometry: 752x685"), std::string::npos);
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 
 	ChildProgram again ({kApp, "--connect-out", probe.inputName ()},
@@ -1024,7 +1024,7 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 		reopened = reopened.substr (0, reopened.find ('\n'));
 	}
 	ASSERT_FALSE (reopened.empty ());
-	EXPECT_NE (waitForGeometry (reopened, "752x661").find ("Geometry: 752x661"), std::string::npos);
+	EXPECT_NE (waitForGeometry (reopened, "752x685").find ("Geometry: 752x685"), std::string::npos);
 	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
 }
 
@@ -1191,8 +1191,8 @@ TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
 	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
 }
 
-// Where the strip's menus are at zoom 1: below the 592 pixels of the editor's synth page.
-constexpr int kMidiOutMenuX = 150, kMidiInMenuX = 450, kStripMenuY = 607;
+// Where the strip's menus are at zoom 1: below the 616 pixels of the editor's synth page.
+constexpr int kMidiOutMenuX = 150, kMidiInMenuX = 450, kStripMenuY = 631;
 // The pop-up lists' rows: "None", then the ports, hardware first.
 constexpr int kPopupX = 40, kFirstPortRowY = 34;
 
@@ -1384,12 +1384,12 @@ TEST_F (StandaloneWindowTest, TheTitleNamesThePresetAndItsChangesSavingKeepsOneE
 TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAndSaysSo)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
-	PrivateXServer display (1600, 1200);
+	PrivateXServer display (1600, 1240);
 	ASSERT_TRUE (display.isRunning ());
 	PrivateJackServer server;
 	ASSERT_TRUE (server.isRunning ());
 	TemporaryFolder folder;
-	// A state saved at 200 %: 1504 x 1218 and the strip, more than the screen holds with a title bar.
+	// A state saved at 200 %: 1504 x 1266 and the strip, more than the screen holds with a title bar.
 	PresetContents contents;
 	contents.componentState = stateBytes (DeviceState ());
 	MemoryStream controllerState;
@@ -1419,8 +1419,8 @@ TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAnd
 	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
 	EXPECT_FALSE (status.empty ());
 	window = window.substr (0, window.find ('\n'));
-	// 752 x 592 at 175 %, and the strip.
-	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 1316x1088"), std::string::npos)
+	// 752 x 616 at 175 %, and the strip.
+	EXPECT_NE (run ("xdotool getwindowgeometry " + window).find ("Geometry: 1316x1130"), std::string::npos)
 	    << run ("xdotool getwindowgeometry " + window);
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 }

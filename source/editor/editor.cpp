@@ -224,8 +224,9 @@ void ZorvaniEditor::close ()
 		frame->forget ();
 		frame = nullptr;
 	}
-	// The bar listens to its views: it goes after them.
+	// The bars listen to their views: they go after them.
 	presetBar.reset ();
+	historyBar.reset ();
 }
 
 //------------------------------------------------------------------------
@@ -315,6 +316,24 @@ void ZorvaniEditor::buildHeader ()
 	                                         presetFolders ());
 	presetBar->onDone = [this] (const std::string& text) { showStatus (text); };
 	presetBar->build (*frame, CRect (306, 12, 566, 34));
+
+	if (owner)
+	{
+		historyBar = std::make_unique<HistoryBar> (*owner);
+		historyBar->beforeAction = [this] { commitAllPendingValues (); };
+		historyBar->onDone = [this] (const std::string& text) { showStatus (text); };
+		historyBar->build (*frame, CRect (12, 36, 740, 54));
+	}
+}
+
+bool ZorvaniEditor::undo () { return historyBar && historyBar->undo (); }
+
+bool ZorvaniEditor::redo () { return historyBar && historyBar->redo (); }
+
+void ZorvaniEditor::editHistoryChanged ()
+{
+	if (historyBar)
+		historyBar->refresh ();
 }
 
 void ZorvaniEditor::showZoomInMenu ()
@@ -414,6 +433,8 @@ void ZorvaniEditor::componentStateRestored ()
 	refreshSendAllStatus ();
 	if (presetBar)
 		presetBar->componentStateRestored ();
+	if (historyBar)
+		historyBar->refresh ();
 	if (ZorvaniController* owner = zorvaniController ())
 	{
 		if (owner->editorPage != page)

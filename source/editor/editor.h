@@ -1,10 +1,11 @@
-// The plug-in's window: a header row (wordmark, page tabs, SEND ALL, zoom menu)
-// over two pages, the synth page (chips, unison switches, voices) and the gates
-// page (gate outputs, device slots). It holds no device data: it shows what the
-// controller holds, sends every edit to the controller and follows the
-// controller's notifications.
+// The plug-in's window: a header of two rows (wordmark, page tabs, presets, SEND
+// ALL, zoom; then undo, compare and randomize) over two pages, the synth page
+// (chips, unison switches, voices) and the gates page (gate outputs, device
+// slots). It holds no device data: it shows what the controller holds, sends
+// every edit to the controller and follows the controller's notifications.
 #pragma once
 
+#include "editor/historybar.h"
 #include "editor/presetbar.h"
 #include "plugin/iparameterobserver.h"
 #include "device/paramids.h"
@@ -30,9 +31,9 @@
 namespace Zorvani {
 
 constexpr int32 kEditorWidth = 752;
-constexpr int32 kSynthPageHeight = 592;
-constexpr int32 kGatesPageHeight = 609;
-constexpr int32 kHeaderHeight = 34;
+constexpr int32 kSynthPageHeight = 616;
+constexpr int32 kGatesPageHeight = 633;
+constexpr int32 kHeaderHeight = 58;
 constexpr int32 kNumZoomFactors = 7;
 constexpr int32 kNumGateKnobs = 6; // AY Vc, Clk Div, Note Ch, Note, Len ms, Min Vel
 constexpr double kZoomFactors[kNumZoomFactors] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
@@ -82,6 +83,7 @@ public:
 	//---IParameterObserver---
 	void parameterChanged (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
 	void componentStateRestored () override;
+	void editHistoryChanged () override;
 
 	void setPage (int32 requested);
 	void selectZoomFromMenu ();
@@ -96,6 +98,12 @@ public:
 	UI::COptionMenu* getZoomMenu () const { return views.zoomMenu; }
 	/** The header's preset bar while the editor is open. */
 	PresetBar* getPresetBar () const { return presetBar.get (); }
+	/** The header's undo, compare and randomize row while the editor is open. */
+	HistoryBar* getHistoryBar () const { return historyBar.get (); }
+	/** Undo and redo of the user's gestures, as the header's buttons do them: a value a gesture
+	    left pending is given first. False when there was nothing to take back or do again. */
+	bool undo ();
+	bool redo ();
 	/** What the status line at the foot of both pages says: the time and what was just sent. */
 	std::string getStatusText () const;
 	/** The question SAVE asks before it overwrites a slot; empty while nothing is asked. */
@@ -200,6 +208,7 @@ private:
 	int32 page = 0;
 	Views views;
 	std::unique_ptr<PresetBar> presetBar;
+	std::unique_ptr<HistoryBar> historyBar;
 	/** The current preset's file when the controller is not a ZorvaniController to keep it. */
 	std::string presetPathWithoutController;
 	bool registeredAsObserver = false;

@@ -71,6 +71,12 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 		return kResultFalse;
 	editorZoom = restored.editorZoom;
 	editorPage = restored.editorPage;
+	// The steps describe values the restored state replaced: taking one back would mix two
+	// configurations. The compared configurations are whole ones and stay.
+	history.clear ();
+	gestureDepth = 0;
+	valuesBeforeGesture.clear ();
+	comparisonBeforeGesture.reset ();
 
 	// Observers hear once about the whole restore, not 192 times.
 	notifyObservers = false;
@@ -87,6 +93,7 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 	}
 	notifyObservers = true;
 	tellObserversOfRestore ();
+	tellObserversOfHistory ();
 	return kResultOk;
 }
 
@@ -165,6 +172,11 @@ tresult PLUGIN_API ZorvaniController::getParameterInfo (int32 paramIndex, Parame
 
 tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue value)
 {
+	if (notifyObservers) // not while a restore re-applies them
+	{
+		noteValueBeforeGesture (id);
+		dropHistoryOnOutsideChange (id, value);
+	}
 	// The parameter clamps to 0..1 but would keep a NaN; store 0 for it instead.
 	tresult result = EditControllerEx1::setParamNormalized (id, limitNormalized (value));
 	if (result != kResultOk || !notifyObservers)
@@ -249,6 +261,213 @@ void ZorvaniController::addParameterObserver (IParameterObserver* observer) { ob
 void ZorvaniController::removeParameterObserver (IParameterObserver* observer)
 {
 	observers.erase (std::remove (observers.begin (), observers.end (), observer), observers.end ());
+}
+
+//------------------------------------------------------------------------
+// Undo and redo
+
+namespace {
+
+// A value counts as changed beyond the rounding of a float on its way through a control.
+constexpr double kSameValue = 1e-9;
+
+bool differs (ParamValue a, ParamValue b) { return std::abs (a - b) > kSameValue; }
+
+} // namespace
+
+// The triggers act on the device and cannot be taken back; the slot selection is a value.
+bool ZorvaniController::isUndoable (ParamID id) const
+{
+	return isRegisteredParamId (id) && (!isActionParamId (id) || id == kSlotId);
+}
+
+void ZorvaniController::noteValueBeforeGesture (ParamID id)
+{
+	if (gestureDepth > 0 && !replaying && isUndoable (id) && valuesBeforeGesture.count (id) == 0)
+		valuesBeforeGesture[id] = getParamNormalized (id);
+}
+
+// A change from outside the editor's gestures (the host's automation or undo, a note the
+// processor mirrored into a switch) of a value the history holds would make its steps lie: taking
+// one back would set the value the step remembers, not the one the user saw. The history is
+// dropped then; changes of values it does not hold leave it as it is.
+void ZorvaniController::dropHistoryOnOutsideChange (ParamID id, ParamValue value)
+{
+	if (gestureDepth > 0 || replaying || !history.touches (id) ||
+	    !differs (limitNormalized (value), getParamNormalized (id)))
+		return;
+	history.clear ();
+	tellObserversOfHistory ();
+}
+
+void ZorvaniController::openGesture ()
+{
+	if (gestureDepth++ > 0 || replaying)
+		return;
+	valuesBeforeGesture.clear ();
+	comparisonBeforeGesture.reset ();
+}
+
+void ZorvaniController::closeGesture ()
+{
+	if (gestureDepth == 0 || --gestureDepth > 0 || replaying)
+		return;
+	EditStep step;
+	for (const auto& [id, before] : valuesBeforeGesture)
+	{
+		const ParamValue after = getParamNormalized (id);
+		if (differs (before, after))
+			step.changes.push_back ({id, before, after});
+	}
+	valuesBeforeGesture.clear ();
+	if (comparisonBeforeGesture)
+	{
+		step.compareBefore = std::move (comparisonBeforeGesture);
+		step.compareAfter = comparison;
+		comparisonBeforeGesture.reset ();
+	}
+	if (step.isEmpty ())
+		return;
+	history.record (std::move (step));
+	tellObserversOfHistory ();
+}
+
+tresult ZorvaniController::beginEdit (ParamID id)
+{
+	openGesture ();
+	noteValueBeforeGesture (id);
+	return EditControllerEx1::beginEdit (id);
+}
+
+tresult ZorvaniController::endEdit (ParamID id)
+{
+	tresult result = EditControllerEx1::endEdit (id);
+	closeGesture ();
+	return result;
+}
+
+tresult ZorvaniController::startGroupEdit ()
+{
+	openGesture ();
+	return EditControllerEx1::startGroupEdit ();
+}
+
+tresult ZorvaniController::finishGroupEdit ()
+{
+	tresult result = EditControllerEx1::finishGroupEdit ();
+	closeGesture ();
+	return result;
+}
+
+void ZorvaniController::applyValues (const ParamValues& values)
+{
+	startGroupEdit ();
+	for (const auto& [id, value] : values)
+	{
+		if (!differs (value, getParamNormalized (id)))
+			continue;
+		beginEdit (id);
+		setParamNormalized (id, value);
+		performEdit (id, value);
+		endEdit (id);
+	}
+	finishGroupEdit ();
+}
+
+void ZorvaniController::takeBack (const EditStep& step, bool redoing)
+{
+	ParamValues values;
+	for (const ParamChange& change : step.changes)
+		values[change.id] = redoing ? change.after : change.before;
+	replaying = true;
+	applyValues (values);
+	replaying = false;
+	const std::optional<CompareState>& compared = redoing ? step.compareAfter : step.compareBefore;
+	if (compared)
+		comparison = *compared;
+	tellObserversOfHistory ();
+}
+
+bool ZorvaniController::undo ()
+{
+	if (gestureDepth > 0)
+		return false;
+	const EditStep* step = history.stepBack ();
+	if (!step)
+		return false;
+	takeBack (*step, false);
+	return true;
+}
+
+bool ZorvaniController::redo ()
+{
+	if (gestureDepth > 0)
+		return false;
+	const EditStep* step = history.stepForward ();
+	if (!step)
+		return false;
+	takeBack (*step, true);
+	return true;
+}
+
+void ZorvaniController::tellObserversOfHistory ()
+{
+	for (IParameterObserver* observer : observers)
+		observer->editHistoryChanged ();
+}
+
+//------------------------------------------------------------------------
+// A/B compare and randomize
+
+ParamValues ZorvaniController::shownValues () const
+{
+	ParamValues values;
+	for (int32 index = 0; index < parameters.getParameterCount (); ++index)
+		if (Parameter* parameter = parameters.getParameterByIndex (index))
+		{
+			const ParamID id = parameter->getInfo ().id;
+			if (!isActionParamId (id))
+				values[id] = parameter->getNormalized ();
+		}
+	return values;
+}
+
+void ZorvaniController::switchComparison ()
+{
+	if (gestureDepth > 0)
+		return;
+	startGroupEdit ();
+	comparisonBeforeGesture = comparison;
+	comparison.stored[static_cast<size_t> (comparison.shown)] = shownValues ();
+	comparison.shown = 1 - comparison.shown;
+	ParamValues& other = comparison.stored[static_cast<size_t> (comparison.shown)];
+	if (other.empty ())
+		other = comparison.stored[static_cast<size_t> (1 - comparison.shown)];
+	const ParamValues target = other;
+	applyValues (target);
+	finishGroupEdit ();
+}
+
+void ZorvaniController::copyComparison (int32 from, int32 to)
+{
+	if (gestureDepth > 0 || from == to || from < 0 || from > 1 || to < 0 || to > 1)
+		return;
+	startGroupEdit ();
+	comparisonBeforeGesture = comparison;
+	ParamValues source = from == comparison.shown || comparison.stored[static_cast<size_t> (from)].empty ()
+	                         ? shownValues ()
+	                         : comparison.stored[static_cast<size_t> (from)];
+	if (to == comparison.shown)
+		applyValues (source);
+	comparison.stored[static_cast<size_t> (to)] = std::move (source);
+	finishGroupEdit ();
+}
+
+void ZorvaniController::randomize ()
+{
+	if (gestureDepth > 0)
+		return;
+	applyValues (drawRandomValues (randomizeLocks, randomGenerator));
 }
 
 } // namespace Zorvani

@@ -2,12 +2,17 @@
 // state, tells observers (the editor) of changes and maps host MIDI controllers.
 #pragma once
 
+#include "plugin/edithistory.h"
 #include "plugin/iparameterobserver.h"
+#include "plugin/randomizer.h"
 #include "device/paramids.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <chrono>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,12 @@ public:
 	ParamValue PLUGIN_API normalizedParamToPlain (ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
 	Steinberg::IPlugView* PLUGIN_API createView (Steinberg::FIDString name) SMTG_OVERRIDE;
 
+	//---EditController: the edits of the user's gestures, which the history records---
+	Steinberg::tresult beginEdit (ParamID id) SMTG_OVERRIDE;
+	Steinberg::tresult endEdit (ParamID id) SMTG_OVERRIDE;
+	Steinberg::tresult startGroupEdit () SMTG_OVERRIDE;
+	Steinberg::tresult finishGroupEdit () SMTG_OVERRIDE;
+
 	//---IMidiMapping---
 	Steinberg::tresult PLUGIN_API getMidiControllerAssignment (int32 busIndex, int16 channel,
 	                                                           Steinberg::Vst::CtrlNumber midiControllerNumber,
@@ -72,6 +83,31 @@ public:
 	/** The file of the preset the editor's preset bar last applied or saved; empty for none. */
 	std::string editorPresetPath;
 
+	//---Undo and redo: each gesture (what lies between the first beginEdit or startGroupEdit and
+	// the last endEdit or finishGroupEdit) is one step, taken back through the host's edit path---
+	/** False while a gesture is open or nothing is left to undo. */
+	bool undo ();
+	bool redo ();
+	bool canUndo () const { return gestureDepth == 0 && history.canUndo (); }
+	bool canRedo () const { return gestureDepth == 0 && history.canRedo (); }
+	const EditHistory& editHistory () const { return history; }
+
+	//---A/B compare: two whole configurations, the shown one being the parameters. The one not
+	// shown lives as long as the plug-in and is not saved with the project: the project keeps
+	// what the parameters hold, and the controller's own state stays the zoom and page---
+	int32 shownComparison () const { return comparison.shown; }
+	/** Shows the other configuration (taking the shown one if it holds none yet); one step. */
+	void switchComparison ();
+	/** Copies configuration from (0 A, 1 B) over to; the parameters change when to is shown. */
+	void copyComparison (int32 from, int32 to);
+
+	//---Randomize---
+	/** Draws new values for what locks leave open; one step. */
+	void randomize ();
+	RandomizeLocks randomizeLocks;
+	/** Makes the draws repeatable; the controller seeds from the time otherwise. */
+	void seedRandomizer (Steinberg::uint32 seed) { randomGenerator.seed (seed); }
+
 	OBJ_METHODS (ZorvaniController, EditControllerEx1)
 	DEFINE_INTERFACES
 	DEF_INTERFACE (IMidiMapping)
@@ -81,10 +117,32 @@ public:
 private:
 	void tellObserversOfRestore ();
 	void tellHostOfOwnStateChange ();
+	void tellObserversOfHistory ();
+
+	bool isUndoable (ParamID id) const;
+	void noteValueBeforeGesture (ParamID id);
+	void openGesture ();
+	void closeGesture ();
+	void takeBack (const EditStep& step, bool redoing);
+	/** Sets values that differ from the parameters through the host's edit path, as one group. */
+	void applyValues (const ParamValues& values);
+	/** The configuration the parameters hold: every value of the device state. */
+	ParamValues shownValues () const;
+	void dropHistoryOnOutsideChange (ParamID id, ParamValue value);
 
 	EditorFactory editorFactory;
 	std::vector<IParameterObserver*> observers;
 	bool notifyObservers = true;
+
+	EditHistory history;
+	int32 gestureDepth = 0;
+	/** While the history itself sets values: nothing is recorded. */
+	bool replaying = false;
+	ParamValues valuesBeforeGesture;
+	std::optional<CompareState> comparisonBeforeGesture;
+	CompareState comparison;
+	std::mt19937 randomGenerator {
+	    static_cast<Steinberg::uint32> (std::chrono::system_clock::now ().time_since_epoch ().count ())};
 };
 
 } // namespace Zorvani

@@ -16,6 +16,8 @@ public:
 	/** Every parameter, the editor zoom and page were just re-applied from the processor's state,
 	    or the zoom and page from the controller's own state. */
 	virtual void componentStateRestored () = 0;
+	/** What can be undone or redone, or which compared configuration is shown, changed. */
+	virtual void editHistoryChanged () {}
 };
 
 } // namespace Zorvani

@@ -37,13 +37,19 @@ constexpr Point kSynthTab {211, 23};
 constexpr Point kGatesTab {271, 23};
 constexpr Point kSendAll {620, 23};
 constexpr Point kZoomMenu {708, 23};
-constexpr Point kVolumeField {336, 126}; // chip 1's Volume value field
+constexpr Point kVolumeField {336, 150}; // chip 1's Volume value field
 // The preset bar
 constexpr Point kPreviousPreset {315, 23};
 constexpr Point kPresetMenu {389, 23};
 constexpr Point kNextPreset {463, 23};
 constexpr Point kPresetName {502, 23};
 constexpr Point kSavePreset {548, 23};
+// The header's second row
+constexpr Point kUndo {36, 45};
+constexpr Point kRedo {88, 45};
+constexpr Point kCompare {146, 45};
+constexpr Point kRandomize {312, 45};
+constexpr Point kChip1Lock {399, 45};
 
 } // namespace EditorProbe
 } // namespace Zorvani

@@ -347,7 +347,7 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 	RECT client {};
 	GetClientRect (child, &client);
 	EXPECT_EQ (client.right, 752);
-	EXPECT_EQ (client.bottom, 592);
+	EXPECT_EQ (client.bottom, 616);
 
 	// Points in the middle of areas: wine draws shapes without antialiasing, its edges may differ.
 	const Probe synthPage[] = {
@@ -359,29 +359,29 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 	    {"SEND ALL face", {576, 16}, kPanel},
 	    {"zoom menu back", {680, 16}, kPanel},
 	    {"wordmark Z, top bar", {20, 14}, kChip2},
-	    {"chip 1 accent bar", {200, 35}, kChip1},
-	    {"chip 2 accent bar", {560, 35}, kChip2},
-	    {"chip 1 panel", {200, 155}, kPanel},
-	    {"voice 1A strip accent bar", {40, 330}, kChip1},
+	    {"chip 1 accent bar", {200, 59}, kChip1},
+	    {"chip 2 accent bar", {560, 59}, kChip2},
+	    {"chip 1 panel", {200, 179}, kPanel},
+	    {"voice 1A strip accent bar", {40, 354}, kChip1},
 	};
 	WindowPixels shown (child);
 	for (const Probe& probe : synthPage)
 		EXPECT_EQ (shown.at (probe.where.x, probe.where.y), probe.color) << probe.what;
 
 	click (kGatesTab);
-	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 609) && pixel (246, 16) == kAccent; }))
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 633) && pixel (246, 16) == kAccent; }))
 	    << "the GATES tab did not switch the page";
-	EXPECT_EQ (window->getWindowSize ().getHeight (), 609) << "the host window grew";
+	EXPECT_EQ (window->getWindowSize ().getHeight (), 633) << "the host window grew";
 	ASSERT_TRUE (waitFor ([this] {
 		RECT size {};
 		GetClientRect (child, &size);
-		return size.bottom == 609 && !GetUpdateRect (child, nullptr, FALSE);
+		return size.bottom == 633 && !GetUpdateRect (child, nullptr, FALSE);
 	})) << "the editor's window follows the host's";
 	const Probe gatesPage[] = {
 	    {"synth tab unselected", {186, 16}, kPanel},
 	    {"gates tab selected", {246, 16}, kAccent},
-	    {"gate strip 1A accent bar", {40, 72}, kChip1},
-	    {"background below the strips", {4, 605}, kBackground},
+	    {"gate strip 1A accent bar", {40, 96}, kChip1},
+	    {"background below the strips", {4, 629}, kBackground},
 	};
 	WindowPixels gates (child);
 	for (const Probe& probe : gatesPage)
@@ -392,7 +392,7 @@ TEST_F (EditorWindowTest, OpensAsAChildDrawsTheHeaderAndTheGatesTabSwitchesPage)
 
 TEST_F (EditorWindowTest, PixelsBeyondTheEditorInALargerWindowShowTheBackground)
 {
-	// At 50 % the editor asks for 376 x 296; a host with a minimum width of 392 sizes the editor's
+	// At 50 % the editor asks for 376 x 308; a host with a minimum width of 392 sizes the editor's
 	// window to its own.
 	MemoryStream own;
 	{
@@ -402,19 +402,19 @@ TEST_F (EditorWindowTest, PixelsBeyondTheEditorInALargerWindowShowTheBackground)
 	own.seek (0, IBStream::kIBSeekSet, nullptr);
 	ASSERT_EQ (controller ()->setState (&own), kResultOk);
 	openEditor ();
-	ASSERT_TRUE (window->lastResizeRequestIs (376, 296));
+	ASSERT_TRUE (window->lastResizeRequestIs (376, 308));
 	SetWindowPos (host, nullptr, 0, 0, 600, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-	SetWindowPos (child, nullptr, 0, 0, 392, 296, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+	SetWindowPos (child, nullptr, 0, 0, 392, 308, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 	auto backgroundBeyond = [this] {
 		WindowPixels shown (child);
 		int count = 0;
-		for (int y = 0; y < 296; ++y)
+		for (int y = 0; y < 308; ++y)
 			for (int x = 376; x < 392; ++x)
 				count += shown.at (x, y) == kBackground ? 1 : 0;
 		return count;
 	};
-	EXPECT_TRUE (waitFor ([&] { return !GetUpdateRect (child, nullptr, FALSE) && backgroundBeyond () == 16 * 296; }))
-	    << "only " << backgroundBeyond () << " of " << 16 * 296 << " pixels beyond the editor show its background";
+	EXPECT_TRUE (waitFor ([&] { return !GetUpdateRect (child, nullptr, FALSE) && backgroundBeyond () == 16 * 308; }))
+	    << "only " << backgroundBeyond () << " of " << 16 * 308 << " pixels beyond the editor show its background";
 }
 
 /** Delivers a value of the send trigger in the processor's next block, as a host does, and counts

@@ -22,7 +22,7 @@ using namespace Steinberg::Vst;
 
 // The editor's synth page at 100 %.
 constexpr int kEditorWidth = 752;
-constexpr int kEditorHeight = 592;
+constexpr int kEditorHeight = 616;
 
 class HostWindowDpi : public ::testing::Test
 {
