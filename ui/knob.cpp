@@ -221,11 +221,17 @@ bool CKnob::onWheel (const CPoint&, const CMouseWheelAxis& axis, const float& di
 	return true;
 }
 
-void CKnob::setKeyIncrements (float arrow, float fineArrow, float page)
+void CKnob::setKeyIncrements (float arrow, float fineArrow, float page, float grid)
 {
 	keyInc = arrow;
 	fineKeyInc = fineArrow;
 	pageInc = page;
+	keyGrid = grid;
+}
+
+float CKnob::onKeyGrid (float normalized) const
+{
+	return keyGrid > 0.f ? std::round (normalized / keyGrid) * keyGrid : normalized;
 }
 
 int32_t CKnob::onKeyDown (VstKeyCode& keyCode)
@@ -248,8 +254,9 @@ int32_t CKnob::onKeyDown (VstKeyCode& keyCode)
 		case kVirtualKeyEnd: delta = 1.f; break;
 		default: return -1;
 	}
+	const float from = getValueNormalized ();
 	beginEdit ();
-	changeValueBy (delta);
+	changeValueBy (onKeyGrid (std::clamp (onKeyGrid (from) + delta, 0.f, 1.f)) - from);
 	endEdit ();
 	return 1;
 }

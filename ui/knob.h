@@ -49,8 +49,9 @@ public:
 	void setWheelInc (float increment) { wheelInc = increment; }
 	float getWheelInc () const { return wheelInc; }
 	// Value change per arrow key (Shift: fine) and per Page Up or Page Down, as fractions of
-	// the range.
-	void setKeyIncrements (float arrow, float fineArrow, float page);
+	// the range. With a grid (a fraction of the range, 0 for none) a key goes from the grid
+	// point nearest to the value to a grid point.
+	void setKeyIncrements (float arrow, float fineArrow, float page, float grid = 0.f);
 	float getKeyInc () const { return keyInc; }
 
 	// Angle of the current value in degrees (0 to the right, clockwise).
@@ -75,6 +76,7 @@ private:
 	void drawCorona (CDrawContext& context);
 	void drawHandle (CDrawContext& context);
 	void changeValueBy (float normalizedDelta);
+	float onKeyGrid (float normalized) const;
 
 	int32_t drawStyle;
 	CColor coronaColor {255, 255, 255, 255};
@@ -88,6 +90,7 @@ private:
 	float keyInc = 0.05f;
 	float fineKeyInc = 0.005f;
 	float pageInc = 0.25f;
+	float keyGrid = 0.f;
 	CCoord dragStartY = 0.;
 	float dragStartValue = 0.f;
 };

@@ -97,7 +97,8 @@ void setKeyStepsOf (UI::CKnob& knob, int32 stepCount)
 	auto steps = [stepCount] (double share) {
 		return static_cast<float> (std::max (1.0, std::round (stepCount * share)) / stepCount);
 	};
-	knob.setKeyIncrements (steps (0.01), steps (0.001), std::max (steps (0.1), 2.f * steps (0.01)));
+	knob.setKeyIncrements (steps (0.01), steps (0.001), std::max (steps (0.1), 2.f * steps (0.01)),
+	                       1.f / static_cast<float> (stepCount));
 }
 
 } // namespace
