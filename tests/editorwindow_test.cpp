@@ -1001,6 +1001,21 @@ TEST_F (EditorWindowTest, CtrlPlusAndCtrlMinusAskTheHostForTheNextZoom)
 	EXPECT_TRUE (window->lastResizeRequestIs (564, 444));
 }
 
+TEST_F (EditorWindowTest, KeysTheHostPassesThroughOnKeyDownReachTheEditor)
+{
+	openEditor ();
+	constexpr int16 kCommandModifier = 1 << 2; // KeyModifier::kCommandKey, Ctrl on Linux
+	constexpr int16 kTabKey = 2;               // VirtualKeyCodes::KEY_TAB
+	constexpr int16 kF1Key = 40;
+	EXPECT_EQ (view->onKeyDown (u'+', 0, kCommandModifier), kResultTrue);
+	EXPECT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (940, 740); })) << "Ctrl+plus zooms to 125 %";
+	EXPECT_EQ (view->onKeyDown (0, kTabKey, 0), kResultTrue);
+	EXPECT_TRUE (waitFor ([this] { return pixel (264, 14) == kAccent; })) << "Tab rings SYNTH, zoomed";
+	EXPECT_EQ (view->onKeyDown (0, kF1Key, 0), kResultFalse) << "a key the editor has no use for";
+	// Ctrl+Z finds no history of edits to take back yet: the host keeps it.
+	EXPECT_EQ (view->onKeyDown (u'z', 0, kCommandModifier), kResultFalse);
+}
+
 TEST_F (EditorWindowTest, AnAbbreviatedCaptionShowsItsTooltip)
 {
 	openEditor ();
