@@ -952,6 +952,9 @@ TEST_F (EditorWindowTest, KeysChangeTheFocusedKnobThroughTheHostsEditPath)
 	EXPECT_EQ (handler.performedValues (detune).size (), 1u) << "one step, one edit";
 	EXPECT_TRUE (handler.editsAreBracketed (detune));
 	EXPECT_EQ (std::stoi (textOf (detune)), std::stoi (detuneBefore) + 1);
+	xdotool ("key Page_Down");
+	ASSERT_TRUE (waitForEdits (detune, 2));
+	EXPECT_LT (std::stoi (textOf (detune)), std::stoi (detuneBefore) - 1) << "a page is more than a step";
 
 	// Its channel, two controls back, is a configuration value: a burst of keys is sent once,
 	// when the keys have rested.

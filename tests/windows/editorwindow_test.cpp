@@ -542,7 +542,7 @@ TEST_F (EditorWindowTest, TabAndAnArrowKeyReachTheFocusedKnob)
 	EXPECT_TRUE (handler.editsAreBracketed (detune));
 	// Tab goes on from the last control to the first, SYNTH, ringed above at row 11.
 	xdotool ("key --delay 40 Tab");
-	EXPECT_TRUE (waitFor ([this] { return pixel (211, 11) == kAccent && pixel (684, 520) != kAccent; }));
+	EXPECT_TRUE (waitFor ([this] { return pixel (211, 11) == kAccent && !(pixel (684, 520) == kAccent); }));
 }
 
 TEST_F (EditorWindowTest, KeysTheHostPassesThroughOnKeyDownReachTheEditor)
