@@ -1594,7 +1594,8 @@ TEST (EditorKeys, TabVisitsTheHeaderThenEveryControlOfTheShownPage)
 			EXPECT_EQ (std::count (chain.begin (), chain.end (), control), onShownPage ? 1 : 0) << "parameter " << id;
 			if (UI::CTextEdit* field = editor->getValueEdit (id))
 			{
-				EXPECT_EQ (std::count (chain.begin (), chain.end (), field), 0) << "Tab stops at the knob, not its field";
+				EXPECT_EQ (std::count (chain.begin (), chain.end (), field), 0)
+				    << "Tab stops at the knob, not its field";
 			}
 		}
 	}

@@ -461,8 +461,8 @@ int32_t ZorvaniEditor::onKeyDown (const UI::VstKeyCode& key, UI::CFrame& keyFram
 	if (!control || (key.modifier & (UI::kModifierControl | UI::kModifierAlternate)))
 		return -1;
 	const bool enter = key.virt == UI::kVirtualKeyReturn || key.virt == UI::kVirtualKeyEnter;
-	const bool startsNumber = key.virt == UI::kVirtualKeyNone &&
-	                          ((key.character >= U'0' && key.character <= U'9') || key.character == U'-');
+	const bool startsNumber =
+	    key.virt == UI::kVirtualKeyNone && ((key.character >= U'0' && key.character <= U'9') || key.character == U'-');
 	if (!enter && !startsNumber)
 		return -1;
 	return openValueField (*control, startsNumber ? key.character : 0) ? 1 : -1;

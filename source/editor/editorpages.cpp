@@ -116,8 +116,8 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
 	container->addView (caption);
 	auto* field = makeValueField (CRect (x, y + 55, x + w, y + 68), id);
 	container->addView (field);
-	for (UI::CView* view : {static_cast<UI::CView*> (knob), static_cast<UI::CView*> (caption),
-	                        static_cast<UI::CView*> (field)})
+	for (UI::CView* view :
+	     {static_cast<UI::CView*> (knob), static_cast<UI::CView*> (caption), static_cast<UI::CView*> (field)})
 		addTooltipView (id, view);
 	return knob;
 }

@@ -226,21 +226,20 @@ TEST_P (KnobKeyTest, KeyStepsTheFocusedKnobInOneEdit)
 	EXPECT_EQ (listener.values ().size (), c.expected == c.start ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Keys, KnobKeyTest,
-    ::testing::Values (KnobKeyCase {"Up", kVirtualKeyUp, 0, 0.5f, 0.6f},
-                       KnobKeyCase {"Right", kVirtualKeyRight, 0, 0.5f, 0.6f},
-                       KnobKeyCase {"Down", kVirtualKeyDown, 0, 0.5f, 0.4f},
-                       KnobKeyCase {"Left", kVirtualKeyLeft, 0, 0.5f, 0.4f},
-                       KnobKeyCase {"ShiftUp", kVirtualKeyUp, kModifierShift, 0.5f, 0.51f},
-                       KnobKeyCase {"ShiftDown", kVirtualKeyDown, kModifierShift, 0.5f, 0.49f},
-                       KnobKeyCase {"PageUp", kVirtualKeyPageUp, 0, 0.5f, 0.75f},
-                       KnobKeyCase {"PageDown", kVirtualKeyPageDown, 0, 0.5f, 0.25f},
-                       KnobKeyCase {"PageUpStopsAtTheTop", kVirtualKeyPageUp, 0, 0.9f, 1.f},
-                       KnobKeyCase {"DownAtTheBottomStays", kVirtualKeyDown, 0, 0.f, 0.f},
-                       KnobKeyCase {"Home", kVirtualKeyHome, 0, 0.5f, 0.f},
-                       KnobKeyCase {"End", kVirtualKeyEnd, 0, 0.5f, 1.f}),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Keys, KnobKeyTest,
+                          ::testing::Values (KnobKeyCase {"Up", kVirtualKeyUp, 0, 0.5f, 0.6f},
+                                             KnobKeyCase {"Right", kVirtualKeyRight, 0, 0.5f, 0.6f},
+                                             KnobKeyCase {"Down", kVirtualKeyDown, 0, 0.5f, 0.4f},
+                                             KnobKeyCase {"Left", kVirtualKeyLeft, 0, 0.5f, 0.4f},
+                                             KnobKeyCase {"ShiftUp", kVirtualKeyUp, kModifierShift, 0.5f, 0.51f},
+                                             KnobKeyCase {"ShiftDown", kVirtualKeyDown, kModifierShift, 0.5f, 0.49f},
+                                             KnobKeyCase {"PageUp", kVirtualKeyPageUp, 0, 0.5f, 0.75f},
+                                             KnobKeyCase {"PageDown", kVirtualKeyPageDown, 0, 0.5f, 0.25f},
+                                             KnobKeyCase {"PageUpStopsAtTheTop", kVirtualKeyPageUp, 0, 0.9f, 1.f},
+                                             KnobKeyCase {"DownAtTheBottomStays", kVirtualKeyDown, 0, 0.f, 0.f},
+                                             KnobKeyCase {"Home", kVirtualKeyHome, 0, 0.5f, 0.f},
+                                             KnobKeyCase {"End", kVirtualKeyEnd, 0, 0.5f, 1.f}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (KnobKeys, KeysWithCtrlOrOthersAreLeftToTheFrame)
 {
@@ -290,9 +289,8 @@ TEST (MenuKeys, ArrowsHomeAndEndChooseEntriesPastSeparators)
 	{
 		VirtualKey key;
 		int32_t expected;
-	} steps[] = {{kVirtualKeyDown, 2},  {kVirtualKeyDown, 3}, {kVirtualKeyDown, 3},
-	             {kVirtualKeyUp, 2},    {kVirtualKeyUp, 0},   {kVirtualKeyUp, 0},
-	             {kVirtualKeyEnd, 3},   {kVirtualKeyHome, 0}};
+	} steps[] = {{kVirtualKeyDown, 2}, {kVirtualKeyDown, 3}, {kVirtualKeyDown, 3}, {kVirtualKeyUp, 2},
+	             {kVirtualKeyUp, 0},   {kVirtualKeyUp, 0},   {kVirtualKeyEnd, 3},  {kVirtualKeyHome, 0}};
 	for (const Step& step : steps)
 	{
 		EXPECT_EQ (send (*frame, keyOf (step.key)), 1);
