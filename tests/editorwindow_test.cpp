@@ -987,5 +987,139 @@ TEST_F (EditorWindowTest, CompareToggleAndRandomizeWithALockedChipByRealClicks)
 		EXPECT_EQ (controller ()->getParamNormalized (paramId), value) << "parameter " << paramId;
 }
 
+// The keyboard and the tooltips
+
+TEST_F (EditorWindowTest, AClickGivesTheKeysToTheEditorWhereTabShowsTheFocusAndSpacePresses)
+{
+	openEditor ();
+	static constexpr Point kHeaderBackground {303, 23};
+	// The focus ring fills the two pixels around a control: above the tabs, rows 10 and 11.
+	static constexpr Point kAboveSynthTab {211, 11};
+	static constexpr Point kAboveGatesTab {271, 11};
+	click (kHeaderBackground);
+	ASSERT_TRUE (waitForKeyboardFocus ()) << "the click did not take the keyboard";
+	EXPECT_EQ (pixel (kAboveSynthTab.x, kAboveSynthTab.y), kBackground) << "no ring before Tab";
+
+	xdotool ("key Tab");
+	ASSERT_TRUE (waitFor ([this] { return pixel (kAboveSynthTab.x, kAboveSynthTab.y) == kAccent; }))
+	    << "no ring around SYNTH";
+	xdotool ("key Tab");
+	ASSERT_TRUE (waitFor ([this] {
+		return pixel (kAboveGatesTab.x, kAboveGatesTab.y) == kAccent &&
+		       pixel (kAboveSynthTab.x, kAboveSynthTab.y) == kBackground;
+	})) << "the ring did not move on to GATES";
+	xdotool ("key space");
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 633) && pixel (246, 16) == kAccent; }))
+	    << "Space did not press GATES";
+
+	xdotool ("key shift+Tab");
+	ASSERT_TRUE (waitFor ([this] { return pixel (kAboveSynthTab.x, kAboveSynthTab.y) == kAccent; }))
+	    << "Shift+Tab did not go back to SYNTH";
+	xdotool ("key Escape");
+	EXPECT_TRUE (waitFor ([this] { return pixel (kAboveSynthTab.x, kAboveSynthTab.y) == kBackground; }))
+	    << "Escape left the ring";
+}
+
+TEST_F (EditorWindowTest, KeysChangeTheFocusedKnobThroughTheHostsEditPath)
+{
+	openEditor ();
+	const ParamID detune = voiceParamId (kNumVoices - 1, kDetune);
+	const ParamID channel = voiceParamId (kNumVoices - 1, kVoiceNoteChannel);
+	ASSERT_EQ (controller ()->setParamNormalized (channel, 0.5), kResultOk);
+	auto textOf = [this] (ParamID id) {
+		return Host::valueText (controller (), id, controller ()->getParamNormalized (id));
+	};
+	const std::string detuneBefore = textOf (detune);
+	const std::string channelBefore = textOf (channel);
+	click ({303, 23});
+	ASSERT_TRUE (waitForKeyboardFocus ());
+
+	// Shift+Tab from nowhere: the last control of the page, voice 4C's Detune knob, whose ring
+	// runs left of it at x 683..684.
+	xdotool ("key shift+Tab");
+	ASSERT_TRUE (waitFor ([this] { return pixel (684, 544) == kAccent; })) << "no ring around voice 4C's Detune";
+	xdotool ("key Up");
+	ASSERT_TRUE (waitForEdits (detune, 1));
+	EXPECT_EQ (handler.performedValues (detune).size (), 1u) << "one step, one edit";
+	EXPECT_TRUE (handler.editsAreBracketed (detune));
+	EXPECT_EQ (std::stoi (textOf (detune)), std::stoi (detuneBefore) + 1);
+	xdotool ("key Page_Down");
+	ASSERT_TRUE (waitForEdits (detune, 2));
+	EXPECT_LT (std::stoi (textOf (detune)), std::stoi (detuneBefore) - 1) << "a page is more than a step";
+
+	// Its channel, two controls back, is a configuration value: a burst of keys is sent once,
+	// when the keys have rested.
+	xdotool ("key shift+Tab shift+Tab");
+	xdotool ("key --delay 60 Down Down Down");
+	ASSERT_TRUE (waitForEdits (channel, 1));
+	window->getRunLoop ().runFor (600);
+	EXPECT_EQ (handler.performedValues (channel).size (), 1u);
+	EXPECT_TRUE (handler.editsAreBracketed (channel));
+	EXPECT_EQ (std::stoi (textOf (channel)), std::stoi (channelBefore) - 3);
+
+	// A digit opens the knob's field with the digit typed; Return sends it.
+	xdotool ("type 5");
+	xdotool ("key Return");
+	ASSERT_TRUE (waitForEdits (channel, 2));
+	EXPECT_EQ (textOf (channel), "5");
+	// Enter opens the field; Escape leaves it as it was.
+	xdotool ("key Return");
+	xdotool ("type 9");
+	xdotool ("key Escape");
+	window->getRunLoop ().runFor (400);
+	EXPECT_EQ (handler.performedValues (channel).size (), 2u);
+	EXPECT_EQ (textOf (channel), "5");
+	// The focus is back on the knob: a further key steps it.
+	xdotool ("key Up");
+	ASSERT_TRUE (waitForEdits (channel, 3));
+	EXPECT_EQ (textOf (channel), "6");
+}
+
+TEST_F (EditorWindowTest, CtrlPlusAndCtrlMinusAskTheHostForTheNextZoom)
+{
+	openEditor ();
+	click ({303, 23});
+	ASSERT_TRUE (waitForKeyboardFocus ());
+	xdotool ("key ctrl+plus");
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (940, 770); })) << "125 %";
+	EXPECT_TRUE (waitFor ([this] { return window->getWindowSize ().getWidth () == 940; }));
+	xdotool ("key ctrl+minus ctrl+minus");
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (564, 462); })) << "75 %";
+	xdotool ("key ctrl+0");
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (752, 616); })) << "100 %";
+	// The zoom stays with the controller, as one chosen from the menu.
+	xdotool ("key ctrl+minus");
+	ASSERT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (564, 462); }));
+	closeEditor ();
+	openEditor ();
+	EXPECT_TRUE (window->lastResizeRequestIs (564, 462));
+}
+
+TEST_F (EditorWindowTest, KeysTheHostPassesThroughOnKeyDownReachTheEditor)
+{
+	openEditor ();
+	constexpr int16 kCommandModifier = 1 << 2; // KeyModifier::kCommandKey, Ctrl on Linux
+	constexpr int16 kTabKey = 2;               // VirtualKeyCodes::KEY_TAB
+	constexpr int16 kF1Key = 40;
+	EXPECT_EQ (view->onKeyDown (u'+', 0, kCommandModifier), kResultTrue);
+	EXPECT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (940, 770); })) << "Ctrl+plus zooms to 125 %";
+	EXPECT_EQ (view->onKeyDown (0, kTabKey, 0), kResultTrue);
+	EXPECT_TRUE (waitFor ([this] { return pixel (264, 14) == kAccent; })) << "Tab rings SYNTH, zoomed";
+	EXPECT_EQ (view->onKeyDown (0, kF1Key, 0), kResultFalse) << "a key the editor has no use for";
+	// Ctrl+Z with nothing to take back: the host keeps it.
+	EXPECT_EQ (view->onKeyDown (u'z', 0, kCommandModifier), kResultFalse);
+}
+
+TEST_F (EditorWindowTest, AnAbbreviatedCaptionShowsItsTooltip)
+{
+	openEditor ();
+	static constexpr Rgb kTooltipBack {255, 255, 225};
+	auto tooltipPixels = [this] { return countPixels (0, 124, 752, 200, kTooltipBack); };
+	ASSERT_EQ (tooltipPixels (), 0);
+	xdotool (at ({280, 137})); // chip 1's "Nse Per" caption
+	EXPECT_TRUE (waitFor ([&] { return tooltipPixels () > 1000; })) << "no tooltip under Nse Per";
+	EXPECT_TRUE (window->saveScreenshot (::testing::TempDir () + "zorvani_editor_caption_tooltip.png"));
+}
+
 } // namespace
 } // namespace Zorvani

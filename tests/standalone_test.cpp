@@ -1012,6 +1012,12 @@ TEST (StandaloneWindow, OpensSizedByTheEditorSendAllGivesOneFullSendAndThePageCo
 	};
 	run ("xdotool mousemove --window " + window + " 271 23 click 1"); // GATES
 	EXPECT_NE (waitForGeometry (window, "752x685").find ("Geometry: 752x685"), std::string::npos);
+	// The click gave the editor the keyboard: Ctrl+plus zooms as the zoom menu does (the strip
+	// keeps its height), Ctrl+minus goes back.
+	run ("xdotool key ctrl+plus");
+	EXPECT_NE (waitForGeometry (window, "940x843").find ("Geometry: 940x843"), std::string::npos);
+	run ("xdotool key ctrl+minus");
+	EXPECT_NE (waitForGeometry (window, "752x685").find ("Geometry: 752x685"), std::string::npos);
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 
 	ChildProgram again ({kApp, "--connect-out", probe.inputName ()},

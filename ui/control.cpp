@@ -8,7 +8,9 @@ namespace Zorvani::UI {
 
 CControl::CControl (const CRect& size, IControlListener* listener, int32_t tag)
 : CView (size), valueListener (listener), controlTag (tag)
-{}
+{
+	setTabStop (true);
+}
 
 void CControl::setValue (float newValue)
 {

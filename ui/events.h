@@ -61,7 +61,9 @@ enum VirtualKey : int32_t
 	kVirtualKeyRight,
 	kVirtualKeyDown,
 	kVirtualKeyDelete,
-	kVirtualKeyEnter // the keypad's Enter
+	kVirtualKeyEnter, // the keypad's Enter
+	kVirtualKeyPageUp,
+	kVirtualKeyPageDown
 };
 
 enum KeyModifier : int32_t

@@ -13,6 +13,16 @@ constexpr CColor kTooltipFrame {60, 60, 60, 255};
 constexpr CColor kTooltipText {20, 20, 20, 255};
 constexpr CCoord kTooltipPadding = 4.;
 constexpr CCoord kTooltipOffsetY = 18.; // below the pointer, clear of the cursor image
+constexpr CCoord kFocusRingWidth = 2.;
+constexpr CCoord kFocusRingOffset = 2.; // outside the view, so that it never hides its content
+
+bool isShownInTree (const CView* view)
+{
+	for (auto v = view; v; v = v->getParentView ())
+		if (!v->isVisible ())
+			return false;
+	return true;
+}
 
 } // namespace
 
@@ -103,16 +113,111 @@ void CFrame::enableTooltips (bool state, uint32_t delayMs)
 		hideTooltip ();
 }
 
-void CFrame::setFocusView (CView* view)
+void CFrame::setFocusView (CView* view) { setFocusView (view, nullptr); }
+
+void CFrame::setFocusView (CView* view, CView* returnTo)
 {
+	focusReturn = returnTo;
 	if (view == focusView)
 		return;
+	invalidFocusRing ();
 	auto old = focusView;
 	focusView = view;
 	if (old)
 		old->looseFocus ();
 	if (focusView)
 		focusView->takeFocus ();
+	invalidFocusRing ();
+}
+
+void CFrame::returnFocus () { setFocusView (focusReturn); }
+
+std::vector<CView*> CFrame::getFocusChain () const
+{
+	std::vector<CView*> chain;
+	collectTabStops (*this, chain);
+	return chain;
+}
+
+void CFrame::collectTabStops (const CViewContainer& container, std::vector<CView*>& chain) const
+{
+	std::vector<CView*> children;
+	for (CView* child : container.getChildren ())
+		if (child->isVisible ())
+			children.push_back (child);
+	std::stable_sort (children.begin (), children.end (), [] (const CView* a, const CView* b) {
+		const CRect& ra = a->getViewSize ();
+		const CRect& rb = b->getViewSize ();
+		return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+	});
+	for (CView* child : children)
+	{
+		if (auto inner = child->asViewContainer ())
+			collectTabStops (*inner, chain);
+		else if (child->isTabStop () && child->getMouseEnabled ())
+			chain.push_back (child);
+	}
+}
+
+bool CFrame::advanceFocus (bool backwards)
+{
+	auto chain = getFocusChain ();
+	if (chain.empty ())
+		return false;
+	// A field opened from a control counts as that control's place in the chain.
+	auto place = std::find (chain.begin (), chain.end (), focusView);
+	if (place == chain.end () && focusReturn)
+		place = std::find (chain.begin (), chain.end (), focusReturn);
+	const auto count = static_cast<std::ptrdiff_t> (chain.size ());
+	std::ptrdiff_t next = 0;
+	if (place == chain.end ())
+		next = backwards ? count - 1 : 0;
+	else
+		next = ((place - chain.begin ()) + (backwards ? count - 1 : 1)) % count;
+	setFocusView (chain[static_cast<size_t> (next)]);
+	return true;
+}
+
+void CFrame::setFocusRingColor (const CColor& color)
+{
+	focusRingColor = color;
+	invalidFocusRing ();
+}
+
+bool CFrame::showsFocusRing () const
+{
+	return focusView && focusView->isTabStop () && focusView->getFrame () == this && isShownInTree (focusView);
+}
+
+CRect CFrame::focusRingRect () const
+{
+	CPoint topLeft = focusView->getViewSize ().getTopLeft ();
+	CPoint bottomRight (focusView->getViewSize ().right, focusView->getViewSize ().bottom);
+	focusView->localToFrame (topLeft);
+	focusView->localToFrame (bottomRight);
+	CRect rect (topLeft.x / zoom, topLeft.y / zoom, bottomRight.x / zoom, bottomRight.y / zoom);
+	rect.inset (-kFocusRingOffset, -kFocusRingOffset);
+	return rect;
+}
+
+void CFrame::invalidFocusRing ()
+{
+	if (!showsFocusRing ())
+		return;
+	CRect rect = focusRingRect ();
+	rect.inset (-kFocusRingWidth, -kFocusRingWidth);
+	invalidRect (CRect (rect.left * zoom, rect.top * zoom, rect.right * zoom, rect.bottom * zoom));
+}
+
+void CFrame::drawFocusRing (CDrawContext& context)
+{
+	if (!showsFocusRing ())
+		return;
+	DrawContextStateGuard guard (context);
+	context.setDrawMode (kAliasing);
+	context.setFrameColor (focusRingColor);
+	context.setLineWidth (kFocusRingWidth);
+	context.drawRect (focusRingRect (), kDrawStroked);
 }
 
 void CFrame::showModalView (CView* view)
@@ -214,6 +319,7 @@ void CFrame::draw (CDrawContext* context)
 	DrawContextStateGuard guard (*context);
 	context->scale (zoom, zoom);
 	drawChildren (context);
+	drawFocusRing (*context);
 	if (modalView && modalView->isVisible ())
 	{
 		DrawContextStateGuard modalGuard (*context);
@@ -287,8 +393,18 @@ int32_t CFrame::onKeyDown (VstKeyCode& keyCode)
 		auto view = modalView;
 		return view->onKeyDown (keyCode);
 	}
-	if (focusView)
-		return focusView->onKeyDown (keyCode);
+	if (focusView && focusView->onKeyDown (keyCode) == 1)
+		return 1;
+	const bool commandHeld = (keyCode.modifier & (kModifierControl | kModifierAlternate)) != 0;
+	if (keyCode.virt == kVirtualKeyTab && !commandHeld)
+		return advanceFocus ((keyCode.modifier & kModifierShift) != 0) ? 1 : -1;
+	if (keyboardHook && keyboardHook->onKeyDown (keyCode, *this) == 1)
+		return 1;
+	if (keyCode.virt == kVirtualKeyEscape && focusView)
+	{
+		setFocusView (nullptr);
+		return 1;
+	}
 	return -1;
 }
 
@@ -308,8 +424,25 @@ bool CFrame::isInSubtree (const CView* view, const CView* root) const
 
 void CFrame::onViewRemoved (CView* view)
 {
+	if (focusReturn && isInSubtree (focusReturn, view))
+		focusReturn = nullptr;
+	if (tooltip.shownFor && isInSubtree (tooltip.shownFor, view))
+		hideTooltip ();
 	if (focusView && isInSubtree (focusView, view))
 		std::exchange (focusView, nullptr)->dropFocus ();
+}
+
+void CFrame::onTooltipTextChanged (CView* view)
+{
+	if (view != tooltip.shownFor)
+		return;
+	if (view->getTooltipText ().empty ())
+	{
+		hideTooltip ();
+		return;
+	}
+	tooltip.shownText = view->getTooltipText ();
+	invalid (); // the box's size is known only when drawing
 }
 
 // One timer at a time, used once: pointer motion arms it for the whole delay and further motion
@@ -362,12 +495,14 @@ void CFrame::showTooltipUnderMouse ()
 	if (!view || view->getTooltipText ().empty ())
 		return;
 	tooltip.shownText = view->getTooltipText ();
+	tooltip.shownFor = view;
 	tooltip.shownAt = tooltip.mousePosition;
 	invalid (); // the box's size is known only when drawing
 }
 
 void CFrame::hideTooltip ()
 {
+	tooltip.shownFor = nullptr;
 	if (tooltip.shownText.empty ())
 		return;
 	tooltip.shownText.clear ();

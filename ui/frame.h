@@ -22,6 +22,15 @@ public:
 	virtual void endEdit (int32_t tag) = 0;
 };
 
+// Sees the keys that no view of the frame used: the commands of the whole window (Ctrl+Z).
+class IKeyboardHook
+{
+public:
+	virtual ~IKeyboardHook () = default;
+	// Returns 1 when handled, -1 otherwise.
+	virtual int32_t onKeyDown (const VstKeyCode& keyCode, CFrame& frame) = 0;
+};
+
 class CFrame : public CViewContainer
 {
 public:
@@ -61,9 +70,22 @@ public:
 	// The tooltip text on screen now, empty when none is shown.
 	const std::string& getShownTooltip () const { return tooltip.shownText; }
 
-	// Keyboard focus: the view that gets key presses (a text field while editing).
+	// Keyboard focus: the view that gets key presses (a text field while editing, or a control
+	// that Tab reached, which the focus ring marks). returnTo takes the focus back when the view
+	// hands it back with returnFocus (a value field opened from its knob by a key).
 	void setFocusView (CView* view);
+	void setFocusView (CView* view, CView* returnTo);
 	CView* getFocusView () const { return focusView; }
+	void returnFocus ();
+	// Moves the focus to the next (or previous) tab stop in reading order, wrapping at the ends.
+	bool advanceFocus (bool backwards);
+	// The visible tab stops that take the mouse, in reading order: a container's children
+	// row by row, top to bottom and left to right, each container's content before the next.
+	std::vector<CView*> getFocusChain () const;
+	void setFocusRingColor (const CColor& color);
+	const CColor& getFocusRingColor () const { return focusRingColor; }
+	// Keys that the focused view leaves go to the hook (not owned; null removes it).
+	void setKeyboardHook (IKeyboardHook* hook) { keyboardHook = hook; }
 
 	// The pop-up layer: while a modal view is shown it is drawn on top (its rectangle in content
 	// coordinates) and takes every mouse and key event. The frame holds a reference to it.
@@ -91,6 +113,8 @@ public:
 
 	// Called by a view that leaves the tree, so the frame drops its pointers into that subtree.
 	void onViewRemoved (CView* view);
+	// Called by a view whose tooltip text changed, so that a tooltip shown for it follows.
+	void onTooltipTextChanged (CView* view);
 
 private:
 	struct Tooltip
@@ -103,6 +127,7 @@ private:
 		CPoint mousePosition; // content coordinates
 		std::string shownText;
 		CPoint shownAt;
+		CView* shownFor = nullptr; // the view the tooltip belongs to
 	};
 	void addDirtyRect (const CRect& rect);
 	void armTooltipTimer (uint32_t delayMs);
@@ -115,6 +140,11 @@ private:
 	bool isInSubtree (const CView* view, const CView* root) const;
 	void resizeTo (const CRect& pixelRect, bool invalidate = true);
 	void drawBeyondViewSize (CDrawContext& context, const CRect& updateRect);
+	void collectTabStops (const CViewContainer& container, std::vector<CView*>& chain) const;
+	bool showsFocusRing () const;
+	CRect focusRingRect () const; // content coordinates
+	void invalidFocusRing ();
+	void drawFocusRing (CDrawContext& context);
 
 	IEditorInterface* editor;
 	IPlatformRunLoop* runLoop = nullptr;
@@ -122,6 +152,9 @@ private:
 	double zoom = 1.;
 	CRect contentSize;
 	CView* focusView = nullptr;
+	CView* focusReturn = nullptr;
+	CColor focusRingColor {90, 160, 255, 255};
+	IKeyboardHook* keyboardHook = nullptr;
 	SharedPointer<CView> modalView;
 	Tooltip tooltip;
 	std::vector<CRect> dirtyRegion;

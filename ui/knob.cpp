@@ -221,4 +221,44 @@ bool CKnob::onWheel (const CPoint&, const CMouseWheelAxis& axis, const float& di
 	return true;
 }
 
+void CKnob::setKeyIncrements (float arrow, float fineArrow, float page, float grid)
+{
+	keyInc = arrow;
+	fineKeyInc = fineArrow;
+	pageInc = page;
+	keyGrid = grid;
+}
+
+float CKnob::onKeyGrid (float normalized) const
+{
+	return keyGrid > 0.f ? std::round (normalized / keyGrid) * keyGrid : normalized;
+}
+
+int32_t CKnob::onKeyDown (VstKeyCode& keyCode)
+{
+	if (keyCode.modifier & (kModifierControl | kModifierAlternate))
+		return -1;
+	const bool fine = (keyCode.modifier & kModifierShift) != 0;
+	const float arrow = fine ? fineKeyInc : keyInc;
+	const float page = fine ? fineKeyInc * 10.f : pageInc;
+	float delta = 0.f;
+	switch (keyCode.virt)
+	{
+		case kVirtualKeyUp:
+		case kVirtualKeyRight: delta = arrow; break;
+		case kVirtualKeyDown:
+		case kVirtualKeyLeft: delta = -arrow; break;
+		case kVirtualKeyPageUp: delta = page; break;
+		case kVirtualKeyPageDown: delta = -page; break;
+		case kVirtualKeyHome: delta = -1.f; break;
+		case kVirtualKeyEnd: delta = 1.f; break;
+		default: return -1;
+	}
+	const float from = getValueNormalized ();
+	beginEdit ();
+	changeValueBy (onKeyGrid (std::clamp (onKeyGrid (from) + delta, 0.f, 1.f)) - from);
+	endEdit ();
+	return 1;
+}
+
 } // namespace Zorvani::UI

@@ -48,6 +48,11 @@ public:
 	// Value change per wheel step, as a fraction of the range.
 	void setWheelInc (float increment) { wheelInc = increment; }
 	float getWheelInc () const { return wheelInc; }
+	// Value change per arrow key (Shift: fine) and per Page Up or Page Down, as fractions of
+	// the range. With a grid (a fraction of the range, 0 for none) a key goes from the grid
+	// point nearest to the value to a grid point.
+	void setKeyIncrements (float arrow, float fineArrow, float page, float grid = 0.f);
+	float getKeyInc () const { return keyInc; }
 
 	// Angle of the current value in degrees (0 to the right, clockwise).
 	double valueToAngle (float normalized) const;
@@ -62,12 +67,16 @@ public:
 	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
 	bool onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
 	              const CButtonState& buttons) override;
+	// Arrows step the value (up and right raise it), Page Up and Down step further, Home and
+	// End go to the ends; each key is one gesture.
+	int32_t onKeyDown (VstKeyCode& keyCode) override;
 
 private:
 	CRect coronaRect () const;
 	void drawCorona (CDrawContext& context);
 	void drawHandle (CDrawContext& context);
 	void changeValueBy (float normalizedDelta);
+	float onKeyGrid (float normalized) const;
 
 	int32_t drawStyle;
 	CColor coronaColor {255, 255, 255, 255};
@@ -78,6 +87,10 @@ private:
 	CCoord coronaOutlineWidthAdd = 2.;
 	CCoord handleLineWidth = 1.;
 	float wheelInc = 0.1f;
+	float keyInc = 0.05f;
+	float fineKeyInc = 0.005f;
+	float pageInc = 0.25f;
+	float keyGrid = 0.f;
 	CCoord dragStartY = 0.;
 	float dragStartValue = 0.f;
 };

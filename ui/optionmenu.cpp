@@ -149,6 +149,7 @@ private:
 COptionMenu::COptionMenu (const CRect& size, IControlListener* listener, int32_t tag, int32_t style)
 : CParamDisplay (size, style)
 {
+	setTabStop (true);
 	setListener (listener);
 	setTag (tag);
 	setMax (0.f);
@@ -302,6 +303,40 @@ void COptionMenu::selectEntry (int32_t index)
 	invalid ();
 	valueChanged ();
 	endEdit ();
+}
+
+// The nearest entry that is no separator, going from index in direction; index itself when there
+// is none.
+int32_t COptionMenu::entryNextTo (int32_t index, int32_t direction) const
+{
+	for (int32_t i = index + direction; i >= 0 && i < getNbEntries (); i += direction)
+		if (!getEntry (i)->isSeparator ())
+			return i;
+	return index;
+}
+
+int32_t COptionMenu::onKeyDown (VstKeyCode& keyCode)
+{
+	if (keyCode.modifier & (kModifierControl | kModifierAlternate))
+		return -1;
+	const int32_t current = getCurrentIndex (true);
+	int32_t chosen = current;
+	switch (keyCode.virt)
+	{
+		case kVirtualKeyUp:
+		case kVirtualKeyLeft: chosen = entryNextTo (current, -1); break;
+		case kVirtualKeyDown:
+		case kVirtualKeyRight: chosen = entryNextTo (current, 1); break;
+		case kVirtualKeyHome: chosen = entryNextTo (-1, 1); break;
+		case kVirtualKeyEnd: chosen = entryNextTo (getNbEntries (), -1); break;
+		case kVirtualKeySpace:
+		case kVirtualKeyReturn:
+		case kVirtualKeyEnter: popup (); return 1;
+		default: return -1;
+	}
+	if (chosen >= 0 && chosen < getNbEntries () && chosen != current)
+		selectEntry (chosen);
+	return 1;
 }
 
 } // namespace Zorvani::UI

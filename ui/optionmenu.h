@@ -43,6 +43,9 @@ public:
 
 	std::string getDisplayString () const override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
+	// Up and Down choose the entry before or after the current one, Home and End the first and
+	// the last; Space and Enter open the pop-up.
+	int32_t onKeyDown (VstKeyCode& keyCode) override;
 
 	// Opens the pop-up list; returns false when the menu is not in a frame.
 	bool popup ();
@@ -52,6 +55,7 @@ public:
 
 private:
 	void updateRange ();
+	int32_t entryNextTo (int32_t index, int32_t direction) const;
 	bool popupNativeMenu (CFrame& frame);
 
 	std::vector<SharedPointer<CMenuItem>> items;

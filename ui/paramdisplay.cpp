@@ -6,7 +6,9 @@ namespace Zorvani::UI {
 
 CParamDisplay::CParamDisplay (const CRect& size, int32_t style)
 : CControl (size), font (kNormalFontSmall), displayStyle (style)
-{}
+{
+	setTabStop (false); // a display shows a value and takes none
+}
 
 void CParamDisplay::setFont (CFontDesc* newFont)
 {

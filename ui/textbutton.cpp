@@ -169,4 +169,24 @@ CMouseEventResult CTextButton::onMouseUp (CPoint& where, const CButtonState&)
 	return kMouseEventHandled;
 }
 
+int32_t CTextButton::onKeyDown (VstKeyCode& keyCode)
+{
+	if (keyCode.virt != kVirtualKeySpace || (keyCode.modifier & (kModifierControl | kModifierAlternate)))
+		return -1;
+	if (isEditing ())
+		return 1; // the mouse holds it
+	valueAtMouseDown = getValue ();
+	beginEdit ();
+	setValue (pressedValue ());
+	valueChanged ();
+	if (style == kKickStyle)
+	{
+		setValue (getMin ());
+		valueChanged ();
+	}
+	invalid ();
+	endEdit ();
+	return 1;
+}
+
 } // namespace Zorvani::UI

@@ -56,6 +56,8 @@ public:
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;
+	// Space clicks the button: a push button is pressed and let go, a switch toggles.
+	int32_t onKeyDown (VstKeyCode& keyCode) override;
 
 private:
 	float pressedValue () const;

@@ -40,6 +40,7 @@ constexpr CCoord kCursorWidth = 1.;
 CTextEdit::CTextEdit (const CRect& size, IControlListener* listener, int32_t tag, const UTF8Text& text, int32_t style)
 : CTextLabel (size, text, style)
 {
+	setTabStop (true);
 	setListener (listener);
 	setTag (tag);
 }
@@ -126,15 +127,13 @@ int32_t CTextEdit::onKeyDown (VstKeyCode& keyCode)
 	auto endEditing = [this] (bool shouldCommit) {
 		cancelRequested = !shouldCommit;
 		if (auto frame = getFrame (); frame && frame->getFocusView () == this)
-			frame->setFocusView (nullptr);
+			frame->returnFocus ();
 		else
 			finishEditing (shouldCommit);
 	};
 	if ((keyCode.modifier & kModifierControl) && (keyCode.character == U'a' || keyCode.character == U'A'))
 	{
-		allSelected = !editText.empty ();
-		cursor = editText.size ();
-		invalid ();
+		selectAll ();
 		return 1;
 	}
 	// A key that moves the cursor ends the selection; one that edits replaces it.
@@ -178,6 +177,15 @@ int32_t CTextEdit::onKeyDown (VstKeyCode& keyCode)
 		return 1;
 	}
 	return -1;
+}
+
+void CTextEdit::selectAll ()
+{
+	if (!inEditMode)
+		return;
+	allSelected = !editText.empty ();
+	cursor = editText.size ();
+	invalid ();
 }
 
 bool CTextEdit::removeSelection ()

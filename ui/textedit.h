@@ -26,6 +26,8 @@ public:
 	const std::string& getEditText () const { return editText; }
 	size_t getCursorPosition () const { return cursor; }
 	bool isAllSelected () const { return allSelected; }
+	// While editing: selects the whole text, which what is typed next replaces.
+	void selectAll ();
 
 	bool wantsFocus () const override { return true; }
 	void takeFocus () override;

@@ -22,6 +22,15 @@ void CView::setViewSize (const CRect& rect, bool invalidate)
 		invalid ();
 }
 
+void CView::setTooltipText (const UTF8Text& text)
+{
+	if (tooltipText == text.str ())
+		return;
+	tooltipText = text.str ();
+	if (auto frame = getFrame ())
+		frame->onTooltipTextChanged (this);
+}
+
 void CView::setVisible (bool state)
 {
 	if (state == visible)

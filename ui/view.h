@@ -37,9 +37,13 @@ public:
 	float getAlphaValue () const { return alphaValue; }
 	virtual void setMouseEnabled (bool state) { mouseEnabled = state; }
 	bool getMouseEnabled () const { return mouseEnabled; }
-	void setTooltipText (const UTF8Text& text) { tooltipText = text.str (); }
+	// A tooltip shown for this view follows a new text at once (a value that changes under it).
+	void setTooltipText (const UTF8Text& text);
 	const std::string& getTooltipText () const { return tooltipText; }
 	virtual bool wantsFocus () const { return false; }
+	// Whether Tab stops at this view: controls do, labels do not.
+	void setTabStop (bool state) { tabStop = state; }
+	bool isTabStop () const { return tabStop; }
 
 	// Tree. A view belongs to the container it is added to.
 	CView* getParentView () const { return parentView; }
@@ -86,6 +90,7 @@ private:
 	float alphaValue = 1.f;
 	bool visible = true;
 	bool mouseEnabled = true;
+	bool tabStop = false;
 	bool dirty = false;
 };
 

@@ -10,6 +10,105 @@ namespace Zorvani {
 
 using namespace Steinberg;
 
+namespace {
+
+// The values of the SDK's VirtualKeyCodes and KeyModifier (keycodes.h, which the SDK's subset
+// in Debian lacks); hosts pass these numbers.
+enum HostKeyCode : int16
+{
+	kHostKeyBack = 1,
+	kHostKeyTab = 2,
+	kHostKeyReturn = 4,
+	kHostKeyEscape = 6,
+	kHostKeySpace = 7,
+	kHostKeyEnd = 9,
+	kHostKeyHome = 10,
+	kHostKeyLeft = 11,
+	kHostKeyUp = 12,
+	kHostKeyRight = 13,
+	kHostKeyDown = 14,
+	kHostKeyPageUp = 15,
+	kHostKeyPageDown = 16,
+	kHostKeyEnter = 19,
+	kHostKeyDelete = 22,
+	kHostKeyNumpad0 = 24,
+	kHostKeyNumpad9 = 33,
+	kHostKeyAdd = 35,
+	kHostKeySubtract = 37,
+	kHostKeyDecimal = 38,
+	kHostKeyEquals = 57
+};
+
+enum HostKeyModifier : int16
+{
+	kHostShiftKey = 1 << 0,
+	kHostAlternateKey = 1 << 1,
+	kHostCommandKey = 1 << 2, // Ctrl on Windows and Linux
+	kHostControlKey = 1 << 3  // the Control key of a Mac
+};
+
+UI::VirtualKey virtualKeyOfHostKey (int16 keyCode)
+{
+	switch (keyCode)
+	{
+		case kHostKeyBack: return UI::kVirtualKeyBack;
+		case kHostKeyTab: return UI::kVirtualKeyTab;
+		case kHostKeyReturn: return UI::kVirtualKeyReturn;
+		case kHostKeyEscape: return UI::kVirtualKeyEscape;
+		case kHostKeySpace: return UI::kVirtualKeySpace;
+		case kHostKeyEnd: return UI::kVirtualKeyEnd;
+		case kHostKeyHome: return UI::kVirtualKeyHome;
+		case kHostKeyLeft: return UI::kVirtualKeyLeft;
+		case kHostKeyUp: return UI::kVirtualKeyUp;
+		case kHostKeyRight: return UI::kVirtualKeyRight;
+		case kHostKeyDown: return UI::kVirtualKeyDown;
+		case kHostKeyPageUp: return UI::kVirtualKeyPageUp;
+		case kHostKeyPageDown: return UI::kVirtualKeyPageDown;
+		case kHostKeyEnter: return UI::kVirtualKeyEnter;
+		case kHostKeyDelete: return UI::kVirtualKeyDelete;
+		default: return UI::kVirtualKeyNone;
+	}
+}
+
+char32_t characterOfHostKeyCode (int16 keyCode)
+{
+	if (keyCode >= kHostKeyNumpad0 && keyCode <= kHostKeyNumpad9)
+		return static_cast<char32_t> (U'0' + (keyCode - kHostKeyNumpad0));
+	switch (keyCode)
+	{
+		case kHostKeyAdd: return U'+';
+		case kHostKeySubtract: return U'-';
+		case kHostKeyDecimal: return U'.';
+		case kHostKeyEquals: return U'=';
+		default: return 0;
+	}
+}
+
+} // namespace
+
+bool toolkitKeyOfHostKey (char16 key, int16 keyCode, int16 modifiers, UI::VstKeyCode& result)
+{
+	result = {};
+	result.virt = virtualKeyOfHostKey (keyCode);
+	if (result.virt == UI::kVirtualKeyNone)
+	{
+		// A surrogate alone is half a character: nothing to type.
+		if (key >= 0x20 && key != 0x7F && !(key >= 0xD800 && key <= 0xDFFF))
+			result.character = key;
+		else
+			result.character = characterOfHostKeyCode (keyCode);
+	}
+	if (result.virt == UI::kVirtualKeyNone && result.character == 0)
+		return false;
+	if (modifiers & kHostShiftKey)
+		result.modifier |= UI::kModifierShift;
+	if (modifiers & kHostAlternateKey)
+		result.modifier |= UI::kModifierAlternate;
+	if (modifiers & (kHostCommandKey | kHostControlKey))
+		result.modifier |= UI::kModifierControl;
+	return true;
+}
+
 ToolkitEditorView::ToolkitEditorView (Vst::EditController* editController, ViewRect* size)
 : CPluginView (size), controller (editController)
 {}
@@ -110,6 +209,14 @@ tresult PLUGIN_API ToolkitEditorView::removed ()
 	endOpenGestures ();
 	runLoop.reset ();
 	return CPluginView::removed ();
+}
+
+tresult PLUGIN_API ToolkitEditorView::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
+{
+	UI::VstKeyCode toolkitKey;
+	if (!frame || !toolkitKeyOfHostKey (key, keyCode, modifiers, toolkitKey))
+		return kResultFalse;
+	return frame->onKeyDown (toolkitKey) == 1 ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API ToolkitEditorView::onSize (ViewRect* newSize)

@@ -14,6 +14,12 @@
 
 namespace Zorvani {
 
+/** A key as IPlugView::onKeyDown passes it (a character, a VirtualKeyCodes value and the
+    KeyModifier bits), as the toolkit's views take it; false for a key the editor has no use for
+    (function keys, a modifier alone). */
+bool toolkitKeyOfHostKey (Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
+                          UI::VstKeyCode& result);
+
 class ToolkitEditorView : public Steinberg::CPluginView, public UI::IEditorInterface
 {
 public:
@@ -39,6 +45,10 @@ public:
 	Steinberg::tresult PLUGIN_API removed () SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API onSize (Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API canResize () SMTG_OVERRIDE { return Steinberg::kResultFalse; }
+	/** Keys a host hands the view (it has the keyboard focus itself): to the frame, as its own
+	    window would deliver them. kResultTrue when the editor used the key. */
+	Steinberg::tresult PLUGIN_API onKeyDown (Steinberg::char16 key, Steinberg::int16 keyCode,
+	                                         Steinberg::int16 modifiers) SMTG_OVERRIDE;
 
 	OBJ_METHODS (ToolkitEditorView, Steinberg::CPluginView)
 	REFCOUNT_METHODS (Steinberg::CPluginView)

@@ -133,6 +133,8 @@ bool ZorvaniEditor::buildViews ()
 	frame = new UI::CFrame (CRect (0, 0, kEditorWidth, kGatesPageHeight), this);
 	frame->setBackgroundColor (kColorBackground);
 	frame->enableTooltips (true, 1000);
+	frame->setFocusRingColor (kColorAccent);
+	frame->setKeyboardHook (this);
 
 	views.synthPage = new UI::CViewContainer (CRect (0, kHeaderHeight, kEditorWidth, kGatesPageHeight));
 	views.synthPage->setBackgroundColor (kColorTransparent);
@@ -154,6 +156,7 @@ bool ZorvaniEditor::buildViews ()
 			edit->setValueNormalized (static_cast<float> (value));
 			edit->invalid ();
 		}
+		refreshTooltip (id, value);
 	}
 	for (int32 c = 0; c < kNumChips; ++c)
 		refreshChipPanel (c);
@@ -282,10 +285,12 @@ void ZorvaniEditor::buildHeader ()
 	frame->addView (wordmark);
 
 	views.synthTab = makeTextButton (CRect (182, 12, 240, 34), kSynthTabTag, "SYNTH", UI::CTextButton::kKickStyle);
+	views.synthTab->setTooltipText ("Synth page: the chips, the unison switches and the voices");
 	setAction (views.synthTab, [this] (UI::CControl&) { setPage (0); });
 	setFace (views.synthTab, kColorPanel, kColorDimText);
 	frame->addView (views.synthTab);
 	views.gatesTab = makeTextButton (CRect (242, 12, 300, 34), kGatesTabTag, "GATES", UI::CTextButton::kKickStyle);
+	views.gatesTab->setTooltipText ("Gates page: the gate outputs and the device slots");
 	setAction (views.gatesTab, [this] (UI::CControl&) { setPage (1); });
 	setFace (views.gatesTab, kColorPanel, kColorDimText);
 	frame->addView (views.gatesTab);
@@ -309,6 +314,7 @@ void ZorvaniEditor::buildHeader ()
 	for (int32 i = 0; i < kNumZoomFactors; ++i)
 		views.zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
 	showZoomInMenu ();
+	refreshZoomTooltip ();
 	frame->addView (views.zoomMenu);
 
 	ZorvaniController* owner = zorvaniController ();
@@ -348,6 +354,13 @@ void ZorvaniEditor::showZoomInMenu ()
 		return;
 	views.zoomMenu->setCurrent (current, true);
 	views.zoomMenu->invalid ();
+	refreshZoomTooltip ();
+}
+
+void ZorvaniEditor::refreshZoomTooltip ()
+{
+	if (views.zoomMenu)
+		views.zoomMenu->setTooltipText ("Zoom: " + views.zoomMenu->getDisplayString ());
 }
 
 //------------------------------------------------------------------------
@@ -373,7 +386,119 @@ void ZorvaniEditor::selectZoomFromMenu ()
 	zoom = index >= 0 && index < kNumZoomFactors ? kZoomFactors[index] : 1.0;
 	if (ZorvaniController* owner = zorvaniController ())
 		owner->setEditorZoom (zoom);
+	refreshZoomTooltip ();
 	applyZoomAndSize ();
+}
+
+bool ZorvaniEditor::chooseZoom (int32 index)
+{
+	if (!views.zoomMenu || index < 0 || index >= kNumZoomFactors)
+		return false;
+	if (kZoomFactors[index] == zoom)
+		return false;
+	views.zoomMenu->setCurrent (index, true);
+	views.zoomMenu->invalid ();
+	selectZoomFromMenu ();
+	return true;
+}
+
+// A zoom between two entries (restored from a project of another version) steps to the nearest
+// entry in the direction asked.
+bool ZorvaniEditor::stepZoom (int32 direction)
+{
+	if (direction > 0)
+	{
+		for (int32 i = 0; i < kNumZoomFactors; ++i)
+			if (kZoomFactors[i] > zoom)
+				return chooseZoom (i);
+	}
+	else
+	{
+		for (int32 i = kNumZoomFactors - 1; i >= 0; --i)
+			if (kZoomFactors[i] < zoom)
+				return chooseZoom (i);
+	}
+	return false;
+}
+
+//------------------------------------------------------------------------
+KeyCommand keyCommandOf (const UI::VstKeyCode& key)
+{
+#if SMTG_OS_WINDOWS
+	constexpr bool kRedoOnCtrlY = true;
+#else
+	constexpr bool kRedoOnCtrlY = false;
+#endif
+	if ((key.modifier & UI::kModifierControl) == 0 || (key.modifier & UI::kModifierAlternate) != 0 ||
+	    key.virt != UI::kVirtualKeyNone)
+		return KeyCommand::kNone;
+	const bool shift = (key.modifier & UI::kModifierShift) != 0;
+	switch (key.character)
+	{
+		case U'z':
+		case U'Z': return shift ? KeyCommand::kRedo : KeyCommand::kUndo;
+		case U'y':
+		case U'Y': return kRedoOnCtrlY && !shift ? KeyCommand::kRedo : KeyCommand::kNone;
+		// Plus is Shift with the '=' key on many layouts; the key alone means it too.
+		case U'+':
+		case U'=': return KeyCommand::kZoomIn;
+		case U'-':
+		case U'_': return KeyCommand::kZoomOut;
+		case U'0': return KeyCommand::kZoomReset;
+		default: return KeyCommand::kNone;
+	}
+}
+
+bool ZorvaniEditor::runKeyCommand (KeyCommand command)
+{
+	constexpr int32 kHundredPercent = 2;
+	switch (command)
+	{
+		case KeyCommand::kUndo: return undo ();
+		case KeyCommand::kRedo: return redo ();
+		case KeyCommand::kZoomIn: return stepZoom (1);
+		case KeyCommand::kZoomOut: return stepZoom (-1);
+		case KeyCommand::kZoomReset: return chooseZoom (kHundredPercent);
+		case KeyCommand::kNone: break;
+	}
+	return false;
+}
+
+int32_t ZorvaniEditor::onKeyDown (const UI::VstKeyCode& key, UI::CFrame& keyFrame)
+{
+	KeyCommand command = keyCommandOf (key);
+	// One that does nothing here is left to the host (its own undo, its own zoom).
+	if (command != KeyCommand::kNone)
+		return runKeyCommand (command) ? 1 : -1;
+	// Enter or a digit on a knob opens the value field beneath it.
+	auto* control = dynamic_cast<UI::CControl*> (keyFrame.getFocusView ());
+	if (!control || (key.modifier & (UI::kModifierControl | UI::kModifierAlternate)))
+		return -1;
+	const bool enter = key.virt == UI::kVirtualKeyReturn || key.virt == UI::kVirtualKeyEnter;
+	const bool startsNumber =
+	    key.virt == UI::kVirtualKeyNone && ((key.character >= U'0' && key.character <= U'9') || key.character == U'-');
+	if (!enter && !startsNumber)
+		return -1;
+	return openValueField (*control, startsNumber ? key.character : 0) ? 1 : -1;
+}
+
+bool ZorvaniEditor::openValueField (UI::CControl& control, char32_t firstCharacter)
+{
+	if (control.getTag () < 0)
+		return false;
+	const auto id = static_cast<ParamID> (control.getTag ());
+	UI::CTextEdit* field = getValueEdit (id);
+	if (!field || getControl (id) != &control || !frame)
+		return false;
+	frame->setFocusView (field, &control);
+	field->selectAll ();
+	if (firstCharacter != 0)
+	{
+		UI::VstKeyCode typed;
+		typed.character = firstCharacter;
+		field->onKeyDown (typed);
+	}
+	return true;
 }
 
 void ZorvaniEditor::requestZoomedSize (double z)

@@ -27,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Zorvani {
 
@@ -53,8 +54,24 @@ constexpr int32 kSlotButtonTagBase = 1031;
 constexpr int32 kOverwriteSlotTag = 98;
 constexpr int32 kKeepSlotTag = 99;
 
+/** What a key combination of the whole editor asks for. */
+enum class KeyCommand
+{
+	kNone,
+	kUndo,
+	kRedo,
+	kZoomIn,
+	kZoomOut,
+	kZoomReset
+};
+
+/** The editor's key combinations: Ctrl+Z, Ctrl+Shift+Z (and Ctrl+Y on Windows), Ctrl+plus,
+    Ctrl+minus and Ctrl+0. */
+KeyCommand keyCommandOf (const UI::VstKeyCode& key);
+
 class ZorvaniEditor : public ToolkitEditorView,
                       public UI::IControlListener,
+                      public UI::IKeyboardHook,
                       public Steinberg::IPlugViewContentScaleSupport,
                       public IParameterObserver
 {
@@ -77,6 +94,9 @@ public:
 	void beginEdit (int32_t tag) override;
 	void endEdit (int32_t tag) override;
 
+	//---IKeyboardHook: the keys no control used---
+	int32_t onKeyDown (const UI::VstKeyCode& key, UI::CFrame& keyFrame) override;
+
 	//---IPlugViewContentScaleSupport---
 	Steinberg::tresult PLUGIN_API setContentScaleFactor (ScaleFactor factor) SMTG_OVERRIDE;
 
@@ -88,6 +108,14 @@ public:
 	void setPage (int32 requested);
 	void selectZoomFromMenu ();
 	void applyZoomAndSize ();
+	/** Steps the zoom through kZoomFactors as choosing the neighbouring entry of the zoom menu
+	    does; false when the zoom is at that end already. */
+	bool stepZoom (int32 direction);
+	bool chooseZoom (int32 index);
+	/** Runs a key combination of the whole editor; false when it does nothing. */
+	bool runKeyCommand (KeyCommand command);
+	/** The tooltip text of a parameter's control: its full name and value as the host shows it. */
+	std::string parameterTooltip (Steinberg::Vst::ParamID id, double value) const;
 
 	int32 getPage () const { return page; }
 	double getZoom () const { return zoom; }
@@ -127,6 +155,10 @@ private:
 	                           double size);
 	UI::CViewContainer* makePanel (UI::CViewContainer* page, const UI::CRect& rect, const UI::CColor& accent);
 	void runHitTest () const;
+	bool openValueField (UI::CControl& control, char32_t firstCharacter);
+	void addTooltipView (Steinberg::Vst::ParamID id, UI::CView* view);
+	void refreshTooltip (Steinberg::Vst::ParamID id, double value);
+	void refreshZoomTooltip ();
 	void requestZoomedSize (double z);
 	void showZoomInMenu ();
 
@@ -182,6 +214,8 @@ private:
 	{
 		std::map<Steinberg::Vst::ParamID, UI::CControl*> controlsById;
 		std::map<Steinberg::Vst::ParamID, UI::CTextEdit*> valueEditsById;
+		/** The views that show a parameter's tooltip: its control, and a knob's caption and field. */
+		std::map<Steinberg::Vst::ParamID, std::vector<UI::CView*>> tooltipViewsById;
 		/** What each control of the editor does when the user changes it. */
 		std::map<const UI::CControl*, std::function<void (UI::CControl&)>> actions;
 		UI::COptionMenu* zoomMenu = nullptr;

@@ -11,6 +11,7 @@
 #include "vst3/textconversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -59,8 +60,8 @@ constexpr GateKnobPlace kGateKnobs[kNumGateKnobs] = {{"AY Vc", kGateAyVoice},   
                                                      {"Note Ch", kGateNoteChannel}, {"Note", kGateNote},
                                                      {"Len ms", kGateLength},       {"Min Vel", kGateMinVelocity}};
 
-/** A knob that knows whether the gesture under way is a step of the wheel, which comes in
-    bursts that end with no release to tell. */
+/** A knob that knows whether the gesture under way is a step of the wheel or of a key, which
+    come in bursts that end with no release to tell. */
 class ParameterKnob : public UI::CKnob
 {
 public:
@@ -69,16 +70,36 @@ public:
 	bool onWheel (const UI::CPoint& where, const UI::CMouseWheelAxis& axis, const float& distance,
 	              const UI::CButtonState& buttons) override
 	{
-		turningByWheel = true;
+		steppingInBurst = true;
 		bool handled = CKnob::onWheel (where, axis, distance, buttons);
-		turningByWheel = false;
+		steppingInBurst = false;
 		return handled;
 	}
-	bool isTurningByWheel () const { return turningByWheel; }
+	int32_t onKeyDown (UI::VstKeyCode& keyCode) override
+	{
+		steppingInBurst = true;
+		int32_t handled = CKnob::onKeyDown (keyCode);
+		steppingInBurst = false;
+		return handled;
+	}
+	bool isSteppingInBurst () const { return steppingInBurst; }
 
 private:
-	bool turningByWheel = false;
+	bool steppingInBurst = false;
 };
+
+/** Key steps in whole steps of the parameter: an arrow moves about a hundredth of the range,
+    with Shift a tenth of that, a page a tenth of the range; each at least one step. */
+void setKeyStepsOf (UI::CKnob& knob, int32 stepCount)
+{
+	if (stepCount <= 0)
+		return;
+	auto steps = [stepCount] (double share) {
+		return static_cast<float> (std::max (1.0, std::round (stepCount * share)) / stepCount);
+	};
+	knob.setKeyIncrements (steps (0.01), steps (0.001), std::max (steps (0.1), 2.f * steps (0.01)),
+	                       1.f / static_cast<float> (stepCount));
+}
 
 } // namespace
 
@@ -91,8 +112,13 @@ UI::CKnob* ZorvaniEditor::addKnobCell (UI::CViewContainer* container, ParamID id
 	const int knobLeft = x + (w - kKnobSize) / 2;
 	UI::CKnob* knob = makeKnob (CRect (knobLeft, y, knobLeft + kKnobSize, y + kKnobSize), id, accent);
 	container->addView (knob);
-	container->addView (makeLabel (CRect (x, y + 42, x + w, y + 55), label, kColorDimText, 1, 10));
-	container->addView (makeValueField (CRect (x, y + 55, x + w, y + 68), id));
+	auto* caption = makeLabel (CRect (x, y + 42, x + w, y + 55), label, kColorDimText, 1, 10);
+	container->addView (caption);
+	auto* field = makeValueField (CRect (x, y + 55, x + w, y + 68), id);
+	container->addView (field);
+	for (UI::CView* view :
+	     {static_cast<UI::CView*> (knob), static_cast<UI::CView*> (caption), static_cast<UI::CView*> (field)})
+		addTooltipView (id, view);
 	return knob;
 }
 
@@ -110,7 +136,10 @@ UI::CKnob* ZorvaniEditor::makeKnob (const CRect& rect, ParamID id, const CColor&
 	// The reset gesture restores the parameter's registered default.
 	if (auto* controllerEx = dynamic_cast<EditControllerEx1*> (controller.get ()))
 		if (Parameter* parameter = controllerEx->getParameterObject (id))
+		{
 			knob->setDefaultValue (static_cast<float> (parameter->getInfo ().defaultNormalizedValue));
+			setKeyStepsOf (*knob, parameter->getInfo ().stepCount);
+		}
 	bindParameterControl (knob, id);
 	return knob;
 }
@@ -120,6 +149,7 @@ UI::CKnob* ZorvaniEditor::makeKnob (const CRect& rect, ParamID id, const CColor&
 UI::CTextEdit* ZorvaniEditor::makeValueField (const CRect& rect, ParamID id)
 {
 	auto* field = new UI::CTextEdit (rect, this, static_cast<int32> (id));
+	field->setTabStop (false); // Tab stops at the knob, whose Enter opens the field
 	field->setFontColor (kColorText);
 	field->setBackColor (kColorTransparent);
 	field->setFrameColor (kColorTransparent);
@@ -164,6 +194,35 @@ void ZorvaniEditor::updateControlValue (ParamID id, double value)
 		field->setValueNormalized (static_cast<float> (value));
 		field->invalid ();
 	}
+	refreshTooltip (id, value);
+}
+
+void ZorvaniEditor::addTooltipView (ParamID id, UI::CView* view) { views.tooltipViewsById[id].push_back (view); }
+
+void ZorvaniEditor::refreshTooltip (ParamID id, double value)
+{
+	auto found = views.tooltipViewsById.find (id);
+	if (found == views.tooltipViewsById.end ())
+		return;
+	const std::string text = parameterTooltip (id, value);
+	for (UI::CView* view : found->second)
+		view->setTooltipText (text);
+}
+
+std::string ZorvaniEditor::parameterTooltip (ParamID id, double value) const
+{
+	Parameter* parameter = controller->getParameterObject (id);
+	if (!parameter)
+		return {};
+	const ParameterInfo& info = parameter->getInfo ();
+	std::string text = utf16ToUtf8 (info.title);
+	String128 shown {};
+	if (controller->getParamStringByValue (id, value, shown) == kResultOk)
+		text += ": " + utf16ToUtf8 (shown);
+	const std::string units = utf16ToUtf8 (info.units);
+	if (!units.empty ())
+		text += " " + units;
+	return text;
 }
 
 void ZorvaniEditor::setControlEnabled (UI::CControl* control, bool enabled, float dimmedAlpha)
@@ -190,6 +249,7 @@ void ZorvaniEditor::setAction (UI::CControl* control, std::function<void (UI::CC
 void ZorvaniEditor::bindParameterControl (UI::CControl* control, ParamID id)
 {
 	views.controlsById[id] = control;
+	addTooltipView (id, control);
 	setAction (control, [this] (UI::CControl& sender) { onParameterControl (sender); });
 }
 
@@ -251,6 +311,7 @@ void ZorvaniEditor::onParameterControl (UI::CControl& control)
 		field->setValueNormalized (static_cast<float> (value));
 		field->invalid ();
 	}
+	refreshTooltip (id, controller->getParamNormalized (id));
 }
 
 // A typed value or a button is one decision of the user and goes out at once; a knob passes
@@ -268,6 +329,7 @@ void ZorvaniEditor::showValue (ParamID id, double value)
 		field->setValueNormalized (static_cast<float> (value));
 		field->invalid ();
 	}
+	refreshTooltip (id, value);
 }
 
 void ZorvaniEditor::controlEndEdit (UI::CControl* control)
@@ -278,7 +340,7 @@ void ZorvaniEditor::controlEndEdit (UI::CControl* control)
 	if (pendingValues.count (id) == 0)
 		return;
 	auto* knob = static_cast<ParameterKnob*> (control);
-	if (knob->isTurningByWheel () && frame && frame->getRunLoop ())
+	if (knob->isSteppingInBurst () && frame && frame->getRunLoop ())
 	{
 		settlingValues.insert (id);
 		armWheelSettleTimer ();
@@ -573,6 +635,7 @@ void ZorvaniEditor::buildGateStrip (int32 g)
 	mode->setTextColorHighlighted (kColorDarkText);
 	strip->addView (mode);
 	views.controlsById[modeId] = mode;
+	addTooltipView (modeId, mode);
 	setAction (mode, [this, g] (UI::CControl&) { onGateModeButton (g); });
 	views.gateModeButtons[static_cast<size_t> (g)] = mode;
 
@@ -608,6 +671,7 @@ void ZorvaniEditor::buildDeviceSlotRow ()
 		auto* button = makeTextButton (CRect (108 + 28 * i, 541, 134 + 28 * i, 561), kSlotButtonTagBase + i,
 		                               std::to_string (i + 1), UI::CTextButton::kKickStyle);
 		setFace (button, kColorControl, kColorDimText);
+		button->setTooltipText ("Choose device slot " + std::to_string (i + 1) + " for LOAD and SAVE");
 		views.gatesPage->addView (button);
 		setAction (button, [this, i] (UI::CControl&) { onSlotButton (i); });
 		views.slotButtons[static_cast<size_t> (i)] = button;
@@ -617,12 +681,15 @@ void ZorvaniEditor::buildDeviceSlotRow ()
 		int left;
 		ParamID id;
 		const char* title;
-	} commands[] = {{344, kLoadSlotId, "LOAD"}, {402, kSaveSlotId, "SAVE"}};
+		const char* tooltip;
+	} commands[] = {{344, kLoadSlotId, "LOAD", "Make the device load its chosen slot"},
+	                {402, kSaveSlotId, "SAVE", "Make the device save what this panel shows into its chosen slot"}};
 	for (const Command& command : commands)
 	{
 		auto* button = makeTextButton (CRect (command.left, 541, command.left + 54, 561),
 		                               static_cast<int32> (command.id), command.title, UI::CTextButton::kKickStyle);
 		setFace (button, kColorControl, kColorDimText);
+		button->setTooltipText (command.tooltip);
 		views.gatesPage->addView (button);
 		const ParamID id = command.id;
 		setAction (button, [this, id] (UI::CControl&) { onTriggerButton (id); });

@@ -527,6 +527,38 @@ TEST_F (EditorWindowTest, TypedValueReachesTheParameter)
 	EXPECT_EQ (Host::valueText (controller (), volume, 0.5), "50");
 }
 
+TEST_F (EditorWindowTest, TabAndAnArrowKeyReachTheFocusedKnob)
+{
+	openEditor ();
+	const ParamID detune = voiceParamId (kNumVoices - 1, kDetune);
+	click ({303, 23}); // the header's background
+	ASSERT_TRUE (waitFor ([this] { return GetFocus () == child; })) << "the click did not take the keyboard";
+	// Shift+Tab from nowhere: the page's last control, voice 4C's Detune knob, ringed at x 683..684.
+	xdotool ("key --delay 40 shift+Tab");
+	ASSERT_TRUE (waitFor ([this] { return pixel (684, 544) == kAccent; })) << "no ring around voice 4C's Detune";
+	xdotool ("key --delay 40 Up");
+	ASSERT_TRUE (waitForEdits (detune, 1));
+	EXPECT_EQ (handler.performedValues (detune).size (), 1u);
+	EXPECT_TRUE (handler.editsAreBracketed (detune));
+	// Tab goes on from the last control to the first, SYNTH, ringed above at row 11.
+	xdotool ("key --delay 40 Tab");
+	EXPECT_TRUE (waitFor ([this] { return pixel (211, 11) == kAccent && !(pixel (684, 544) == kAccent); }));
+}
+
+TEST_F (EditorWindowTest, KeysTheHostPassesThroughOnKeyDownReachTheEditor)
+{
+	openEditor ();
+	constexpr int16 kCommandModifier = 1 << 2; // KeyModifier::kCommandKey, Ctrl on Windows
+	constexpr int16 kTabKey = 2;               // VirtualKeyCodes::KEY_TAB
+	EXPECT_EQ (view->onKeyDown (u'+', 0, kCommandModifier), kResultTrue);
+	EXPECT_TRUE (waitFor ([this] { return window->lastResizeRequestIs (940, 770); })) << "Ctrl+plus zooms to 125 %";
+	EXPECT_EQ (view->onKeyDown (0, kTabKey, 0), kResultTrue);
+	EXPECT_TRUE (waitFor ([this] { return pixel (264, 14) == kAccent; })) << "Tab rings SYNTH, zoomed";
+	// Ctrl+Z and Ctrl+Y with nothing to take back or do again: the host keeps them.
+	EXPECT_EQ (view->onKeyDown (u'z', 0, kCommandModifier), kResultFalse);
+	EXPECT_EQ (view->onKeyDown (u'y', 0, kCommandModifier), kResultFalse);
+}
+
 TEST_F (EditorWindowTest, HundredOpensAndClosesLeaveNothingBehind)
 {
 	// One host window for every round, as a host keeps its window while editors come and go (wine

@@ -61,6 +61,28 @@ int32_t keyModifiers ()
 	return modifiers;
 }
 
+// Ctrl with a letter, a digit, plus or minus is a command (Ctrl+Z, Ctrl+plus), for which no
+// WM_CHAR brings a printable character. Ctrl+Alt is AltGr, which types characters instead.
+char32_t commandCharacter (WPARAM key, int32_t modifiers)
+{
+	if ((modifiers & kModifierControl) == 0 || (modifiers & kModifierAlternate) != 0)
+		return 0;
+	if (key >= 'A' && key <= 'Z')
+		return static_cast<char32_t> (U'a' + (key - 'A'));
+	if (key >= '0' && key <= '9')
+		return static_cast<char32_t> (key);
+	if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)
+		return static_cast<char32_t> (U'0' + (key - VK_NUMPAD0));
+	switch (key)
+	{
+		case VK_OEM_PLUS:
+		case VK_ADD: return U'+';
+		case VK_OEM_MINUS:
+		case VK_SUBTRACT: return U'-';
+		default: return 0;
+	}
+}
+
 VirtualKey virtualKeyFromWindows (WPARAM key, LPARAM lParam)
 {
 	constexpr LPARAM kExtendedKey = 1 << 24; // Enter of the numeric keypad
@@ -68,6 +90,8 @@ VirtualKey virtualKeyFromWindows (WPARAM key, LPARAM lParam)
 	{
 		case VK_BACK: return kVirtualKeyBack;
 		case VK_TAB: return kVirtualKeyTab;
+		case VK_PRIOR: return kVirtualKeyPageUp;
+		case VK_NEXT: return kVirtualKeyPageDown;
 		case VK_RETURN: return (lParam & kExtendedKey) ? kVirtualKeyEnter : kVirtualKeyReturn;
 		case VK_ESCAPE: return kVirtualKeyEscape;
 		case VK_SPACE: return kVirtualKeySpace;
@@ -334,9 +358,11 @@ bool Win32Window::onKeyDown (WPARAM wParam, LPARAM lParam)
 {
 	VstKeyCode key;
 	key.virt = virtualKeyFromWindows (wParam, lParam);
-	if (key.virt == kVirtualKeyNone)
-		return false;
 	key.modifier = keyModifiers ();
+	if (key.virt == kVirtualKeyNone)
+		key.character = commandCharacter (wParam, key.modifier);
+	if (key.virt == kVirtualKeyNone && key.character == 0)
+		return false;
 	return frame.onKeyDown (key) == 1;
 }
 

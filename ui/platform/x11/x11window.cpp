@@ -110,7 +110,12 @@ VirtualKey virtualKeyFromKeySym (KeySym keySym)
 	switch (keySym)
 	{
 		case XK_BackSpace: return kVirtualKeyBack;
-		case XK_Tab: return kVirtualKeyTab;
+		case XK_Tab:
+		case XK_ISO_Left_Tab: return kVirtualKeyTab; // Shift+Tab
+		case XK_Prior:
+		case XK_KP_Prior: return kVirtualKeyPageUp;
+		case XK_Next:
+		case XK_KP_Next: return kVirtualKeyPageDown;
 		case XK_Return: return kVirtualKeyReturn;
 		case XK_KP_Enter: return kVirtualKeyEnter;
 		case XK_Escape: return kVirtualKeyEscape;
@@ -136,6 +141,15 @@ VirtualKey virtualKeyFromKeySym (KeySym keySym)
 // Latin-1 key symbols equal their code points; other Unicode characters are offset by 0x1000000.
 char32_t characterFromKeySym (KeySym keySym)
 {
+	if (keySym >= XK_KP_0 && keySym <= XK_KP_9)
+		return static_cast<char32_t> (U'0' + (keySym - XK_KP_0));
+	switch (keySym)
+	{
+		case XK_KP_Add: return U'+';
+		case XK_KP_Subtract: return U'-';
+		case XK_KP_Decimal: return U'.';
+		default: break;
+	}
 	if (keySym >= 0x20 && keySym <= 0xFF)
 		return static_cast<char32_t> (keySym);
 	if (keySym >= 0x1000100 && keySym <= 0x110FFFF)
@@ -385,7 +399,7 @@ void X11Window::handleButtonPress (const XButtonEvent& event)
 		}
 	}
 	frame.onMouseDown (where, buttons);
-	takeKeyboardFocusIfWanted ();
+	takeKeyboardFocus ();
 }
 
 void X11Window::handleButtonRelease (const XButtonEvent& event)
@@ -416,12 +430,10 @@ void X11Window::handleKeyPress (XKeyEvent& event)
 		frame.onKeyDown (key);
 }
 
-// A text field that starts editing needs the keys; embedded windows get keyboard focus only
-// when they ask for it.
-void X11Window::takeKeyboardFocusIfWanted ()
+// Embedded windows get keyboard focus only when they ask for it: a click asks, so that the keys
+// go where the user works, as in any other program.
+void X11Window::takeKeyboardFocus ()
 {
-	if (!frame.getFocusView ())
-		return;
 	XWindowAttributes attributes {};
 	if (XGetWindowAttributes (display, window, &attributes) && attributes.map_state == IsViewable)
 		XSetInputFocus (display, window, RevertToParent, CurrentTime);

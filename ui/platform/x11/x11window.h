@@ -45,7 +45,7 @@ private:
 	void handleButtonRelease (const XButtonEvent& event);
 	void handleMotion (const XMotionEvent& event);
 	void handleKeyPress (XKeyEvent& event);
-	void takeKeyboardFocusIfWanted ();
+	void takeKeyboardFocus ();
 	void scheduleRedraw ();
 	void cancelScheduledRedraw ();
 	void redrawDirty ();
