@@ -3,6 +3,8 @@
 #include "support/bundle.h"
 #include "support/devicedecoder.h"
 
+#include "hosting/midicodec.h"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
@@ -33,37 +35,24 @@ struct RawMidi
 RawMidi parseRawMidi (const Bytes& bytes)
 {
 	RawMidi midi;
-	for (size_t i = 0; i < bytes.size ();)
+	std::vector<Bytes> messages;
+	if (!splitRawMidi (bytes, messages, midi.error))
+		return midi;
+	for (const Bytes& message : messages)
 	{
-		const uint8 status = bytes[i];
-		if (status == 0xF0)
-		{
-			size_t end = i;
-			while (end < bytes.size () && bytes[end] != 0xF7)
-				++end;
-			if (end == bytes.size ())
-				return midi.error = "an unterminated SysEx", midi;
-			midi.sysex.emplace_back (bytes.begin () + long (i), bytes.begin () + long (end) + 1);
-			i = end + 1;
-			continue;
-		}
-		if (i + 2 >= bytes.size ())
-			return midi.error = "a message cut short", midi;
-		const uint8 kind = status & 0xF0;
-		if (kind == 0xB0)
-		{
-			Event e {};
-			e.type = Event::kLegacyMIDICCOutEvent;
-			e.midiCCOut = {bytes[i + 1], int8 (status & 0x0F), int8 (bytes[i + 2]), 0};
+		Event e {};
+		if (!Host::decodeMidi (message.data (), message.size (), e))
+			return midi.error = "a message the plug-in takes no event for", midi;
+		if (e.type == Event::kDataEvent)
+			midi.sysex.push_back (message);
+		else if (e.type == Event::kLegacyMIDICCOutEvent && e.midiCCOut.controlNumber < 128)
 			midi.controlChanges.push_back (e);
-		}
-		else if (kind == 0x90)
+		else if (e.type == Event::kNoteOnEvent)
 			++midi.noteOns;
-		else if (kind == 0x80)
+		else if (e.type == Event::kNoteOffEvent)
 			++midi.noteOffs;
 		else
 			return midi.error = "an unexpected status byte", midi;
-		i += 3;
 	}
 	return midi;
 }
