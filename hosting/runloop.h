@@ -5,6 +5,8 @@
 // their messages and its timers (SetTimer) fire.
 #pragma once
 
+#include "hosting/pollloop.h"
+
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <chrono>
@@ -61,26 +63,19 @@ public:
 	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
-	using Clock = std::chrono::steady_clock;
-	struct EventEntry
+	template <typename Handler>
+	struct Registration
 	{
-		Steinberg::Linux::IEventHandler* handler;
-		int fd;
+		Handler* handler;
+		PollLoop::Handle handle;
 	};
-	struct TimerEntry
-	{
-		Steinberg::Linux::ITimerHandler* handler;
-		std::chrono::milliseconds interval;
-		Clock::time_point due;
-	};
+	template <typename Handler>
+	static bool forget (std::vector<Registration<Handler>>& registrations, Handler* handler, PollLoop& loop);
 
-	int millisecondsToNextTimer (int limit) const;
-	void callDueTimers ();
-
-	std::vector<EventEntry> eventHandlers;
-	std::vector<TimerEntry> timers;
-	int hostFd = -1;
-	std::function<void ()> hostHandler;
+	PollLoop loop;
+	std::vector<Registration<Steinberg::Linux::IEventHandler>> eventHandlers;
+	std::vector<Registration<Steinberg::Linux::ITimerHandler>> timers;
+	PollLoop::Handle hostWatch = PollLoop::kInvalidHandle;
 };
 
 #endif
