@@ -2,6 +2,8 @@
 // (begin, perform, end, restart), in order, and hands performed values on.
 #pragma once
 
+#include "hosting/hostowned.h"
+
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <functional>
@@ -11,7 +13,7 @@
 namespace Zorvani {
 namespace Host {
 
-class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler
+class RecordingComponentHandler : public HostOwned<Steinberg::Vst::IComponentHandler>
 {
 public:
 	enum class Kind
@@ -46,11 +48,6 @@ public:
 	Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
 	Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID id) override;
 	Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override;
-
-	// Owned by the host, never by the plug-in.
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
 	std::vector<Edit> recorded;

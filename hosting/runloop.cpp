@@ -55,17 +55,6 @@ RunLoop::~RunLoop ()
 	timers.clear ();
 }
 
-tresult PLUGIN_API RunLoop::queryInterface (const TUID iid, void** obj)
-{
-	if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-	{
-		*obj = static_cast<Linux::IRunLoop*> (this);
-		return kResultOk;
-	}
-	*obj = nullptr;
-	return kNoInterface;
-}
-
 template <typename Handler>
 bool RunLoop::forget (std::vector<Registration<Handler>>& registrations, Handler* handler, PollLoop& loop)
 {

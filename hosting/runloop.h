@@ -5,6 +5,7 @@
 // their messages and its timers (SetTimer) fire.
 #pragma once
 
+#include "hosting/hostowned.h"
 #include "hosting/pollloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -31,7 +32,8 @@ public:
 
 #else
 
-class RunLoop : public Steinberg::Linux::IRunLoop
+/** Owned by whoever created it (a host object), never by the plug-in. */
+class RunLoop : public HostOwned<Steinberg::Linux::IRunLoop>
 {
 public:
 	RunLoop () = default;
@@ -56,11 +58,6 @@ public:
 	Steinberg::tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
 	                                             Steinberg::Linux::TimerInterval milliseconds) override;
 	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
-
-	// Owned by whoever created it (a host object), never by the plug-in.
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
 	template <typename Handler>

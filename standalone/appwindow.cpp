@@ -26,11 +26,8 @@ bool AppWindow::connect ()
 
 tresult PLUGIN_API AppWindow::queryInterface (const TUID iid, void** obj)
 {
-	if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-	{
-		*obj = static_cast<IPlugFrame*> (this);
+	if (HostOwned::queryInterface (iid, obj) == kResultOk)
 		return kResultOk;
-	}
 	if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
 		return runLoop.queryInterface (iid, obj);
 	*obj = nullptr;
