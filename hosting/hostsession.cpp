@@ -1,6 +1,6 @@
 #include "hosting/hostsession.h"
 
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"

@@ -15,7 +15,7 @@
 #include "editor/editor.h"
 #include "hosting/hostowned.h"
 
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 #include "ui/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #if SMTG_OS_WINDOWS
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include <windows.h>
 #else
