@@ -7,6 +7,7 @@
 
 #include "hosting/hostowned.h"
 #include "hosting/runloop.h"
+#include "hosting/x11toplevel.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -64,7 +65,7 @@ private:
 
 	::_XDisplay* display = nullptr;
 	unsigned long window = 0;
-	unsigned long deleteAtom = 0;
+	Host::X11TopLevel topLevel;
 	bool wantsClose = false;
 	int stripHeight = 0;
 	std::string currentTitle;
