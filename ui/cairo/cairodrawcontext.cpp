@@ -1,28 +1,17 @@
 #include "ui/cairo/cairodrawcontext.h"
 
+#include "ui/utf8text.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace Zorvani::UI {
 namespace {
 
 constexpr double kDegreesToRadians = M_PI / 180.;
 constexpr double kCurveTolerance = 0.25;
-
-std::vector<std::string> splitLines (const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream (text);
-	std::string line;
-	while (std::getline (stream, line))
-		lines.push_back (line);
-	if (lines.empty ())
-		lines.emplace_back ();
-	return lines;
-}
 
 cairo_line_cap_t toCairo (CLineCap cap)
 {

@@ -1,8 +1,9 @@
 #include "ui/d2d/d2ddrawcontext.h"
 
+#include "ui/utf8text.h"
+
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace Zorvani::UI {
 namespace {
@@ -10,18 +11,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesToRadians = kPi / 180.;
 constexpr float kUnboundedLayout = 100000.f;
-
-std::vector<std::string> splitLines (const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream (text);
-	std::string line;
-	while (std::getline (stream, line))
-		lines.push_back (line);
-	if (lines.empty ())
-		lines.emplace_back ();
-	return lines;
-}
 
 D2D1_POINT_2F point (double x, double y) { return D2D1::Point2F (static_cast<float> (x), static_cast<float> (y)); }
 
