@@ -2,10 +2,8 @@
 // (which means no text), so calls written for C-string interfaces work unchanged.
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace Zorvani::UI {
 
@@ -21,18 +19,5 @@ public:
 private:
 	std::string text;
 };
-
-/** The lines a multi-line text is drawn as: no text is one empty line, a final newline adds none. */
-inline std::vector<std::string> splitLines (const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream (text);
-	std::string line;
-	while (std::getline (stream, line))
-		lines.push_back (line);
-	if (lines.empty ())
-		lines.emplace_back ();
-	return lines;
-}
 
 } // namespace Zorvani::UI

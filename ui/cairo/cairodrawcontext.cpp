@@ -1,7 +1,5 @@
 #include "ui/cairo/cairodrawcontext.h"
 
-#include "ui/utf8text.h"
-
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -317,11 +315,7 @@ void CairoDrawContext::drawString (const std::string& text, const CRect& rect, C
 	for (const auto& line : lines)
 	{
 		double width = getStringWidth (line);
-		double x = rect.left;
-		if (align == kCenterText)
-			x = rect.left + (rect.getWidth () - width) / 2.;
-		else if (align == kRightText)
-			x = rect.right - width;
+		double x = alignedTextLeft (rect, width, align);
 		double baseline = top + (lineHeight + font.ascent - font.descent) / 2.;
 		cairo_move_to (cr, x, baseline);
 		cairo_show_text (cr, line.c_str ());

@@ -1,7 +1,7 @@
 // CDrawContext on a cairo context: used on screen (X11) and off screen (image surfaces).
 #pragma once
 
-#include "ui/statefuldrawcontext.h"
+#include "ui/drawcontextbase.h"
 
 #include <cairo.h>
 #include <vector>

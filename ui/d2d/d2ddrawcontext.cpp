@@ -1,7 +1,5 @@
 #include "ui/d2d/d2ddrawcontext.h"
 
-#include "ui/utf8text.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -350,11 +348,7 @@ void D2DDrawContext::drawString (const std::string& text, const CRect& rect, CHo
 		    SUCCEEDED (layout->GetLineMetrics (&lineMetrics, 1, &lineCount)) && lineCount == 1)
 		{
 			double width = metrics.widthIncludingTrailingWhitespace;
-			double x = rect.left;
-			if (align == kCenterText)
-				x = rect.left + (rect.getWidth () - width) / 2.;
-			else if (align == kRightText)
-				x = rect.right - width;
+			double x = alignedTextLeft (rect, width, align);
 			double baseline = top + (lineHeight + font.ascent - font.descent) / 2.;
 			target->DrawTextLayout (point (x, baseline - lineMetrics.baseline), layout.Get (),
 			                        brushFor (state.fontColor));

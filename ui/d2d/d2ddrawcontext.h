@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ui/d2d/d2dresources.h"
-#include "ui/statefuldrawcontext.h"
+#include "ui/drawcontextbase.h"
 
 #include <vector>
 

@@ -1,8 +1,13 @@
-// What every back end's draw context keeps alike: the pen, the colours, the font and the
-// opacity that its drawing calls read, saved and restored with the rest of its state.
+// What every back end's draw context does alike: it keeps the pen, the colours, the font and
+// the opacity that its drawing calls read, saved and restored with the rest of its state, and
+// lays text out in lines the same way.
 #pragma once
 
 #include "ui/drawcontext.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace Zorvani::UI {
 
@@ -40,5 +45,26 @@ public:
 protected:
 	State state;
 };
+
+/** The lines a multi-line text is drawn as: no text is one empty line, a final newline adds none. */
+inline std::vector<std::string> splitLines (const std::string& text)
+{
+	std::vector<std::string> lines;
+	std::istringstream stream (text);
+	std::string line;
+	while (std::getline (stream, line))
+		lines.push_back (line);
+	if (lines.empty ())
+		lines.emplace_back ();
+	return lines;
+}
+
+/** Where a line of width starts in rect. */
+inline CCoord alignedTextLeft (const CRect& rect, CCoord width, CHoriTxtAlign align)
+{
+	if (align == kCenterText)
+		return rect.left + (rect.getWidth () - width) / 2.;
+	return align == kRightText ? rect.right - width : rect.left;
+}
 
 } // namespace Zorvani::UI
