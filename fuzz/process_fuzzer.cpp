@@ -12,6 +12,7 @@
 // At the end a full send carries that state to the device.
 #include "fuzzsupport.h"
 
+#include "hosting/midicodec.h"
 #include "hosting/processlists.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -197,8 +198,8 @@ void makeEvents (FuzzedDataProvider& in, Block& block)
 				{
 					for (uint8& b : bytes)
 						b &= 0x7F;
-					bytes.insert (bytes.begin (), 0xF0);
-					bytes.push_back (0xF7);
+					bytes.insert (bytes.begin (), Host::kMidiSysexStart);
+					bytes.push_back (Host::kMidiSysexEnd);
 				}
 				block.sysex.push_back (std::move (bytes));
 				const std::vector<uint8>& kept = block.sysex.back ();

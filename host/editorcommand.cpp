@@ -1,5 +1,7 @@
 #include "host/editorcommand.h"
 
+#include "host/pluginsession.h"
+
 #include "hosting/componenthandler.h"
 #include "hosting/controllersession.h"
 #include "hosting/editorwindow.h"
@@ -127,25 +129,11 @@ int runEditorCommand (int argc, char** argv)
 		std::fprintf (stderr, "zorvani-host: --scale takes a number from 0.25 to 8, not \"%s\"\n", options.scaleText);
 		return 1;
 	}
-	std::string error;
-	auto module = Module::load (options.bundle, error);
-	if (!module)
-	{
-		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
+	PluginSession session;
+	if (!openPluginSession (options.bundle, options.stateIn, session))
 		return 1;
-	}
-	auto processor = openProcessor (*module, options.stateIn, error);
-	if (!processor)
-	{
-		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
-		return 1;
-	}
-	ControllerSession controller (*module, *processor);
-	if (!controller.isValid ())
-	{
-		std::fprintf (stderr, "zorvani-host: cannot set up the processor and the controller\n");
-		return 1;
-	}
+	const auto& processor = session.processor;
+	ControllerSession& controller = *session.controller;
 	ProcessHarness harness (processor->getComponent (), processor->getProcessor ());
 	RecordingComponentHandler handler;
 	handler.onPerform = [&harness] (ParamID id, ParamValue value) { harness.inputChanges.add (id, value); };

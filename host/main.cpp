@@ -13,7 +13,7 @@
 #include <vector>
 
 #if SMTG_OS_WINDOWS
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 #endif
 
 using namespace Steinberg;
@@ -179,7 +179,7 @@ int wmain (int argc, wchar_t** argv)
 {
 	std::vector<std::string> arguments;
 	for (int i = 0; i < argc; ++i)
-		arguments.push_back (Zorvani::UI::fromWide (argv[i]));
+		arguments.push_back (Zorvani::fromWide (argv[i]));
 	std::vector<char*> pointers;
 	for (std::string& argument : arguments)
 		pointers.push_back (argument.data ());

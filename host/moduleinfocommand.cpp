@@ -13,7 +13,7 @@
 #include <vector>
 
 #if SMTG_OS_WINDOWS
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <windows.h>
 #endif
@@ -27,7 +27,7 @@ namespace {
 bool replaceFile (const std::string& from, const std::string& to)
 {
 #if SMTG_OS_WINDOWS
-	return MoveFileExW (UI::toWide (from).c_str (), UI::toWide (to).c_str (), MOVEFILE_REPLACE_EXISTING) != 0;
+	return MoveFileExW (toWide (from).c_str (), toWide (to).c_str (), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
 	return std::rename (from.c_str (), to.c_str ()) == 0;
 #endif
@@ -57,10 +57,10 @@ std::vector<std::string> filesIn (const std::string& folder)
 	std::vector<std::string> names;
 #if SMTG_OS_WINDOWS
 	// The wide functions: the narrow ones take the ANSI code page, not UTF-8.
-	if (_WDIR* dir = _wopendir (UI::toWide (folder).c_str ()))
+	if (_WDIR* dir = _wopendir (toWide (folder).c_str ()))
 	{
 		while (_wdirent* entry = _wreaddir (dir))
-			names.push_back (UI::fromWide (entry->d_name));
+			names.push_back (fromWide (entry->d_name));
 		_wclosedir (dir);
 	}
 #else

@@ -1,5 +1,7 @@
 #include "host/paramscommand.h"
 
+#include "host/pluginsession.h"
+
 #include "hosting/controllersession.h"
 #include "hosting/hostsession.h"
 #include "hosting/module.h"
@@ -140,22 +142,10 @@ int runParamsCommand (int argc, char** argv)
 		std::fprintf (stderr, "usage:\n%s", paramsCommandUsage ());
 		return 2;
 	}
-	std::string error;
-	auto module = Module::load (args.positional[0], error);
-	// As a host does: the processor first, restored when a state is given, then
-	// the controller it names, which follows the processor's saved state.
-	auto processor = module ? openProcessor (*module, args.stateFile, error) : nullptr;
-	if (!processor)
-	{
-		std::fprintf (stderr, "zorvani-host: %s\n", error.c_str ());
+	PluginSession session;
+	if (!openPluginSession (args.positional[0], args.stateFile, session))
 		return 1;
-	}
-	ControllerSession controller (*module, *processor);
-	if (!controller.isValid ())
-	{
-		std::fprintf (stderr, "zorvani-host: cannot create the controller or hand it the processor's state\n");
-		return 1;
-	}
+	const ControllerSession& controller = *session.controller;
 	if (args.command == "params")
 	{
 		listParameters (controller.getController ());

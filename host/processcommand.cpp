@@ -1,6 +1,7 @@
 #include "host/processcommand.h"
 
 #include "hosting/hostsession.h"
+#include "hosting/midicodec.h"
 #include "hosting/midiformat.h"
 #include "hosting/module.h"
 #include "hosting/processharness.h"

@@ -6,22 +6,6 @@ namespace Host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-tresult PLUGIN_API RecordingComponentHandler::queryInterface (const TUID iid, void** obj)
-{
-	if (FUnknownPrivate::iidEqual (iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-	{
-		*obj = static_cast<IComponentHandler*> (this);
-		return kResultOk;
-	}
-	if (FUnknownPrivate::iidEqual (iid, IComponentHandler2::iid))
-	{
-		*obj = static_cast<IComponentHandler2*> (this);
-		return kResultOk;
-	}
-	*obj = nullptr;
-	return kNoInterface;
-}
-
 tresult PLUGIN_API RecordingComponentHandler::beginEdit (ParamID id)
 {
 	recorded.push_back ({Kind::kBegin, id, 0});

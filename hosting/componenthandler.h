@@ -2,6 +2,8 @@
 // (begin, perform, end, restart), in order, and hands performed values on.
 #pragma once
 
+#include "hosting/hostowned.h"
+
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <functional>
@@ -11,7 +13,8 @@
 namespace Zorvani {
 namespace Host {
 
-class RecordingComponentHandler : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler2
+class RecordingComponentHandler
+: public HostOwned<Steinberg::Vst::IComponentHandler, Steinberg::Vst::IComponentHandler2>
 {
 public:
 	enum class Kind
@@ -54,11 +57,6 @@ public:
 	Steinberg::tresult PLUGIN_API requestOpenEditor (Steinberg::FIDString) override { return Steinberg::kResultFalse; }
 	Steinberg::tresult PLUGIN_API startGroupEdit () override;
 	Steinberg::tresult PLUGIN_API finishGroupEdit () override;
-
-	// Owned by the host, never by the plug-in.
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
 	std::vector<Edit> recorded;

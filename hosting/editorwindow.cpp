@@ -13,11 +13,8 @@ EditorWindow::~EditorWindow () { close (); }
 
 tresult PLUGIN_API EditorWindow::queryInterface (const TUID iid, void** obj)
 {
-	if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-	{
-		*obj = static_cast<IPlugFrame*> (this);
+	if (HostOwned::queryInterface (iid, obj) == kResultOk)
 		return kResultOk;
-	}
 #if SMTG_OS_LINUX
 	if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
 		return runLoop.queryInterface (iid, obj);

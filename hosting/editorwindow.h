@@ -5,6 +5,7 @@
 // implementation per platform (editorwindow_x11.cpp, editorwindow_win32.cpp).
 #pragma once
 
+#include "hosting/hostowned.h"
 #include "hosting/runloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -49,7 +50,7 @@ public:
     Win32. Null when the window system cannot be reached. */
 std::unique_ptr<NativeWindow> createNativeWindow (const std::string& displayName, RunLoop& runLoop);
 
-class EditorWindow : public Steinberg::IPlugFrame
+class EditorWindow : public HostOwned<Steinberg::IPlugFrame>
 {
 public:
 	/** Connects to the window system (on Linux the display named by displayName, or $DISPLAY when empty). */
@@ -96,8 +97,6 @@ public:
 
 	//---FUnknown: owned by the host (on Linux it answers IRunLoop for the plug-in)---
 	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
 	RunLoop runLoop;

@@ -3,8 +3,8 @@
 // the Windows Imaging Component.
 #include "hosting/editorwindow.h"
 
-#include "ui/platform/win32/win32dpi.h"
-#include "ui/platform/win32/win32text.h"
+#include "ui/win32dpi.h"
+#include "text/utf.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -18,8 +18,6 @@ namespace {
 
 constexpr wchar_t kWindowClassName[] = L"ZorvaniHostWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-
-using UI::toWide;
 
 /** Releases a COM object when it goes out of scope. */
 template <typename T>

@@ -1,5 +1,6 @@
 // The host's window on X11, and its screenshots through cairo.
 #include "hosting/editorwindow.h"
+#include "hosting/x11toplevel.h"
 
 #include <cairo.h>
 
@@ -31,15 +32,9 @@ public:
 
 	bool create (int width, int height, const std::string& title) override
 	{
-		int screen = DefaultScreen (display);
-		window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, static_cast<unsigned> (width),
-		                              static_cast<unsigned> (height), 0, BlackPixel (display, screen),
-		                              BlackPixel (display, screen));
-		XStoreName (display, window, title.c_str ());
-		deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
-		Atom protocols[] = {deleteAtom};
-		XSetWMProtocols (display, window, protocols, 1);
-		XSelectInput (display, window, StructureNotifyMask);
+		if (!topLevel.create (display, width, height, title, StructureNotifyMask))
+			return false;
+		window = topLevel.window;
 		XMapWindow (display, window);
 		XSync (display, False);
 		wantsClose = false;
@@ -102,7 +97,7 @@ private:
 		{
 			XEvent event {};
 			XNextEvent (display, &event);
-			if (event.type == ClientMessage && static_cast<Atom> (event.xclient.data.l[0]) == deleteAtom)
+			if (topLevel.isCloseRequest (event))
 				wantsClose = true;
 		}
 	}
@@ -110,7 +105,7 @@ private:
 	Display* display;
 	RunLoop& runLoop;
 	::Window window = 0;
-	Atom deleteAtom = 0;
+	X11TopLevel topLevel;
 	bool wantsClose = false;
 };
 

@@ -1,6 +1,6 @@
 #include "hosting/hostsession.h"
 
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -10,7 +10,7 @@
 #include <memory>
 
 #if SMTG_OS_WINDOWS
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 #endif
 
 namespace Zorvani {
@@ -41,7 +41,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 File openFile (const std::string& path, const char* mode)
 {
 #if SMTG_OS_WINDOWS
-	return File (_wfopen (UI::toWide (path).c_str (), UI::toWide (mode).c_str ()));
+	return File (_wfopen (toWide (path).c_str (), toWide (mode).c_str ()));
 #else
 	return File (std::fopen (path.c_str (), mode));
 #endif
@@ -73,7 +73,7 @@ bool writeFile (const std::string& path, const std::vector<uint8>& bytes)
 bool removeFile (const std::string& path)
 {
 #if SMTG_OS_WINDOWS
-	return _wremove (UI::toWide (path).c_str ()) == 0;
+	return _wremove (toWide (path).c_str ()) == 0;
 #else
 	return std::remove (path.c_str ()) == 0;
 #endif

@@ -1,6 +1,7 @@
 #include "hosting/midiformat.h"
 
-#include <cmath>
+#include "hosting/midicodec.h"
+
 #include <cstdio>
 
 namespace Zorvani {
@@ -10,19 +11,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-
-constexpr uint8 kNoteOff = 0x80;
-constexpr uint8 kNoteOn = 0x90;
-constexpr uint8 kControlChange = 0xB0;
-
-uint8 midiVelocity (float velocity)
-{
-	if (!(velocity > 0.0f))
-		return 0;
-	return static_cast<uint8> (std::lround (std::fmin (velocity, 1.0f) * 127.0f));
-}
-
-uint8 statusByte (uint8 kind, int32 channel) { return static_cast<uint8> (kind | (channel & 0x0F)); }
 
 std::string hex (const uint8* bytes, uint32 size)
 {
@@ -66,34 +54,6 @@ std::string describeEvent (const Event& event)
 	}
 	std::snprintf (line, sizeof (line), "event    type %d", event.type);
 	return line;
-}
-
-bool appendRawMidi (const Event& event, std::vector<uint8>& bytes)
-{
-	switch (event.type)
-	{
-		case Event::kNoteOnEvent:
-			bytes.insert (bytes.end (),
-			              {statusByte (kNoteOn, event.noteOn.channel), static_cast<uint8> (event.noteOn.pitch & 0x7F),
-			               midiVelocity (event.noteOn.velocity)});
-			return true;
-		case Event::kNoteOffEvent:
-			bytes.insert (bytes.end (),
-			              {statusByte (kNoteOff, event.noteOff.channel),
-			               static_cast<uint8> (event.noteOff.pitch & 0x7F), midiVelocity (event.noteOff.velocity)});
-			return true;
-		case Event::kLegacyMIDICCOutEvent:
-			bytes.insert (bytes.end (), {statusByte (kControlChange, event.midiCCOut.channel),
-			                             static_cast<uint8> (event.midiCCOut.controlNumber & 0x7F),
-			                             static_cast<uint8> (event.midiCCOut.value & 0x7F)});
-			return true;
-		case Event::kDataEvent:
-			if (event.data.type != DataEvent::kMidiSysEx || !event.data.bytes)
-				return false;
-			bytes.insert (bytes.end (), event.data.bytes, event.data.bytes + event.data.size);
-			return true;
-		default: return false;
-	}
 }
 
 } // namespace Host

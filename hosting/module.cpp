@@ -3,7 +3,7 @@
 #include "pluginterfaces/base/fplatform.h"
 
 #if SMTG_OS_WINDOWS
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <windows.h>
 #else
@@ -38,11 +38,6 @@ using ModuleEntryFunction = bool (*) (void*);
 using ModuleExitFunction = bool (*) ();
 constexpr const char* kEntryName = "ModuleEntry";
 constexpr const char* kExitName = "ModuleExit";
-#endif
-
-#if SMTG_OS_WINDOWS
-using UI::fromWide;
-using UI::toWide;
 #endif
 
 bool isDirectory (const std::string& path)

@@ -4,6 +4,8 @@
 // full list refuses further entries as a host's list would.
 #pragma once
 
+#include "hosting/hostowned.h"
+
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -13,30 +15,6 @@
 
 namespace Zorvani {
 namespace Host {
-
-/** FUnknown for objects that the host owns by value: reference counting never deletes them. */
-template <typename Interface>
-class HostOwned : public Interface
-{
-public:
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE
-	{
-		if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid) ||
-		    Steinberg::FUnknownPrivate::iidEqual (iid, Interface::iid))
-		{
-			this->addRef ();
-			*obj = static_cast<Interface*> (this);
-			return Steinberg::kResultOk;
-		}
-		*obj = nullptr;
-		return Steinberg::kNoInterface;
-	}
-	Steinberg::uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++references; }
-	Steinberg::uint32 PLUGIN_API release () SMTG_OVERRIDE { return --references; }
-
-private:
-	std::atomic<Steinberg::uint32> references {1};
-};
 
 class EventList final : public HostOwned<Steinberg::Vst::IEventList>
 {

@@ -4,17 +4,16 @@
 
 #if SMTG_OS_WINDOWS
 #include <windows.h>
-#else
-#include <poll.h>
 #endif
 
 namespace Zorvani {
 namespace Host {
 
 using namespace Steinberg;
-using Clock = std::chrono::steady_clock;
 
 #if SMTG_OS_WINDOWS
+
+using Clock = std::chrono::steady_clock;
 
 void RunLoop::runOnce (int timeoutMs)
 {
@@ -27,136 +26,6 @@ void RunLoop::runOnce (int timeoutMs)
 		DispatchMessageW (&message);
 	}
 }
-
-#else
-
-RunLoop::~RunLoop ()
-{
-	// A plug-in that forgot to unregister is not called again, and not released here:
-	// its handlers may already be gone with the library.
-	eventHandlers.clear ();
-	timers.clear ();
-}
-
-tresult PLUGIN_API RunLoop::queryInterface (const TUID iid, void** obj)
-{
-	if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-	{
-		*obj = static_cast<Linux::IRunLoop*> (this);
-		return kResultOk;
-	}
-	*obj = nullptr;
-	return kNoInterface;
-}
-
-tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
-{
-	if (!handler || fd < 0)
-		return kInvalidArgument;
-	handler->addRef ();
-	eventHandlers.push_back ({handler, fd});
-	return kResultOk;
-}
-
-tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
-{
-	auto found = std::find_if (eventHandlers.begin (), eventHandlers.end (),
-	                           [handler] (const EventEntry& entry) { return entry.handler == handler; });
-	if (found == eventHandlers.end ())
-		return kInvalidArgument;
-	eventHandlers.erase (found);
-	handler->release ();
-	return kResultOk;
-}
-
-tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
-{
-	if (!handler || milliseconds == 0)
-		return kInvalidArgument;
-	handler->addRef ();
-	auto interval = std::chrono::milliseconds (milliseconds);
-	timers.push_back ({handler, interval, Clock::now () + interval});
-	return kResultOk;
-}
-
-tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
-{
-	auto found = std::find_if (timers.begin (), timers.end (),
-	                           [handler] (const TimerEntry& entry) { return entry.handler == handler; });
-	if (found == timers.end ())
-		return kInvalidArgument;
-	timers.erase (found);
-	handler->release ();
-	return kResultOk;
-}
-
-void RunLoop::setHostDescriptor (int fd, std::function<void ()> onReadable)
-{
-	hostFd = fd;
-	hostHandler = std::move (onReadable);
-}
-
-int RunLoop::millisecondsToNextTimer (int limit) const
-{
-	auto now = Clock::now ();
-	int wait = limit;
-	for (const TimerEntry& timer : timers)
-	{
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds> (timer.due - now).count ();
-		wait = std::min (wait, static_cast<int> (std::max<long long> (0, left)));
-	}
-	return wait;
-}
-
-void RunLoop::callDueTimers ()
-{
-	auto now = Clock::now ();
-	// Copy first: a timer may unregister itself or others while it runs.
-	std::vector<Linux::ITimerHandler*> due;
-	for (TimerEntry& timer : timers)
-		if (timer.due <= now)
-		{
-			due.push_back (timer.handler);
-			timer.due = now + timer.interval;
-		}
-	for (Linux::ITimerHandler* handler : due)
-	{
-		bool stillRegistered = std::any_of (timers.begin (), timers.end (),
-		                                    [handler] (const TimerEntry& entry) { return entry.handler == handler; });
-		if (stillRegistered)
-			handler->onTimer ();
-	}
-}
-
-void RunLoop::runOnce (int timeoutMs)
-{
-	std::vector<pollfd> fds;
-	for (const EventEntry& entry : eventHandlers)
-		fds.push_back ({entry.fd, POLLIN, 0});
-	if (hostFd >= 0)
-		fds.push_back ({hostFd, POLLIN, 0});
-	int ready = poll (fds.data (), fds.size (), millisecondsToNextTimer (timeoutMs));
-	if (ready > 0)
-	{
-		for (const pollfd& fd : fds)
-		{
-			if (!(fd.revents & (POLLIN | POLLHUP)))
-				continue;
-			if (fd.fd == hostFd && hostHandler)
-			{
-				hostHandler ();
-				continue;
-			}
-			auto found = std::find_if (eventHandlers.begin (), eventHandlers.end (),
-			                           [&fd] (const EventEntry& entry) { return entry.fd == fd.fd; });
-			if (found != eventHandlers.end ())
-				found->handler->onFDIsSet (fd.fd);
-		}
-	}
-	callDueTimers ();
-}
-
-#endif
 
 bool RunLoop::runUntil (const std::function<bool ()>& done, int timeoutMs)
 {
@@ -175,6 +44,72 @@ void RunLoop::runFor (int milliseconds)
 {
 	runUntil ([] { return false; }, milliseconds);
 }
+
+#else
+
+RunLoop::~RunLoop ()
+{
+	// A plug-in that forgot to unregister is not called again, and not released here:
+	// its handlers may already be gone with the library.
+	eventHandlers.clear ();
+	timers.clear ();
+}
+
+template <typename Handler>
+bool RunLoop::forget (std::vector<Registration<Handler>>& registrations, Handler* handler, PollLoop& loop)
+{
+	auto found = std::find_if (registrations.begin (), registrations.end (),
+	                           [handler] (const Registration<Handler>& entry) { return entry.handler == handler; });
+	if (found == registrations.end ())
+		return false;
+	loop.remove (found->handle);
+	registrations.erase (found);
+	handler->release ();
+	return true;
+}
+
+tresult PLUGIN_API RunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+	if (!handler || fd < 0)
+		return kInvalidArgument;
+	handler->addRef ();
+	eventHandlers.push_back ({handler, loop.watch (fd, [handler, fd] { handler->onFDIsSet (fd); })});
+	return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+	return forget (eventHandlers, handler, loop) ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API RunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+	if (!handler || milliseconds == 0)
+		return kInvalidArgument;
+	handler->addRef ();
+	timers.push_back (
+	    {handler, loop.addTimer (static_cast<uint32_t> (milliseconds), [handler] { handler->onTimer (); })});
+	return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer (Linux::ITimerHandler* handler)
+{
+	return forget (timers, handler, loop) ? kResultOk : kInvalidArgument;
+}
+
+void RunLoop::setHostDescriptor (int fd, std::function<void ()> onReadable)
+{
+	loop.remove (hostWatch);
+	hostWatch = fd >= 0 && onReadable ? loop.watch (fd, std::move (onReadable)) : PollLoop::kInvalidHandle;
+}
+
+void RunLoop::runOnce (int timeoutMs) { loop.runOnce (timeoutMs); }
+
+bool RunLoop::runUntil (const std::function<bool ()>& done, int timeoutMs) { return loop.runUntil (done, timeoutMs); }
+
+void RunLoop::runFor (int milliseconds) { loop.runFor (milliseconds); }
+
+#endif
 
 } // namespace Host
 } // namespace Zorvani

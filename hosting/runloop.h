@@ -5,6 +5,9 @@
 // their messages and its timers (SetTimer) fire.
 #pragma once
 
+#include "hosting/hostowned.h"
+#include "hosting/pollloop.h"
+
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <chrono>
@@ -29,7 +32,8 @@ public:
 
 #else
 
-class RunLoop : public Steinberg::Linux::IRunLoop
+/** Owned by whoever created it (a host object), never by the plug-in. */
+class RunLoop : public HostOwned<Steinberg::Linux::IRunLoop>
 {
 public:
 	RunLoop () = default;
@@ -55,32 +59,20 @@ public:
 	                                             Steinberg::Linux::TimerInterval milliseconds) override;
 	Steinberg::tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override;
 
-	// Owned by whoever created it (a host object), never by the plug-in.
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
-
 private:
-	using Clock = std::chrono::steady_clock;
-	struct EventEntry
+	template <typename Handler>
+	struct Registration
 	{
-		Steinberg::Linux::IEventHandler* handler;
-		int fd;
+		Handler* handler;
+		PollLoop::Handle handle;
 	};
-	struct TimerEntry
-	{
-		Steinberg::Linux::ITimerHandler* handler;
-		std::chrono::milliseconds interval;
-		Clock::time_point due;
-	};
+	template <typename Handler>
+	static bool forget (std::vector<Registration<Handler>>& registrations, Handler* handler, PollLoop& loop);
 
-	int millisecondsToNextTimer (int limit) const;
-	void callDueTimers ();
-
-	std::vector<EventEntry> eventHandlers;
-	std::vector<TimerEntry> timers;
-	int hostFd = -1;
-	std::function<void ()> hostHandler;
+	PollLoop loop;
+	std::vector<Registration<Steinberg::Linux::IEventHandler>> eventHandlers;
+	std::vector<Registration<Steinberg::Linux::ITimerHandler>> timers;
+	PollLoop::Handle hostWatch = PollLoop::kInvalidHandle;
 };
 
 #endif

@@ -13,8 +13,9 @@
 
 #include "device/paramids.h"
 #include "editor/editor.h"
+#include "hosting/hostowned.h"
 
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 #include "ui/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -158,7 +159,7 @@ bool startingContents (const std::string& preset, const std::string& statePath, 
 }
 
 /** The window's edits on their way to the processor, as a host's component handler takes them. */
-class EditForwarder : public IComponentHandler
+class EditForwarder : public Host::HostOwned<IComponentHandler>
 {
 public:
 	explicit EditForwarder (ProcessDriver& driver) : driver (driver) {}
@@ -182,19 +183,6 @@ public:
 	}
 	tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
 	tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-	{
-		if (FUnknownPrivate::iidEqual (iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-		{
-			*obj = static_cast<IComponentHandler*> (this);
-			return kResultOk;
-		}
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1000; }
-	uint32 PLUGIN_API release () override { return 1000; }
 
 	/** A full send was asked for (SEND ALL, or the application's own request). */
 	std::function<void ()> onSendAll;

@@ -26,11 +26,8 @@ bool AppWindow::connect ()
 
 tresult PLUGIN_API AppWindow::queryInterface (const TUID iid, void** obj)
 {
-	if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-	{
-		*obj = static_cast<IPlugFrame*> (this);
+	if (HostOwned::queryInterface (iid, obj) == kResultOk)
 		return kResultOk;
-	}
 	if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
 		return runLoop.queryInterface (iid, obj);
 	*obj = nullptr;
@@ -40,14 +37,7 @@ tresult PLUGIN_API AppWindow::queryInterface (const TUID iid, void** obj)
 void AppWindow::setFixedSize (int width, int height)
 {
 	// The editor decides its size (zoom and page); the window manager must not stretch it.
-	XSizeHints* hints = XAllocSizeHints ();
-	if (!hints)
-		return;
-	hints->flags = PMinSize | PMaxSize;
-	hints->min_width = hints->max_width = width;
-	hints->min_height = hints->max_height = height;
-	XSetWMNormalHints (display, window, hints);
-	XFree (hints);
+	Host::setX11FixedSize (display, window, width, height);
 }
 
 void AppWindow::grabShortcuts ()
@@ -75,25 +65,12 @@ bool AppWindow::open (IPlugView* plugView, const std::string& title)
 	plugView->getSize (&size);
 	const int width = size.getWidth () > 0 ? size.getWidth () : 400;
 	const int height = (size.getHeight () > 0 ? size.getHeight () : 300) + stripHeight;
-	const int screen = DefaultScreen (display);
-	window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, static_cast<unsigned> (width),
-	                              static_cast<unsigned> (height), 0, BlackPixel (display, screen),
-	                              BlackPixel (display, screen));
-	setTitle (title);
-	XClassHint* classHint = XAllocClassHint ();
-	if (classHint)
-	{
-		std::string name = "zorvani", className = "Zorvani";
-		classHint->res_name = name.data ();
-		classHint->res_class = className.data ();
-		XSetClassHint (display, window, classHint);
-		XFree (classHint);
-	}
-	deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
-	Atom protocols[] = {static_cast<Atom> (deleteAtom)};
-	XSetWMProtocols (display, window, protocols, 1);
+	if (!topLevel.create (display, width, height, title, StructureNotifyMask | KeyPressMask))
+		return false;
+	window = topLevel.window;
+	currentTitle = title;
+	Host::setX11WindowClass (display, window, "zorvani", "Zorvani");
 	setFixedSize (width, height);
-	XSelectInput (display, window, StructureNotifyMask | KeyPressMask);
 	grabShortcuts ();
 	XMapWindow (display, window);
 	XSync (display, False);
@@ -133,10 +110,7 @@ void AppWindow::setTitle (const std::string& title)
 	if (!display || !window || title == currentTitle)
 		return;
 	currentTitle = title;
-	XStoreName (display, window, title.c_str ());
-	XChangeProperty (display, window, XInternAtom (display, "_NET_WM_NAME", False),
-	                 XInternAtom (display, "UTF8_STRING", False), 8, PropModeReplace,
-	                 reinterpret_cast<const unsigned char*> (title.data ()), static_cast<int> (title.size ()));
+	Host::setX11WindowName (display, window, title);
 	XFlush (display);
 }
 
@@ -172,7 +146,7 @@ void AppWindow::processEvents ()
 	{
 		XEvent event {};
 		XNextEvent (display, &event);
-		if (event.type == ClientMessage && static_cast<unsigned long> (event.xclient.data.l[0]) == deleteAtom)
+		if (topLevel.isCloseRequest (event))
 			wantsClose = true;
 		else if (event.type == KeyPress && (event.xkey.state & ControlMask))
 		{

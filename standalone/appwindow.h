@@ -5,7 +5,9 @@
 // shortcuts Ctrl+S and Ctrl+O for presets.
 #pragma once
 
+#include "hosting/hostowned.h"
 #include "hosting/runloop.h"
+#include "hosting/x11toplevel.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -16,7 +18,7 @@ struct _XDisplay;
 
 namespace Zorvani {
 
-class AppWindow : public Steinberg::IPlugFrame
+class AppWindow : public Host::HostOwned<Steinberg::IPlugFrame>
 {
 public:
 	AppWindow () = default;
@@ -56,8 +58,6 @@ public:
 
 	//---FUnknown: owned by the application; answers IRunLoop for the editor---
 	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override;
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1000; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1000; }
 
 private:
 	void setFixedSize (int width, int height);
@@ -65,7 +65,7 @@ private:
 
 	::_XDisplay* display = nullptr;
 	unsigned long window = 0;
-	unsigned long deleteAtom = 0;
+	Host::X11TopLevel topLevel;
 	bool wantsClose = false;
 	int stripHeight = 0;
 	std::string currentTitle;

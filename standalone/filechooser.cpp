@@ -1,5 +1,6 @@
 #include "standalone/filechooser.h"
 
+#include "hosting/x11toplevel.h"
 #include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/paramdisplay.h"
@@ -249,14 +250,9 @@ public:
 		display = XOpenDisplay (nullptr);
 		if (!display)
 			return false;
-		const int screen = DefaultScreen (display);
-		window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, kWidth, kHeight, 0,
-		                              BlackPixel (display, screen), BlackPixel (display, screen));
-		XStoreName (display, window, titleOf (mode));
-		deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
-		Atom protocols[] = {deleteAtom};
-		XSetWMProtocols (display, window, protocols, 1);
-		XSelectInput (display, window, StructureNotifyMask | FocusChangeMask);
+		if (!topLevel.create (display, kWidth, kHeight, titleOf (mode), StructureNotifyMask | FocusChangeMask))
+			return false;
+		window = topLevel.window;
 		XMapWindow (display, window);
 		XSync (display, False);
 		handler = new DescriptorHandler ([this] { processEvents (); });
@@ -325,7 +321,7 @@ private:
 		{
 			XEvent event {};
 			XNextEvent (display, &event);
-			if (event.type == ClientMessage && static_cast<Atom> (event.xclient.data.l[0]) == deleteAtom)
+			if (topLevel.isCloseRequest (event))
 			{
 				chosen.clear ();
 				finished = true;
@@ -354,7 +350,7 @@ private:
 	Host::RunLoop& runLoop;
 	::Display* display = nullptr;
 	::Window window = 0;
-	Atom deleteAtom = 0;
+	Host::X11TopLevel topLevel;
 	DescriptorHandler* handler = nullptr;
 	std::unique_ptr<HostRunLoop> platformRunLoop;
 	UI::CFrame* frame = nullptr;

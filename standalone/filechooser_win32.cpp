@@ -1,13 +1,11 @@
 #include "standalone/filechooser.h"
 
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <shlobj.h>
 
 namespace Zorvani {
 
-using UI::fromWide;
-using UI::toWide;
 
 namespace {
 

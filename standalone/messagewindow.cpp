@@ -1,6 +1,7 @@
 #include "standalone/messagewindow.h"
 
 #include "hosting/runloop.h"
+#include "hosting/x11toplevel.h"
 #include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/paramdisplay.h"
@@ -70,13 +71,13 @@ bool showMessageWindow (const std::string& title, const std::vector<std::string>
 	if (!display)
 		return false;
 	const int height = kMargin * 3 + static_cast<int> (lines.size ()) * kLineHeight + kButtonHeight;
-	const int screen = DefaultScreen (display);
-	Window window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, kWidth, height, 0,
-	                                     BlackPixel (display, screen), BlackPixel (display, screen));
-	XStoreName (display, window, title.c_str ());
-	Atom deleteAtom = XInternAtom (display, "WM_DELETE_WINDOW", False);
-	XSetWMProtocols (display, window, &deleteAtom, 1);
-	XSelectInput (display, window, StructureNotifyMask | KeyPressMask);
+	Host::X11TopLevel topLevel;
+	if (!topLevel.create (display, kWidth, height, title, StructureNotifyMask | KeyPressMask))
+	{
+		XCloseDisplay (display);
+		return false;
+	}
+	const Window window = topLevel.window;
 	// Return and Escape close it wherever the keyboard focus is inside the window.
 	for (KeySym symbol : {XK_Return, XK_Escape, XK_KP_Enter})
 		if (const KeyCode code = XKeysymToKeycode (display, symbol))
@@ -93,7 +94,7 @@ bool showMessageWindow (const std::string& title, const std::vector<std::string>
 		{
 			XEvent event {};
 			XNextEvent (display, &event);
-			if (event.type == ClientMessage && static_cast<Atom> (event.xclient.data.l[0]) == deleteAtom)
+			if (topLevel.isCloseRequest (event))
 				closed = true;
 			else if (event.type == KeyPress)
 				closed = true;

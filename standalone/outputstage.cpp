@@ -1,5 +1,7 @@
 #include "standalone/outputstage.h"
 
+#include "hosting/midicodec.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,12 +9,6 @@
 namespace Zorvani {
 
 using namespace Steinberg;
-
-namespace {
-
-constexpr uint8 kSysexStart = 0xF0;
-
-}
 
 bool parseMidiRate (const std::string& text, OutputPacing& pacing)
 {
@@ -81,7 +77,7 @@ uint64 OutputStage::durationUnits (const Message& message) const
 {
 	// In frames times bytes a second: size / rate seconds are size * sampleRate units.
 	uint64 units = uint64 (message.size) * sampleRate;
-	if (bytes[message.offset] == kSysexStart)
+	if (bytes[message.offset] == Host::kMidiSysexStart)
 		units += uint64 (pacing.sysexPauseMs) * sampleRate * pacing.bytesPerSecond / 1000;
 	return units;
 }

@@ -1,5 +1,6 @@
 #include "standalone/portstrip.h"
 
+#include "hosting/x11toplevel.h"
 #include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/gradient.h"
@@ -65,15 +66,6 @@ UI::CTextLabel* makeLabel (const UI::CRect& size, const std::string& text, const
 UI::SharedPointer<UI::CGradient> flatFace (const UI::CColor& color)
 {
 	return UI::owned (UI::CGradient::create (0, 1, color, color));
-}
-
-/** Names an X window in both the old (Latin-1) and the desktop's UTF-8 property. */
-void setWindowName (Display* display, Window window, const std::string& name)
-{
-	XStoreName (display, window, name.c_str ());
-	XChangeProperty (display, window, XInternAtom (display, "_NET_WM_NAME", False),
-	                 XInternAtom (display, "UTF8_STRING", False), 8, PropModeReplace,
-	                 reinterpret_cast<const unsigned char*> (name.data ()), static_cast<int> (name.size ()));
 }
 
 } // namespace
@@ -193,9 +185,9 @@ public:
 		window = XCreateWindow (display, DefaultRootWindow (display), x, y, static_cast<unsigned> (width),
 		                        static_cast<unsigned> (height), 0, CopyFromParent, InputOutput, CopyFromParent,
 		                        CWOverrideRedirect | CWBackPixel, &attributes);
-		setWindowName (display, window,
-		               direction == PortDirection::kDeviceInputs ? "Zorvani: MIDI Out ports"
-		                                                         : "Zorvani: MIDI In ports");
+		Host::setX11WindowName (display, window,
+		                        direction == PortDirection::kDeviceInputs ? "Zorvani: MIDI Out ports"
+		                                                                  : "Zorvani: MIDI In ports");
 		XMapRaised (display, window);
 		XSync (display, False);
 		frame = new UI::CFrame (UI::CRect (0, 0, width, height), this);
@@ -343,7 +335,7 @@ void PortStrip::nameWindow ()
 	// window names (accessibility bridges, xdotool) see what the user sees.
 	if (!window)
 		return;
-	setWindowName (display, window, statusText);
+	Host::setX11WindowName (display, window, statusText);
 	XFlush (display);
 }
 

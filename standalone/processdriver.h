@@ -44,11 +44,6 @@ public:
 	virtual void cycleEnded (Steinberg::int32 messages) = 0;
 };
 
-/** The raw MIDI bytes of an output event; false for an event that has none. Velocities round as
-    the command-line host's MIDI dump does, so that both give the same bytes. */
-bool eventToMidi (const Steinberg::Vst::Event& event, Steinberg::uint8 (&shortMessage)[3],
-                  const Steinberg::uint8*& bytes, Steinberg::uint32& size);
-
 class ProcessDriver
 {
 public:
@@ -103,6 +98,8 @@ public:
 	std::atomic<Steinberg::uint64> inputDropped {0};
 
 private:
+	/** True when event is a controller the plug-in maps: it went to the processor as a change. */
+	bool changeMappedController (const Steinberg::Vst::Event& event);
 	void takeEdits ();
 	void reportChanges ();
 	void queueOutput (Steinberg::int32 numFrames);

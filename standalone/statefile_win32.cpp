@@ -1,7 +1,7 @@
 #include "standalone/statefile.h"
 
 #include "standalone/platformfiles.h"
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -16,8 +16,6 @@
 namespace Zorvani {
 
 using namespace Steinberg;
-using UI::fromWide;
-using UI::toWide;
 
 namespace {
 

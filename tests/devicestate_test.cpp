@@ -1,6 +1,7 @@
 // The device values, their conversions to and from host values, the direct-value
 // order and the state stream.
 #include "device/devicestate.h"
+#include "hosting/hostowned.h"
 
 #include "support/streambuilder.h"
 
@@ -424,7 +425,7 @@ void onFree (const volatile void*) {}
 
 /** A state stream whose header claims a number of records and that then serves zeros (valid
     records) until budget bytes have gone, as a huge or hostile file would. */
-class ClaimingStream : public Steinberg::IBStream
+class ClaimingStream : public Host::HostOwned<Steinberg::IBStream>
 {
 public:
 	ClaimingStream (std::vector<uint8> header, Steinberg::int64 budget) : header (std::move (header)), budget (budget)
@@ -454,13 +455,6 @@ public:
 			*pos = served;
 		return Steinberg::kResultOk;
 	}
-	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-	{
-		*obj = nullptr;
-		return Steinberg::kNoInterface;
-	}
-	Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
-	Steinberg::uint32 PLUGIN_API release () override { return 1; }
 
 	Steinberg::int64 served = 0;
 

@@ -6,6 +6,7 @@
 #include "plugin/processor.h"
 #include "device/devicestate.h"
 #include "editor/editor.h"
+#include "hosting/hostowned.h"
 #include "hosting/hostsession.h"
 #include "device/paramids.h"
 
@@ -940,7 +941,7 @@ TEST (Editor, ZoomAndContentScaleSetTheFrameAndTheRequestedSize)
 // Size requests as hosts answer them
 
 /** A host's plug frame: keeps the size of its window and answers resizeView in its own way. */
-class TestPlugFrame : public IPlugFrame
+class TestPlugFrame : public Host::HostOwned<IPlugFrame>
 {
 public:
 	enum class Behaviour
@@ -965,18 +966,6 @@ public:
 			view->onSize (newSize);
 		return kResultTrue;
 	}
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-	{
-		if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-		{
-			*obj = static_cast<IPlugFrame*> (this);
-			return kResultOk;
-		}
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1000; }
-	uint32 PLUGIN_API release () override { return 1000; }
 
 	Behaviour behaviour;
 	ViewRect window;
@@ -1170,7 +1159,7 @@ TEST (Editor, ZoomMenuFollowsAZoomThatARestoredStateBrings)
 }
 
 /** A host's component handler that offers IComponentHandler2 and records what it is told. */
-class DirtyRecordingHandler : public IComponentHandler, public IComponentHandler2
+class DirtyRecordingHandler : public Host::HostOwned<IComponentHandler, IComponentHandler2>
 {
 public:
 	tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
@@ -1193,23 +1182,6 @@ public:
 	tresult PLUGIN_API requestOpenEditor (FIDString) override { return kNotImplemented; }
 	tresult PLUGIN_API startGroupEdit () override { return kNotImplemented; }
 	tresult PLUGIN_API finishGroupEdit () override { return kNotImplemented; }
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-	{
-		if (FUnknownPrivate::iidEqual (iid, IComponentHandler2::iid))
-		{
-			*obj = static_cast<IComponentHandler2*> (this);
-			return kResultOk;
-		}
-		if (FUnknownPrivate::iidEqual (iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-		{
-			*obj = static_cast<IComponentHandler*> (this);
-			return kResultOk;
-		}
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1000; }
-	uint32 PLUGIN_API release () override { return 1000; }
 
 	std::vector<bool> dirtyCalls;
 	int performs = 0;

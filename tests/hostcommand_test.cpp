@@ -5,6 +5,8 @@
 #include "support/bundle.h"
 #include "support/devicedecoder.h"
 
+#include "hosting/midicodec.h"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@
 #include <iterator>
 
 #if SMTG_OS_WINDOWS
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 #else
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,37 +43,24 @@ struct RawMidi
 RawMidi parseRawMidi (const Bytes& bytes)
 {
 	RawMidi midi;
-	for (size_t i = 0; i < bytes.size ();)
+	std::vector<Bytes> messages;
+	if (!splitRawMidi (bytes, messages, midi.error))
+		return midi;
+	for (const Bytes& message : messages)
 	{
-		const uint8 status = bytes[i];
-		if (status == 0xF0)
-		{
-			size_t end = i;
-			while (end < bytes.size () && bytes[end] != 0xF7)
-				++end;
-			if (end == bytes.size ())
-				return midi.error = "an unterminated SysEx", midi;
-			midi.sysex.emplace_back (bytes.begin () + long (i), bytes.begin () + long (end) + 1);
-			i = end + 1;
-			continue;
-		}
-		if (i + 2 >= bytes.size ())
-			return midi.error = "a message cut short", midi;
-		const uint8 kind = status & 0xF0;
-		if (kind == 0xB0)
-		{
-			Event e {};
-			e.type = Event::kLegacyMIDICCOutEvent;
-			e.midiCCOut = {bytes[i + 1], int8 (status & 0x0F), int8 (bytes[i + 2]), 0};
+		Event e {};
+		if (!Host::decodeMidi (message.data (), message.size (), e))
+			return midi.error = "a message the plug-in takes no event for", midi;
+		if (e.type == Event::kDataEvent)
+			midi.sysex.push_back (message);
+		else if (e.type == Event::kLegacyMIDICCOutEvent && e.midiCCOut.controlNumber < 128)
 			midi.controlChanges.push_back (e);
-		}
-		else if (kind == 0x90)
+		else if (e.type == Event::kNoteOnEvent)
 			++midi.noteOns;
-		else if (kind == 0x80)
+		else if (e.type == Event::kNoteOffEvent)
 			++midi.noteOffs;
 		else
 			return midi.error = "an unexpected status byte", midi;
-		i += 3;
 	}
 	return midi;
 }
@@ -105,7 +94,7 @@ CommandResult runCommand (const std::string& commandLine)
 	startup.hStdOutput = output;
 	startup.hStdError = output;
 	PROCESS_INFORMATION process {};
-	std::wstring line = UI::toWide (commandLine);
+	std::wstring line = toWide (commandLine);
 	if (CreateProcessW (nullptr, line.data (), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
 	{
 		if (WaitForSingleObject (process.hProcess, 120000) != WAIT_OBJECT_0)
@@ -248,7 +237,7 @@ namespace fs = std::filesystem;
 // The module's own name, at the top level of moduleinfo.json (the classes' names lie deeper).
 constexpr const char* kBundleNameLine = "\n  \"Name\": \"Zorvani\",";
 
-fs::path widePath (const std::string& utf8) { return fs::path (UI::toWide (utf8)); }
+fs::path widePath (const std::string& utf8) { return fs::path (toWide (utf8)); }
 
 Bytes distinctStateStream ()
 {

@@ -106,21 +106,9 @@ Bytes hostFullSend (const DeviceState& state, const std::string& folder)
 /** Splits raw MIDI into messages as a port carries them. */
 std::vector<MidiBytes> splitMidi (const Bytes& bytes)
 {
-	std::vector<MidiBytes> messages;
-	for (size_t i = 0; i < bytes.size ();)
-	{
-		size_t end = i + 3;
-		if (bytes[i] == 0xF0)
-		{
-			end = i;
-			while (end < bytes.size () && bytes[end] != 0xF7)
-				++end;
-			++end;
-		}
-		end = std::min (end, bytes.size ());
-		messages.emplace_back (bytes.begin () + long (i), bytes.begin () + long (end));
-		i = end;
-	}
+	std::vector<Bytes> messages;
+	std::string why;
+	EXPECT_TRUE (splitRawMidi (bytes, messages, why)) << why;
 	return messages;
 }
 

@@ -1,6 +1,8 @@
 // Host strings (UTF-16) to UTF-8 and back, including what a host or a user may
 // hand over malformed.
-#include "vst3/textconversion.h"
+#include "text/utf.h"
+
+#include "pluginterfaces/base/ftypes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,7 @@ TEST (TextConversion, Utf16ToUtf8)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ (utf16ToUtf8 (reinterpret_cast<const char16*> (c.utf16.c_str ())), c.utf8);
-	EXPECT_EQ (utf16ToUtf8 (nullptr), "");
+	EXPECT_EQ (utf16ToUtf8 (static_cast<const char16*> (nullptr)), "");
 }
 
 TEST (TextConversion, Utf16Validity)
@@ -45,7 +47,7 @@ TEST (TextConversion, Utf16Validity)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ (isValidUtf16 (reinterpret_cast<const char16*> (c.utf16.c_str ())), c.valid);
-	EXPECT_FALSE (isValidUtf16 (nullptr));
+	EXPECT_FALSE (isValidUtf16 (static_cast<const char16*> (nullptr)));
 }
 
 TEST (TextConversion, Utf8ToUtf16)
@@ -69,6 +71,7 @@ TEST (TextConversion, Utf8ToUtf16)
 		char16 out[16] = {};
 		utf8ToUtf16 (c.utf8, out, 16);
 		EXPECT_EQ (std::u16string (reinterpret_cast<const char16_t*> (out)), c.utf16) << (c.utf8 ? c.utf8 : "null");
+		EXPECT_EQ (utf8ToUtf16 (c.utf8 ? c.utf8 : ""), c.utf16) << "as a whole string";
 	}
 	char16 small[3] = {1, 1, 1};
 	utf8ToUtf16 ("abcdef", small, 3);

@@ -2,36 +2,12 @@
 
 #include "ui/frame.h"
 
+#include "text/utf.h"
+
 namespace Zorvani::UI {
 namespace {
 
 bool isContinuationByte (char c) { return (static_cast<unsigned char> (c) & 0xC0) == 0x80; }
-
-std::string toUtf8 (char32_t c)
-{
-	std::string out;
-	if (c < 0x80)
-		out += static_cast<char> (c);
-	else if (c < 0x800)
-	{
-		out += static_cast<char> (0xC0 | (c >> 6));
-		out += static_cast<char> (0x80 | (c & 0x3F));
-	}
-	else if (c < 0x10000)
-	{
-		out += static_cast<char> (0xE0 | (c >> 12));
-		out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (c & 0x3F));
-	}
-	else
-	{
-		out += static_cast<char> (0xF0 | (c >> 18));
-		out += static_cast<char> (0x80 | ((c >> 12) & 0x3F));
-		out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (c & 0x3F));
-	}
-	return out;
-}
 
 constexpr CCoord kCursorWidth = 1.;
 
@@ -198,7 +174,8 @@ bool CTextEdit::removeSelection ()
 
 void CTextEdit::insertCharacter (char32_t character)
 {
-	auto bytes = toUtf8 (character);
+	std::string bytes;
+	appendUtf8 (bytes, character);
 	editText.insert (cursor, bytes);
 	cursor += bytes.size ();
 	invalid ();

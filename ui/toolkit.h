@@ -12,7 +12,6 @@
 #include "ui/knob.h"
 #include "ui/optionmenu.h"
 #include "ui/paramdisplay.h"
-#include "ui/pollrunloop.h"
 #include "ui/referencecounted.h"
 #include "ui/runloop.h"
 #include "ui/textbutton.h"

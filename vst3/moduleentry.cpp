@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #if SMTG_OS_WINDOWS
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include <windows.h>
 #else
@@ -84,8 +84,7 @@ int moduleEntryCount () { return entryCount; }
 std::string getModuleFolder ()
 {
 #if SMTG_OS_WINDOWS
-	static_assert (sizeof (wchar_t) == sizeof (Steinberg::char16), "UTF-16 wide characters");
-	return utf16ToUtf8 (reinterpret_cast<const Steinberg::char16*> (moduleFolder));
+	return fromWide (moduleFolder);
 #else
 	Dl_info info {};
 	if (dladdr (reinterpret_cast<void*> (&getModuleFolder), &info) == 0 || !info.dli_fname)

@@ -8,7 +8,7 @@
 #include "device/devicestate.h"
 #include "editor/editorlook.h"
 
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "device/devicestate.h"
 #include "plugin/paramtable.h"
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include "base/source/fstreamer.h"
 

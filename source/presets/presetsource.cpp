@@ -1,7 +1,7 @@
 #include "presets/presetsource.h"
 
 #include "plugin/controller.h"
-#include "vst3/textconversion.h"
+#include "text/utf.h"
 
 #include <cstdlib>
 #include <map>

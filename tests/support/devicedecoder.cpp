@@ -1,5 +1,7 @@
 #include "support/devicedecoder.h"
 
+#include "hosting/midicodec.h"
+
 #include <algorithm>
 #include <sstream>
 #include <tuple>
@@ -38,6 +40,23 @@ bool decodeSysex (const Bytes& message, Bytes& payload, std::string& why)
 	if (message.size () < 2 || message.front () != 0xF0 || message.back () != 0xF7)
 		return why = "not framed by F0 and F7", false;
 	return decodeSevenBit (Bytes (message.begin () + 1, message.end () - 1), payload, why);
+}
+
+bool splitRawMidi (const Bytes& stream, std::vector<Bytes>& messages, std::string& why)
+{
+	messages.clear ();
+	for (size_t i = 0; i < stream.size ();)
+	{
+		const size_t length = Host::midiMessageLength (stream.data () + i, stream.size () - i);
+		if (length == 0)
+		{
+			why = "no whole message at byte " + std::to_string (i);
+			return false;
+		}
+		messages.emplace_back (stream.begin () + long (i), stream.begin () + long (i + length));
+		i += length;
+	}
+	return true;
 }
 
 Bytes sysexBytes (const Event& event)

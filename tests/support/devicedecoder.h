@@ -24,6 +24,10 @@ bool decodeSevenBit (const Bytes& encoded, Bytes& payload, std::string& why);
 /** Checks F0 ... F7 with only data bytes between, and decodes the payload. */
 bool decodeSysex (const Bytes& message, Bytes& payload, std::string& why);
 
+/** Splits raw MIDI (a .syx file, what a port received) into its messages; false (with a reason)
+    when it holds a byte that starts no message or ends inside one. */
+bool splitRawMidi (const Bytes& stream, std::vector<Bytes>& messages, std::string& why);
+
 /** The bytes a SysEx data event points at. */
 Bytes sysexBytes (const Steinberg::Vst::Event& event);
 

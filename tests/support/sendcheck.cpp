@@ -1,6 +1,7 @@
 #include "support/sendcheck.h"
 
 #include "device/devicemessages.h"
+#include "hosting/midicodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-constexpr int kSysexStart = 0xF0;
-constexpr int kSysexEnd = 0xF7;
 constexpr int kFirstControlChannel = 12;
 constexpr int kResetController = 121;
 constexpr double kSlack = 1e-9;
@@ -47,7 +46,7 @@ std::string checkCallEvents (const std::vector<Event>& events, int32 numSamples)
 		if (e.type != Event::kDataEvent || e.data.type != DataEvent::kMidiSysEx)
 			continue;
 		const Bytes bytes = sysexBytes (e);
-		bool framed = bytes.size () >= 2 && bytes.front () == kSysexStart && bytes.back () == kSysexEnd;
+		bool framed = bytes.size () >= 2 && bytes.front () == Host::kMidiSysexStart && bytes.back () == Host::kMidiSysexEnd;
 		for (size_t j = 1; framed && j + 1 < bytes.size (); ++j)
 			framed = bytes[j] < 0x80;
 		if (!framed)
@@ -75,7 +74,7 @@ void FullSendRecorder::feed (const std::vector<Event>& events)
 		{
 			const int chip = e.noteOn.channel - kFirstControlChannel, pitch = e.noteOn.pitch;
 			if (chip >= 0 && chip < kNumChips && pitch >= 1 && pitch <= kNumChipSwitches)
-				record (switches[chip][pitch - 1], std::lround (e.noteOn.velocity * 127.0f) >= 64 ? 1 : 0);
+				record (switches[chip][pitch - 1], Host::midiVelocity (e.noteOn.velocity) >= 64 ? 1 : 0);
 			else
 				++unknown;
 			continue;

@@ -176,7 +176,7 @@ DeviceState randomState (std::mt19937& random)
 //-- the host's side of one instance -------------------------------------------
 
 /** Hands performed edits to the instance's audio thread, as a host's automation does. */
-class EditQueue : public IComponentHandler
+class EditQueue : public Host::HostOwned<IComponentHandler>
 {
 public:
 	tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
@@ -189,18 +189,6 @@ public:
 	}
 	tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
 	tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-	{
-		if (FUnknownPrivate::iidEqual (iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-		{
-			*obj = this;
-			return kResultOk;
-		}
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1000; }
-	uint32 PLUGIN_API release () override { return 1000; }
 
 	/** Moves the pending edits into changes; the host's side, so it may lock. */
 	void drainInto (ParameterChanges& changes, int32 numSamples)

@@ -5,7 +5,7 @@
 #include "presets/presetlibrary.h"
 #include "standalone/settings.h"
 #include "standalone/statefile.h"
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,6 @@ namespace Zorvani {
 namespace {
 
 using Steinberg::uint8;
-using UI::fromWide;
-using UI::toWide;
 
 const char* const kUserFolder = "C:\\users\\Zoë Ünïcode Ωμέγα";
 const wchar_t* const kShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";

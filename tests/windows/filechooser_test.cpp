@@ -4,7 +4,7 @@
 // through it reliably, and without a display it cannot even make one.
 #include "standalone/filechooser.h"
 
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,6 @@
 namespace Zorvani {
 namespace {
 
-using UI::fromWide;
-using UI::toWide;
 
 /** A shell item of a file system path, as the dialog hands out its result. */
 class PathItem final : public IShellItem

@@ -2,7 +2,7 @@
 // the folder when the library is loaded; InitDll and ExitDll are counted, the
 // first InitDll runs the initialisers and the ExitDll that brings the count back
 // to zero runs the terminators.
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class ModuleEntry : public ::testing::Test
 protected:
 	void SetUp () override
 	{
-		library = LoadLibraryW (Zorvani::UI::toWide (ZORVANI_PROBE_PATH).c_str ());
+		library = LoadLibraryW (Zorvani::toWide (ZORVANI_PROBE_PATH).c_str ());
 		ASSERT_NE (library, nullptr) << "cannot load " << ZORVANI_PROBE_PATH;
 		initDll = symbol<EntryFunction> ("InitDll");
 		exitDll = symbol<EntryFunction> ("ExitDll");

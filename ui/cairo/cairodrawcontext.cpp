@@ -4,25 +4,12 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace Zorvani::UI {
 namespace {
 
 constexpr double kDegreesToRadians = M_PI / 180.;
 constexpr double kCurveTolerance = 0.25;
-
-std::vector<std::string> splitLines (const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream (text);
-	std::string line;
-	while (std::getline (stream, line))
-		lines.push_back (line);
-	if (lines.empty ())
-		lines.emplace_back ();
-	return lines;
-}
 
 cairo_line_cap_t toCairo (CLineCap cap)
 {
@@ -328,11 +315,7 @@ void CairoDrawContext::drawString (const std::string& text, const CRect& rect, C
 	for (const auto& line : lines)
 	{
 		double width = getStringWidth (line);
-		double x = rect.left;
-		if (align == kCenterText)
-			x = rect.left + (rect.getWidth () - width) / 2.;
-		else if (align == kRightText)
-			x = rect.right - width;
+		double x = alignedTextLeft (rect, width, align);
 		double baseline = top + (lineHeight + font.ascent - font.descent) / 2.;
 		cairo_move_to (cr, x, baseline);
 		cairo_show_text (cr, line.c_str ());

@@ -1,14 +1,14 @@
 // CDrawContext on a cairo context: used on screen (X11) and off screen (image surfaces).
 #pragma once
 
-#include "ui/drawcontext.h"
+#include "ui/drawcontextbase.h"
 
 #include <cairo.h>
 #include <vector>
 
 namespace Zorvani::UI {
 
-class CairoDrawContext : public CDrawContext
+class CairoDrawContext : public StatefulDrawContext<DrawState>
 {
 public:
 	// Does not take ownership of context; the caller keeps it alive while this object is in use.
@@ -18,20 +18,7 @@ public:
 	void saveGlobalState () override;
 	void restoreGlobalState () override;
 
-	void setLineWidth (CCoord width) override { state.lineWidth = width; }
-	CCoord getLineWidth () const override { return state.lineWidth; }
-	void setLineCap (CLineCap cap) override { state.lineCap = cap; }
-	void setDrawMode (CDrawMode mode) override { state.drawMode = mode; }
-	CDrawMode getDrawMode () const override { return state.drawMode; }
-	void setFillColor (const CColor& color) override { state.fillColor = color; }
-	CColor getFillColor () const override { return state.fillColor; }
-	void setFrameColor (const CColor& color) override { state.frameColor = color; }
-	CColor getFrameColor () const override { return state.frameColor; }
 	void setFont (const CFontDesc* font) override;
-	void setFontColor (const CColor& color) override { state.fontColor = color; }
-	CColor getFontColor () const override { return state.fontColor; }
-	void setGlobalAlpha (float alpha) override { state.globalAlpha = alpha; }
-	float getGlobalAlpha () const override { return state.globalAlpha; }
 
 	void translate (CCoord dx, CCoord dy) override;
 	void scale (CCoord sx, CCoord sy) override;
@@ -54,18 +41,6 @@ public:
 	CCoord getLineHeight () override;
 
 private:
-	struct State
-	{
-		CCoord lineWidth = 1.;
-		CLineCap lineCap = kLineCapButt;
-		CDrawMode drawMode = kAntiAliasing;
-		CColor fillColor = kWhiteCColor;
-		CColor frameColor = kBlackCColor;
-		CColor fontColor = kBlackCColor;
-		CFontDesc font;
-		float globalAlpha = 1.f;
-	};
-
 	void setSourceColor (const CColor& color);
 	void applyShapeSettings ();
 	void applyFont ();
@@ -73,8 +48,7 @@ private:
 	void finishPath (CDrawStyle style);
 
 	cairo_t* cr;
-	State state;
-	std::vector<State> savedStates;
+	std::vector<DrawState> savedStates;
 };
 
 } // namespace Zorvani::UI

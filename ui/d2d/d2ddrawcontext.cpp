@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace Zorvani::UI {
 namespace {
@@ -10,18 +9,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesToRadians = kPi / 180.;
 constexpr float kUnboundedLayout = 100000.f;
-
-std::vector<std::string> splitLines (const std::string& text)
-{
-	std::vector<std::string> lines;
-	std::istringstream stream (text);
-	std::string line;
-	while (std::getline (stream, line))
-		lines.push_back (line);
-	if (lines.empty ())
-		lines.emplace_back ();
-	return lines;
-}
 
 D2D1_POINT_2F point (double x, double y) { return D2D1::Point2F (static_cast<float> (x), static_cast<float> (y)); }
 
@@ -361,11 +348,7 @@ void D2DDrawContext::drawString (const std::string& text, const CRect& rect, CHo
 		    SUCCEEDED (layout->GetLineMetrics (&lineMetrics, 1, &lineCount)) && lineCount == 1)
 		{
 			double width = metrics.widthIncludingTrailingWhitespace;
-			double x = rect.left;
-			if (align == kCenterText)
-				x = rect.left + (rect.getWidth () - width) / 2.;
-			else if (align == kRightText)
-				x = rect.right - width;
+			double x = alignedTextLeft (rect, width, align);
 			double baseline = top + (lineHeight + font.ascent - font.descent) / 2.;
 			target->DrawTextLayout (point (x, baseline - lineMetrics.baseline), layout.Get (),
 			                        brushFor (state.fontColor));

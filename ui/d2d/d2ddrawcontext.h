@@ -3,13 +3,21 @@
 #pragma once
 
 #include "ui/d2d/d2dresources.h"
-#include "ui/drawcontext.h"
+#include "ui/drawcontextbase.h"
 
 #include <vector>
 
 namespace Zorvani::UI {
 
-class D2DDrawContext : public CDrawContext
+/** The Direct2D context's state: the transform and the clips it set on the target too. */
+struct D2DDrawState : DrawState
+{
+	D2D1_MATRIX_3X2_F transform {1.f, 0.f, 0.f, 1.f, 0.f, 0.f};
+	CRect deviceClip;       // in target pixels
+	size_t pushedClips = 0; // axis-aligned clips pushed on the target
+};
+
+class D2DDrawContext : public StatefulDrawContext<D2DDrawState>
 {
 public:
 	// target must be between BeginDraw and EndDraw for the whole life of this object, and run at
@@ -21,20 +29,7 @@ public:
 	void saveGlobalState () override;
 	void restoreGlobalState () override;
 
-	void setLineWidth (CCoord width) override { state.lineWidth = width; }
-	CCoord getLineWidth () const override { return state.lineWidth; }
-	void setLineCap (CLineCap cap) override { state.lineCap = cap; }
-	void setDrawMode (CDrawMode mode) override { state.drawMode = mode; }
-	CDrawMode getDrawMode () const override { return state.drawMode; }
-	void setFillColor (const CColor& color) override { state.fillColor = color; }
-	CColor getFillColor () const override { return state.fillColor; }
-	void setFrameColor (const CColor& color) override { state.frameColor = color; }
-	CColor getFrameColor () const override { return state.frameColor; }
 	void setFont (const CFontDesc* font) override;
-	void setFontColor (const CColor& color) override { state.fontColor = color; }
-	CColor getFontColor () const override { return state.fontColor; }
-	void setGlobalAlpha (float alpha) override { state.globalAlpha = alpha; }
-	float getGlobalAlpha () const override { return state.globalAlpha; }
 
 	void translate (CCoord dx, CCoord dy) override;
 	void scale (CCoord sx, CCoord sy) override;
@@ -54,21 +49,6 @@ public:
 	CCoord getLineHeight () override;
 
 private:
-	struct State
-	{
-		CCoord lineWidth = 1.;
-		CLineCap lineCap = kLineCapButt;
-		CDrawMode drawMode = kAntiAliasing;
-		CColor fillColor = kWhiteCColor;
-		CColor frameColor = kBlackCColor;
-		CColor fontColor = kBlackCColor;
-		CFontDesc font;
-		float globalAlpha = 1.f;
-		D2D1_MATRIX_3X2_F transform {1.f, 0.f, 0.f, 1.f, 0.f, 0.f};
-		CRect deviceClip;       // in target pixels
-		size_t pushedClips = 0; // axis-aligned clips pushed on the target
-	};
-
 	ID2D1SolidColorBrush* brushFor (const CColor& color);
 	ID2D1StrokeStyle* strokeStyle ();
 	void applyAntialiasing ();
@@ -81,8 +61,7 @@ private:
 	std::shared_ptr<Direct2DResources> resources;
 	ComPtr<ID2D1SolidColorBrush> brush;
 	ComPtr<ID2D1StrokeStyle> strokeStyles[3]; // by CLineCap
-	State state;
-	std::vector<State> savedStates;
+	std::vector<D2DDrawState> savedStates;
 };
 
 } // namespace Zorvani::UI

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ui/font.h"
-#include "ui/platform/win32/win32text.h"
+#include "text/utf.h"
 
 #include <d2d1.h>
 #include <dwrite.h>

@@ -2,7 +2,7 @@
 
 #include "ui/d2d/d2ddrawcontext.h"
 #include "ui/frame.h"
-#include "ui/platform/win32/win32dpi.h"
+#include "ui/win32dpi.h"
 #include "ui/platform/win32/win32runloop.h"
 #include "ui/platform/win32/win32windowclass.h"
 

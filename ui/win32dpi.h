@@ -1,7 +1,8 @@
 // The pixel density of a window and window sizes at that density. A per-monitor aware program
 // (the host's manifest makes it one) has a density per screen; the functions that tell it exist
 // from Windows 10 1607 on and are looked up at run time, so that older systems, with one density
-// for every screen, still run the program. Inline, so that the host uses it without the toolkit.
+// for every screen, still run the program. Inline and public, so that the host uses it without
+// linking the toolkit.
 #pragma once
 
 #include <windows.h>
