@@ -936,7 +936,7 @@ TEST_F (EditorWindowTest, UndoAndRedoButtonsTakeBackAKnobDragAsOneStepAcrossAReo
 TEST_F (EditorWindowTest, CompareToggleAndRandomizeWithALockedChipByRealClicks)
 {
 	openEditor ();
-	const ParamID volume = chipParamId (0, kVolume), otherVolume = chipParamId (1, kVolume);
+	const ParamID volume = chipParamId (0, kVolume);
 	// B starts as A: showing it sends nothing.
 	click (kCompare);
 	window->getRunLoop ().runFor (300);
@@ -979,10 +979,19 @@ TEST_F (EditorWindowTest, CompareToggleAndRandomizeWithALockedChipByRealClicks)
 			EXPECT_TRUE (decodeChipParamId (edit.id, chip, field) && chip != 0) << "parameter " << edit.id << " drawn";
 		}
 	}
-	EXPECT_NE (controller ()->getParamNormalized (otherVolume), was[otherVolume]);
-	// One click of undo brings every value back.
+	// The draw is the clock's: any one value may come out as it was (a volume of 100), but not all.
+	auto allAsTheyWere = [&] {
+		for (const auto& [paramId, value] : was)
+			if (controller ()->getParamNormalized (paramId) != value)
+				return false;
+		return true;
+	};
+	EXPECT_FALSE (allAsTheyWere ()) << "randomize changed nothing";
+	// One click of undo brings every value back, as one group.
+	handler.clear ();
 	click (kUndo);
-	ASSERT_TRUE (waitFor ([&] { return controller ()->getParamNormalized (otherVolume) == was[otherVolume]; }));
+	ASSERT_TRUE (
+	    waitFor ([this] { return !handler.edits ().empty () && handler.edits ().back ().kind == Kind::kFinishGroup; }));
 	for (const auto& [paramId, value] : was)
 		EXPECT_EQ (controller ()->getParamNormalized (paramId), value) << "parameter " << paramId;
 }
