@@ -296,12 +296,10 @@ public:
 	std::vector<std::vector<uint8>> messages;
 };
 
-/** The full send of contents (or of the defaults), as the processor makes it from the first call on. */
-bool collectFullSend (const PresetContents* contents, std::vector<std::vector<uint8>>& messages)
+/** The full send of the instance's state, as its processor makes it from the first call after an
+    activation on; the processor is inactive again afterwards, and its next activation sends anew. */
+bool collectFullSend (PluginInstance& instance, std::vector<std::vector<uint8>>& messages)
 {
-	PluginInstance instance (false);
-	if (!instance.isValid () || (contents && !instance.apply (*contents)))
-		return false;
 	ProcessDriver driver (instance.getComponent (), instance.getProcessor ());
 	if (!driver.activate (48000.0))
 		return false;
@@ -315,6 +313,13 @@ bool collectFullSend (const PresetContents* contents, std::vector<std::vector<ui
 	}
 	messages = std::move (sink.messages);
 	return true;
+}
+
+/** The full send of contents (or of the defaults), on an instance of its own. */
+bool collectFullSend (const PresetContents* contents, std::vector<std::vector<uint8>>& messages)
+{
+	PluginInstance instance (false);
+	return instance.isValid () && (!contents || instance.apply (*contents)) && collectFullSend (instance, messages);
 }
 
 void applyChangesToController (ProcessDriver& driver, ZorvaniController& controller)
@@ -566,341 +571,433 @@ std::string presetFolder ()
 } // namespace
 
 //------------------------------------------------------------------------
-int runApplication (const AppOptions& options)
+/** Everything the running application holds, in the order it is set up (and the reverse of the
+    order it goes away in). */
+struct Application::Parts
+{
+	std::unique_ptr<AppWindow> window;
+	std::unique_ptr<PluginInstance> instance;
+	ZorvaniController* controller = nullptr;
+	AppStatus status;
+	std::unique_ptr<StateFile> stateFile;
+	bool stateWritable = true;
+	std::vector<uint8> onDisk;
+	std::unique_ptr<JackEngine> engine;
+	std::unique_ptr<PortWiring> wiring;
+	std::unique_ptr<EditForwarder> forwarder;
+	Host::RunLoop headlessLoop;
+	Host::RunLoop* runLoop = &headlessLoop;
+	IPlugView* view = nullptr;
+	std::unique_ptr<PortStrip> strip;
+	std::unique_ptr<FullSendWatch> sendWatch;
+	std::unique_ptr<StateKeeper> keeper;
+	std::unique_ptr<TitleKeeper> title;
+	std::unique_ptr<FileChooser> chooser;
+
+	/** A full send asked for by the application waits until a new connection is in the server's graph. */
+	uint64 sendAtCycle = 0;
+	bool portsChanged = true;
+	uint64 registrationsSeen = ~uint64 (0);
+	uint64 connectionsSeen = ~uint64 (0);
+	Clock::time_point nextLook = Clock::now ();
+};
+
+Application::Application (AppOptions options) : options (std::move (options)), parts (std::make_unique<Parts> ()) {}
+
+Application::~Application ()
+{
+	// A set-up that failed half way leaves what it made; it goes as after a run.
+	if (parts->view)
+		parts->view->release ();
+	if (parts->controller)
+		parts->controller->setComponentHandler (nullptr);
+	lastWords = nullptr;
+}
+
+int Application::run ()
+{
+	if (!setUp ())
+		return 1;
+	while (step ())
+		continue;
+	return shutDown ();
+}
+
+void Application::notify (const std::string& line)
+{
+	report (line);
+	parts->status.message = line;
+}
+
+bool Application::setUp ()
 {
 	installSignalHandlers ();
-	std::unique_ptr<AppWindow> window;
+	Parts& p = *parts;
 	if (options.gui)
 	{
-		window = std::make_unique<AppWindow> ();
-		if (!window->connect ())
+		p.window = std::make_unique<AppWindow> ();
+		if (!p.window->connect ())
 		{
 			report ("cannot open the display (DISPLAY is not set or the X server cannot be reached); "
 			        "--no-gui runs without a window");
-			return 1;
+			return false;
 		}
 	}
-	PluginInstance instance (options.gui);
-	if (!instance.isValid ())
+	p.instance = std::make_unique<PluginInstance> (options.gui);
+	if (!p.instance->isValid ())
 	{
 		report ("cannot set up the plug-in");
-		return 1;
+		return false;
 	}
-	ZorvaniController& controller = *instance.getController ();
 	std::string error;
 	PresetContents preset;
 	if (!options.preset.empty () && !loadPresetFile (options.preset, preset, error))
 	{
 		report (error);
-		return 1;
+		return false;
 	}
+	loadState ();
+	if (!options.preset.empty () && !p.instance->apply (preset))
+	{
+		report (options.preset + ": the plug-in refuses this preset");
+		return false;
+	}
+	if (!startEngine ())
+		return false;
+	p.controller = p.instance->getController ();
+	p.forwarder = std::make_unique<EditForwarder> (p.engine->getDriver ());
+	p.controller->setComponentHandler (p.forwarder.get ());
+	if (p.window && !openWindow ())
+		return false;
 
-	// Problems reach the terminal and the window's status line alike.
-	AppStatus status;
-	auto notify = [&status] (const std::string& line) {
-		report (line);
-		status.message = line;
-	};
+	p.sendWatch = std::make_unique<FullSendWatch> (p.engine->getDriver ());
+	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
+	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
+	p.engine->run ();
 
-	StateFile stateFile (options.statePath.empty () ? defaultStatePath () : options.statePath);
+	p.keeper = std::make_unique<StateKeeper> (*p.instance, *p.stateFile, p.stateWritable && !p.status.secondInstance,
+	                                          options.saveDelayMs);
+	p.keeper->setWritten (p.onDisk);
+	p.keeper->onProblem = [this] (const std::string& line) { notify (line); };
+	if (p.window)
+	{
+		lastWords = [this] {
+			applyChangesToController (parts->engine->getDriver (), *parts->controller);
+			parts->keeper->flush ();
+		};
+		XSetIOErrorHandler (&onDisplayLost);
+	}
+	if (p.strip)
+		p.strip->onChoose = [this] (PortDirection direction, const std::string& port) { choosePort (direction, port); };
+	p.title = std::make_unique<TitleKeeper> (*p.instance);
+	p.title->setSaved (options.preset);
+	p.chooser = std::make_unique<FileChooser> (*p.runLoop);
+	if (p.window)
+	{
+		p.window->onSaveShortcut = [this] { askToSave (); };
+		p.window->onOpenShortcut = [this] { askToOpen (); };
+	}
+	return true;
+}
+
+void Application::loadState ()
+{
+	Parts& p = *parts;
+	p.stateFile = std::make_unique<StateFile> (options.statePath.empty () ? defaultStatePath () : options.statePath);
 	PresetContents saved;
 	std::string message;
 	// A second instance keeps running, and says so, but leaves the state to the first one.
-	status.secondInstance = !stateFile.lock ();
-	if (status.secondInstance)
-		report (stateFile.getStatus ());
-	bool stateWritable = true;
-	std::vector<uint8> onDisk;
-	switch (stateFile.load (saved, message))
+	p.status.secondInstance = !p.stateFile->lock ();
+	if (p.status.secondInstance)
+		report (p.stateFile->getStatus ());
+	switch (p.stateFile->load (saved, message))
 	{
 		case StateFile::LoadResult::kLoaded:
-			if (instance.apply (saved))
-				onDisk = presetBytes (saved);
+			if (p.instance->apply (saved))
+				p.onDisk = presetBytes (saved);
 			else
-				notify (stateFile.getPath () + " does not fit this version; starting from the defaults");
+				notify (p.stateFile->getPath () + " does not fit this version; starting from the defaults");
 			break;
 		case StateFile::LoadResult::kSetAside: notify (message); break;
 		case StateFile::LoadResult::kUnusable:
 			notify (message + "; the state will not be saved");
-			stateWritable = false;
+			p.stateWritable = false;
 			break;
 		case StateFile::LoadResult::kMissing: break;
 	}
-	if (!options.preset.empty () && !instance.apply (preset))
-	{
-		report (options.preset + ": the plug-in refuses this preset");
-		return 1;
-	}
+}
 
-	JackEngine engine (instance.getComponent (), instance.getProcessor ());
-	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (&controller));
-	engine.getDriver ().setMidiMapping (mapping);
-	engine.getDriver ().setOutputPacing (options.pacing);
-	if (!engine.open (options.clientName, true, error))
+bool Application::startEngine ()
+{
+	Parts& p = *parts;
+	std::string error;
+	p.engine = std::make_unique<JackEngine> (p.instance->getComponent (), p.instance->getProcessor ());
+	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
+	p.engine->getDriver ().setMidiMapping (mapping);
+	p.engine->getDriver ().setOutputPacing (options.pacing);
+	if (!p.engine->open (options.clientName, true, error))
 	{
 		report (error);
-		if (window)
+		if (p.window)
 		{
 			showNoJackWindow (error);
 #if defined(__SANITIZE_ADDRESS__)
 			UI::releaseFontCaches (); // as at the end of a normal run
 #endif
 		}
-		return 1;
+		return false;
 	}
-	PortWiring wiring (engine, options.settingsPath.empty () ? defaultSettingsPath () : options.settingsPath);
-	wiring.want (PortDirection::kDeviceInputs,
-	             options.connectOut.empty () ? wiring.remembered ().midiOut : options.connectOut);
-	wiring.want (PortDirection::kControllerOutputs,
-	             options.connectIn.empty () ? wiring.remembered ().midiIn : options.connectIn);
+	p.wiring = std::make_unique<PortWiring> (*p.engine, options.settingsPath.empty () ? defaultSettingsPath ()
+	                                                                                  : options.settingsPath);
+	p.wiring->want (PortDirection::kDeviceInputs,
+	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
+	p.wiring->want (PortDirection::kControllerOutputs,
+	                options.connectIn.empty () ? p.wiring->remembered ().midiIn : options.connectIn);
 	// A port named on the command line must be there: a typo is told at once, with the ports there are.
 	auto connectNamed = [&] (const std::string& port, PortDirection direction) {
 		if (port.empty ())
 			return true;
-		const bool connected = direction == PortDirection::kDeviceInputs ? engine.connectOutput (port, error)
-		                                                                 : engine.connectInput (port, error);
+		const bool connected = direction == PortDirection::kDeviceInputs ? p.engine->connectOutput (port, error)
+		                                                                 : p.engine->connectInput (port, error);
 		if (!connected)
-			error = withPortsThereAre (engine.getClient (), error, port, direction);
+			error = withPortsThereAre (p.engine->getClient (), error, port, direction);
 		return connected;
 	};
-	if (!engine.activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
+	if (!p.engine->activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
 	    !connectNamed (options.connectIn, PortDirection::kControllerOutputs))
 	{
 		report (error);
-		return 1;
+		return false;
 	}
 	// Remembered ports that are there now hear the first full send; the others are waited for.
-	wiring.connectWhatAppeared ();
-	EditForwarder forwarder (engine.getDriver ());
-	controller.setComponentHandler (&forwarder);
+	p.wiring->connectWhatAppeared ();
+	return true;
+}
 
-	Host::RunLoop headlessLoop;
-	Host::RunLoop& runLoop = window ? window->getRunLoop () : headlessLoop;
-	IPlugView* view = nullptr;
-	std::unique_ptr<PortStrip> strip;
-	if (window)
+bool Application::openWindow ()
+{
+	Parts& p = *parts;
+	ZorvaniController& controller = *p.controller;
+	p.runLoop = &p.window->getRunLoop ();
+	int screenWidth = 0, screenHeight = 0;
+	if (p.window->screenSize (screenWidth, screenHeight))
 	{
-		int screenWidth = 0, screenHeight = 0;
-		if (window->screenSize (screenWidth, screenHeight))
+		const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
+		if (fit < controller.editorZoom)
 		{
-			const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
-			if (fit < controller.editorZoom)
-			{
-				notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
-				        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
-				controller.editorZoom = fit;
-			}
+			notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
+			        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
+			controller.editorZoom = fit;
 		}
-		view = controller.createView (ViewType::kEditor);
-		window->setStripHeight (PortStrip::kHeight);
-		if (!view || !window->open (view, "Zorvani"))
-		{
-			report ("cannot open the editor window");
-			if (view)
-				view->release ();
-			controller.setComponentHandler (nullptr);
-			return 1;
-		}
-		ViewRect size {};
-		view->getSize (&size);
-		strip = std::make_unique<PortStrip> (runLoop);
-		if (!strip->open (window->getDisplay (), window->getWindowId (), size.getHeight (), size.getWidth ()))
-			strip.reset ();
-		else
-			strip->setVersionText ("Zorvani " ZORVANI_APP_VERSION);
-		window->onEditorResized = [&strip] (int width, int height) {
-			if (strip)
-				strip->place (height, width);
-		};
 	}
-
-	FullSendWatch sendWatch (engine.getDriver ());
-	sendWatch.begin (instance.capture ()); // the first full send, from activation
-	forwarder.onSendAll = [&] { sendWatch.begin (instance.capture ()); };
-	engine.run ();
-
-	StateKeeper keeper (instance, stateFile, stateWritable && !status.secondInstance, options.saveDelayMs);
-	keeper.setWritten (onDisk);
-	keeper.onProblem = notify;
-	if (window)
+	p.view = controller.createView (ViewType::kEditor);
+	p.window->setStripHeight (PortStrip::kHeight);
+	if (!p.view || !p.window->open (p.view, "Zorvani"))
 	{
-		lastWords = [&] {
-			applyChangesToController (engine.getDriver (), controller);
-			keeper.flush ();
-		};
-		XSetIOErrorHandler (&onDisplayLost);
+		report ("cannot open the editor window");
+		return false;
 	}
-
-	// A full send asked for by the application waits until a new connection is in the server's graph.
-	uint64 sendAtCycle = 0;
-	bool portsChanged = true;
-	auto sendAllSoon = [&] { sendAtCycle = engine.getCycles () + 4; };
-
-	if (strip)
-	{
-		strip->onChoose = [&] (PortDirection direction, const std::string& port) {
-			std::string settingsError;
-			if (!wiring.choose (direction, port, settingsError))
-				notify ("the choice of port cannot be remembered: " + settingsError);
-			else
-				status.message.clear ();
-			if (direction == PortDirection::kDeviceInputs && wiring.isConnected (direction))
-				sendAllSoon (); // a device just wired has missed the configuration
-			portsChanged = true;
-		};
-	}
-
-	TitleKeeper title (instance);
-	title.setSaved (options.preset);
-	FileChooser chooser (runLoop);
-	const auto savePreset = [&] (const std::string& path) {
-		std::string saveError;
-		if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
-		{
-			title.setSaved (path);
-			status.message = "saved " + path;
-		}
-		else
-			notify ("the preset was not saved: " + saveError);
+	ViewRect size {};
+	p.view->getSize (&size);
+	p.strip = std::make_unique<PortStrip> (*p.runLoop);
+	if (!p.strip->open (p.window->getDisplay (), p.window->getWindowId (), size.getHeight (), size.getWidth ()))
+		p.strip.reset ();
+	else
+		p.strip->setVersionText ("Zorvani " ZORVANI_APP_VERSION);
+	p.window->onEditorResized = [this] (int width, int height) {
+		if (parts->strip)
+			parts->strip->place (height, width);
 	};
-	if (window)
-	{
-		window->onSaveShortcut = [&] {
-			const std::string& current = title.getPresetPath ();
-			const std::string suggested = current.empty () ? presetFolder () + "Zorvani.vstpreset" : current;
-			chooser.choose (FileChooser::Mode::kSave, suggested, [&] (const std::string& chosen) {
-				if (chosen.empty ())
-				{
-					reportChooserTimeOut (chooser);
-					return;
-				}
-				const std::string path = withPresetExtension (chosen);
-				// zenity asked about the name as typed; the extension may name another, existing file.
-				if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
-					chooser.choose (FileChooser::Mode::kReplace, path, [&] (const std::string& confirmed) {
-						if (!confirmed.empty ())
-							savePreset (confirmed);
-						else
-							reportChooserTimeOut (chooser);
-					});
-				else
-					savePreset (path);
-			});
-		};
-		window->onOpenShortcut = [&] {
-			const std::string& current = title.getPresetPath ();
-			chooser.choose (FileChooser::Mode::kOpen, current.empty () ? presetFolder () : current,
-			                [&] (const std::string& chosen) {
-				                if (chosen.empty ())
-				                {
-					                reportChooserTimeOut (chooser);
-					                return;
-				                }
-				                PresetContents contents;
-				                std::string openError;
-				                if (!loadPresetFile (chosen, contents, openError))
-					                notify (openError);
-				                else if (!instance.apply (contents))
-					                notify (chosen + ": the plug-in refuses this preset");
-				                else
-				                {
-					                sendWatch.begin (contents);
-					                title.setSaved (chosen);
-					                status.message = "opened " + chosen;
-				                }
-			                });
-		};
-	}
+	return true;
+}
 
-	uint64 registrationsSeen = ~uint64 (0), connectionsSeen = ~uint64 (0);
-	auto nextLook = Clock::now ();
-	while (!stopRequested && !(window && window->closeRequested ()) && !engine.serverStopped ())
+void Application::sendAllSoon () { parts->sendAtCycle = parts->engine->getCycles () + 4; }
+
+void Application::choosePort (PortDirection direction, const std::string& port)
+{
+	Parts& p = *parts;
+	std::string settingsError;
+	if (!p.wiring->choose (direction, port, settingsError))
+		notify ("the choice of port cannot be remembered: " + settingsError);
+	else
+		p.status.message.clear ();
+	if (direction == PortDirection::kDeviceInputs && p.wiring->isConnected (direction))
+		sendAllSoon (); // a device just wired has missed the configuration
+	p.portsChanged = true;
+}
+
+void Application::savePreset (const std::string& path)
+{
+	std::string saveError;
+	if (writeFileAtomically (path, presetBytes (parts->instance->capture ()), saveError))
 	{
-		if (window)
-			window->processEvents ();
-		runLoop.runOnce (10);
-		chooser.poll ();
-		engine.poll ();
-		applyChangesToController (engine.getDriver (), controller);
-		forwarder.flush ();
-		keeper.tick ();
-		if (strip)
-			strip->poll ();
-		if (sendAtCycle && engine.getCycles () >= sendAtCycle)
-		{
-			sendAtCycle = 0;
-			forwarder.performEdit (kSendConfigId, 1.0);
-			forwarder.performEdit (kSendConfigId, 0.0);
-		}
-		if (Clock::now () < nextLook)
-			continue;
-		nextLook = Clock::now () + std::chrono::milliseconds (100);
-		const uint64 registrations = engine.getPortRegistrations ();
-		if (registrations != registrationsSeen)
-		{
-			// A port came or went: a remembered device may be back, and the menus change.
-			registrationsSeen = registrations;
-			portsChanged = true;
-			if (wiring.connectWhatAppeared ())
-			{
-				status.message = "the device's port is back: sending the configuration in full";
-				sendAllSoon ();
-			}
-		}
-		if (const uint64 connections = engine.getPortConnections (); connections != connectionsSeen)
-		{
-			connectionsSeen = connections;
-			wiring.noteConnections ();
-			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
-		}
-		if (portsChanged)
-		{
-			// Port names and aliases are looked up only when something changed: the lookups
-			// go to the server (and to its metadata database) each time.
-			portsChanged = false;
-			if (strip)
-				for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
-					strip->setPorts (direction, listMidiPorts (engine.getClient (), direction),
-					                 wiring.wanted (direction));
-			const std::string& out = wiring.wanted (PortDirection::kDeviceInputs);
-			status.outputPort =
-			    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
-			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
-		}
-		sendWatch.update (status);
-		if (strip)
-			strip->setStatusText (statusText (status));
-		if (window)
-			window->setTitle (title.title ());
+		parts->title->setSaved (path);
+		parts->status.message = "saved " + path;
 	}
-	const bool serverStopped = engine.serverStopped ();
-	if (strip)
-		strip->close ();
-	if (window)
-		window->close ();
-	if (view)
-		view->release ();
+	else
+		notify ("the preset was not saved: " + saveError);
+}
+
+void Application::askToSave ()
+{
+	const std::string& current = parts->title->getPresetPath ();
+	const std::string suggested = current.empty () ? presetFolder () + "Zorvani.vstpreset" : current;
+	parts->chooser->choose (FileChooser::Mode::kSave, suggested, [this] (const std::string& chosen) {
+		FileChooser& chooser = *parts->chooser;
+		if (chosen.empty ())
+		{
+			reportChooserTimeOut (chooser);
+			return;
+		}
+		const std::string path = withPresetExtension (chosen);
+		// zenity asked about the name as typed; the extension may name another, existing file.
+		if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
+			chooser.choose (FileChooser::Mode::kReplace, path, [this] (const std::string& confirmed) {
+				if (!confirmed.empty ())
+					savePreset (confirmed);
+				else
+					reportChooserTimeOut (*parts->chooser);
+			});
+		else
+			savePreset (path);
+	});
+}
+
+void Application::askToOpen ()
+{
+	const std::string& current = parts->title->getPresetPath ();
+	parts->chooser->choose (FileChooser::Mode::kOpen, current.empty () ? presetFolder () : current,
+	                        [this] (const std::string& chosen) {
+		                        if (chosen.empty ())
+			                        reportChooserTimeOut (*parts->chooser);
+		                        else
+			                        openPreset (chosen);
+	                        });
+}
+
+void Application::openPreset (const std::string& path)
+{
+	PresetContents contents;
+	std::string openError;
+	if (!loadPresetFile (path, contents, openError))
+		notify (openError);
+	else if (!parts->instance->apply (contents))
+		notify (path + ": the plug-in refuses this preset");
+	else
+	{
+		parts->sendWatch->begin (contents);
+		parts->title->setSaved (path);
+		parts->status.message = "opened " + path;
+	}
+}
+
+bool Application::step ()
+{
+	Parts& p = *parts;
+	if (stopRequested || (p.window && p.window->closeRequested ()) || p.engine->serverStopped ())
+		return false;
+	if (p.window)
+		p.window->processEvents ();
+	p.runLoop->runOnce (10);
+	p.chooser->poll ();
+	p.engine->poll ();
+	applyChangesToController (p.engine->getDriver (), *p.controller);
+	p.forwarder->flush ();
+	p.keeper->tick ();
+	if (p.strip)
+		p.strip->poll ();
+	if (p.sendAtCycle && p.engine->getCycles () >= p.sendAtCycle)
+	{
+		p.sendAtCycle = 0;
+		p.forwarder->performEdit (kSendConfigId, 1.0);
+		p.forwarder->performEdit (kSendConfigId, 0.0);
+	}
+	if (Clock::now () >= p.nextLook)
+	{
+		p.nextLook = Clock::now () + std::chrono::milliseconds (100);
+		followPorts ();
+	}
+	return true;
+}
+
+void Application::followPorts ()
+{
+	Parts& p = *parts;
+	JackEngine& engine = *p.engine;
+	const uint64 registrations = engine.getPortRegistrations ();
+	if (registrations != p.registrationsSeen)
+	{
+		// A port came or went: a remembered device may be back, and the menus change.
+		p.registrationsSeen = registrations;
+		p.portsChanged = true;
+		if (p.wiring->connectWhatAppeared ())
+		{
+			p.status.message = "the device's port is back: sending the configuration in full";
+			sendAllSoon ();
+		}
+	}
+	if (const uint64 connections = engine.getPortConnections (); connections != p.connectionsSeen)
+	{
+		p.connectionsSeen = connections;
+		p.wiring->noteConnections ();
+		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
+	}
+	if (p.portsChanged)
+	{
+		// Port names and aliases are looked up only when something changed: the lookups
+		// go to the server (and to its metadata database) each time.
+		p.portsChanged = false;
+		if (p.strip)
+			for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
+				p.strip->setPorts (direction, listMidiPorts (engine.getClient (), direction),
+				                   p.wiring->wanted (direction));
+		const std::string& out = p.wiring->wanted (PortDirection::kDeviceInputs);
+		p.status.outputPort =
+		    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
+		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
+	}
+	p.sendWatch->update (p.status);
+	if (p.strip)
+		p.strip->setStatusText (statusText (p.status));
+	if (p.window)
+		p.window->setTitle (p.title->title ());
+}
+
+int Application::shutDown ()
+{
+	Parts& p = *parts;
+	const bool serverStopped = p.engine->serverStopped ();
+	if (p.strip)
+		p.strip->close ();
+	if (p.window)
+		p.window->close ();
+	if (p.view)
+		p.view->release ();
+	p.view = nullptr;
 #if defined(__SANITIZE_ADDRESS__)
 	// A leak-checked build ends with the font caches that cairo and fontconfig keep for good freed,
 	// so that the checker reports only what this program leaks.
-	if (window)
+	if (p.window)
 		UI::releaseFontCaches ();
 #endif
-	controller.setComponentHandler (nullptr);
-	engine.close ();
+	p.controller->setComponentHandler (nullptr);
+	p.engine->close ();
 	lastWords = nullptr;
-	applyChangesToController (engine.getDriver (), controller);
-	keeper.flush ();
+	applyChangesToController (p.engine->getDriver (), *p.controller);
+	p.controller = nullptr;
+	p.keeper->flush ();
 	if (serverStopped)
 	{
 		report ("the JACK server stopped");
 		return 1;
 	}
-	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
+	if (const uint64 dropped = p.engine->getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
 	// A state that could not be written is lost work: the caller (a session manager, a script) must know.
-	return !stateWritable || keeper.failed () ? 1 : 0;
+	return !p.stateWritable || p.keeper->failed () ? 1 : 0;
 }
+
+int runApplication (const AppOptions& options) { return Application (options).run (); }
 
 //------------------------------------------------------------------------
 int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
@@ -911,14 +1008,10 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	bool haveContents = false;
 	if (!startingContents (presetPath, statePath, contents, haveContents))
 		return 1;
-	std::vector<std::vector<uint8>> fullSend;
-	if (!collectFullSend (haveContents ? &contents : nullptr, fullSend))
-	{
-		report ("cannot set up the plug-in");
-		return 1;
-	}
+	// One instance: its full send is counted first, off line, and made again by the engine's activation.
 	PluginInstance instance (false);
-	if (!instance.isValid () || (haveContents && !instance.apply (contents)))
+	std::vector<std::vector<uint8>> fullSend;
+	if (!instance.isValid () || (haveContents && !instance.apply (contents)) || !collectFullSend (instance, fullSend))
 	{
 		report ("cannot set up the plug-in");
 		return 1;
