@@ -1,0 +1,99 @@
+// The MIDI engine on Windows: the ports WinMM has, opened by their names, and
+// an engine thread that runs the processor block by block at a steady clock
+// (256 frames of 48 kHz), its output through the same paced stage as on JACK.
+// Everything but the engine thread runs on the thread that owns the engine.
+#pragma once
+
+#include "standalone/processdriver.h"
+#include "standalone/spscqueue.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Zorvani {
+
+/** The names of the MIDI outputs (devices the output can feed) and inputs WinMM has now. */
+std::vector<std::string> listWinMmOutputs ();
+std::vector<std::string> listWinMmInputs ();
+
+class WinMmEngine
+{
+public:
+	static constexpr Steinberg::int32 kBlockFrames = 256;
+	static constexpr double kSampleRate = 48000.0;
+	/** SysEx messages in flight at once, and the largest one: the device's longest message fits. */
+	static constexpr size_t kSysexBuffers = 8;
+	static constexpr size_t kSysexBufferSize = 65536;
+
+	WinMmEngine (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor);
+	~WinMmEngine ();
+	WinMmEngine (const WinMmEngine&) = delete;
+	WinMmEngine& operator= (const WinMmEngine&) = delete;
+
+	/** Opens the output (input) port of this name; false with a one-line reason. */
+	bool openOutput (const std::string& name, std::string& error);
+	bool openInput (const std::string& name, std::string& error);
+	/** Closes the port; a SysEx message still on its way is finished first (the port is reset). */
+	void closeOutput ();
+	void closeInput ();
+	const std::string& outputName () const { return openOutputName; }
+	const std::string& inputName () const { return openInputName; }
+
+	/** Before start: how fast the output may leave (the device's cable, unless told otherwise). */
+	void setOutputPacing (OutputPacing pacing) { driver.setOutputPacing (pacing); }
+	/** Activates the processor and starts the engine thread; from here on it configures the device. */
+	bool start (std::string& error);
+	/** Ends the engine thread and deactivates the processor. */
+	void stop ();
+
+	ProcessDriver& getDriver () { return driver; }
+	/** Blocks run since start. */
+	Steinberg::uint64 getCycles () const { return cycles.load (std::memory_order_acquire); }
+	/** Blocks that started later than a block's length after they were due. */
+	Steinberg::uint64 getLateBlocks () const { return lateBlocks.load (std::memory_order_relaxed); }
+	/** SysEx messages WinMM still holds (sent, not yet done). */
+	size_t sysexInFlight () const;
+
+private:
+	struct InputMessage
+	{
+		Steinberg::uint8 bytes[3] {};
+		Steinberg::uint8 size = 0;
+	};
+	class PortSink;
+	friend class PortSink;
+
+	static void CALLBACK inputCallback (HMIDIIN, UINT message, DWORD_PTR self, DWORD_PTR param1, DWORD_PTR param2);
+	void engineLoop ();
+	void runOneBlock (PortSink& sink);
+	bool writeShort (const Steinberg::uint8* bytes, Steinberg::uint32 size);
+	bool writeSysex (const Steinberg::uint8* bytes, Steinberg::uint32 size);
+	void releaseSysexBuffers ();
+
+	ProcessDriver driver;
+	HMIDIOUT output = nullptr;
+	HMIDIIN input = nullptr;
+	std::string openOutputName, openInputName;
+	std::array<MIDIHDR, kSysexBuffers> headers {};
+	std::vector<char> sysexBytes;
+	std::array<bool, kSysexBuffers> prepared {};
+	/** Handed to WinMM and not yet seen done. */
+	std::array<bool, kSysexBuffers> inFlight {};
+	/** Written by WinMM's input callback, taken by the engine thread. */
+	SpscQueue<InputMessage, 1024> inputQueue;
+	std::atomic<Steinberg::uint64> inputLost {0};
+
+	std::thread engineThread;
+	std::atomic<bool> running {false};
+	std::atomic<Steinberg::uint64> cycles {0};
+	std::atomic<Steinberg::uint64> lateBlocks {0};
+};
+
+} // namespace Zorvani
