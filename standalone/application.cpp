@@ -2,6 +2,7 @@
 
 #include "standalone/appstatus.h"
 #include "standalone/appwindow.h"
+#include "standalone/commands.h"
 #include "standalone/filechooser.h"
 #include "standalone/jackengine.h"
 #include "standalone/jackports.h"
@@ -62,8 +63,6 @@ void installSignalHandlers ()
 	std::signal (SIGPIPE, SIG_IGN);
 }
 
-void report (const std::string& line) { std::fprintf (stderr, "zorvani: %s\n", line.c_str ()); }
-
 /** What must happen before the process ends without unwinding (the X server went away). */
 std::function<void ()> lastWords;
 
@@ -75,86 +74,6 @@ int onDisplayLost (Display*)
 	report ("the connection to the X server was lost");
 	std::fflush (stderr);
 	std::_Exit (1);
-}
-
-bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
-{
-	std::vector<uint8> bytes;
-	struct stat info
-	{};
-	if (stat (path.c_str (), &info) == 0 && S_ISDIR (info.st_mode))
-	{
-		error = "cannot open " + path + ": it is a folder, not a preset";
-		return false;
-	}
-	if (!readWholeFile (path, bytes))
-	{
-		error = "cannot open " + path + ": " + std::strerror (errno);
-		return false;
-	}
-	std::string why;
-	if (!readPresetBytes (bytes, contents, &why))
-	{
-		error = "cannot open " + path + ": " + why;
-		if (!bytes.empty () && bytes[0] == 0xF0)
-			error += " (it holds raw MIDI, as zorvani export writes it; presets are .vstpreset files)";
-		return false;
-	}
-	return true;
-}
-
-bool endsWithNoCase (const std::string& text, const std::string& end)
-{
-	return text.size () >= end.size () &&
-	       std::equal (end.begin (), end.end (), text.end () - static_cast<long> (end.size ()), [] (char a, char b) {
-		       return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b));
-	       });
-}
-
-std::string folderOfPath (const std::string& path)
-{
-	const size_t slash = path.rfind ('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr (0, slash);
-}
-
-/** The state a command starts from: the preset when one is named, else the saved state. */
-bool startingContents (const std::string& preset, const std::string& statePath, PresetContents& contents,
-                       bool& haveContents)
-{
-	haveContents = false;
-	std::string error;
-	if (!preset.empty ())
-	{
-		if (!loadPresetFile (preset, contents, error))
-		{
-			report (error);
-			return false;
-		}
-		haveContents = true;
-		return true;
-	}
-	std::vector<uint8> bytes;
-	const std::string path = statePath.empty () ? defaultStatePath () : statePath;
-	const bool read = readWholeFile (path, bytes);
-	if (!read && !statePath.empty ())
-	{
-		// A state named on purpose and not found is a mistake: the defaults would overwrite the device.
-		report ("cannot read the state " + path + ": " + std::strerror (errno));
-		return false;
-	}
-	if (read)
-	{
-		std::string why;
-		if (!readPresetBytes (bytes, contents, &why))
-		{
-			report (path + ": " + why);
-			return false;
-		}
-		haveContents = true;
-	}
-	return true;
 }
 
 /** The window's edits on their way to the processor, as a host's component handler takes them. */
@@ -283,44 +202,6 @@ private:
 	Clock::time_point nextLook {};
 	std::string lastError;
 };
-
-/** Messages in memory, for the full send of a state without JACK. */
-class MemorySink : public IMidiSink
-{
-public:
-	bool write (uint32, const uint8* bytes, uint32 size) override
-	{
-		messages.emplace_back (bytes, bytes + size);
-		return true;
-	}
-	std::vector<std::vector<uint8>> messages;
-};
-
-/** The full send of the instance's state, as its processor makes it from the first call after an
-    activation on; the processor is inactive again afterwards, and its next activation sends anew. */
-bool collectFullSend (PluginInstance& instance, std::vector<std::vector<uint8>>& messages)
-{
-	ProcessDriver driver (instance.getComponent (), instance.getProcessor ());
-	if (!driver.activate (48000.0))
-		return false;
-	MemorySink sink;
-	constexpr int kMaxCalls = 1000; // a full send takes 46 calls
-	for (int call = 0; call < kMaxCalls; ++call)
-	{
-		driver.beginBlock ();
-		if (driver.runBlock (512, sink) == 0)
-			break;
-	}
-	messages = std::move (sink.messages);
-	return true;
-}
-
-/** The full send of contents (or of the defaults), on an instance of its own. */
-bool collectFullSend (const PresetContents* contents, std::vector<std::vector<uint8>>& messages)
-{
-	PluginInstance instance (false);
-	return instance.isValid () && (!contents || instance.apply (*contents)) && collectFullSend (instance, messages);
-}
 
 void applyChangesToController (ProcessDriver& driver, ZorvaniController& controller)
 {
@@ -1081,94 +962,6 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	return 0;
 }
 
-/** Why the export must not write to syxPath; empty when it may. */
-std::string exportRefusal (const std::string& syxPath)
-{
-	// Raw MIDI written over a preset would destroy the preset: a slip of the shell's completion.
-	std::vector<uint8> existing;
-	const bool isPreset = readWholeFile (syxPath, existing) &&
-	                      (endsWithNoCase (syxPath, ".vstpreset") ||
-	                       (existing.size () >= 4 && std::memcmp (existing.data (), "VST3", 4) == 0));
-	if (isPreset)
-		return "refusing to write raw MIDI over the preset " + syxPath + "; name a .syx file";
-	const std::string folder = folderOfPath (syxPath);
-	struct stat info
-	{};
-	if (stat (folder.c_str (), &info) != 0 || !S_ISDIR (info.st_mode))
-		return "cannot write " + syxPath + ": the folder " + folder + " does not exist";
-	return {};
-}
-
-int runExportCommand (const std::string& presetPath, const std::string& syxPath, const std::string& statePath)
-{
-	const std::string refusal = exportRefusal (syxPath);
-	if (!refusal.empty ())
-	{
-		report (refusal);
-		return 1;
-	}
-	PresetContents contents;
-	bool haveContents = false;
-	if (!startingContents (presetPath, statePath, contents, haveContents))
-		return 1;
-	std::vector<std::vector<uint8>> fullSend;
-	if (!collectFullSend (haveContents ? &contents : nullptr, fullSend))
-	{
-		report ("cannot set up the plug-in");
-		return 1;
-	}
-	std::vector<uint8> bytes;
-	for (const auto& message : fullSend)
-		bytes.insert (bytes.end (), message.begin (), message.end ());
-	std::string error;
-	if (!writeFileAtomically (syxPath, bytes, error))
-	{
-		report (error);
-		return 1;
-	}
-	return 0;
-}
-
-int runInfoCommand (const std::string& presetPath)
-{
-	PresetContents contents;
-	std::string error;
-	if (!loadPresetFile (presetPath, contents, error))
-	{
-		report (error);
-		return 1;
-	}
-	PluginInstance instance (false);
-	if (!instance.isValid () || !instance.apply (contents))
-	{
-		report (presetPath + ": the plug-in refuses this preset");
-		return 1;
-	}
-	ZorvaniController& controller = *instance.getController ();
-	std::printf ("preset: %s\n", presetPath.c_str ());
-	std::printf ("editor: zoom %d %%, %s page\n", static_cast<int> (controller.editorZoom * 100.0 + 0.5),
-	             controller.editorPage == 1 ? "gates" : "synth");
-	// The device's operations (SEND ALL, the slot buttons) are parameters too, but no part of what it holds.
-	std::vector<ParameterInfo> held;
-	for (int32 i = 0; i < controller.getParameterCount (); ++i)
-	{
-		ParameterInfo info {};
-		if (controller.getParameterInfo (i, info) == kResultOk && !isActionParamId (info.id))
-			held.push_back (info);
-	}
-	std::printf ("parameters: %d\n", static_cast<int> (held.size ()));
-	for (const ParameterInfo& info : held)
-	{
-		String128 text {};
-		controller.getParamStringByValue (info.id, controller.getParamNormalized (info.id), text);
-		std::string value = utf16ToUtf8 (text);
-		std::string units = utf16ToUtf8 (info.units);
-		std::printf ("%s: %s%s%s\n", utf16ToUtf8 (info.title).c_str (), value.c_str (), units.empty () ? "" : " ",
-		             units.c_str ());
-	}
-	return 0;
-}
-
 int runPortsCommand ()
 {
 	jack_set_error_function ([] (const char*) {});
@@ -1186,25 +979,6 @@ int runPortsCommand ()
 	             formatPortList (listMidiPorts (client, PortDirection::kControllerOutputs)).c_str ());
 	jack_client_close (client);
 	return 0;
-}
-
-std::string withPresetExtension (std::string path)
-{
-	// "live." means "live" to a user: the dot would otherwise stay inside the name.
-	const size_t nameStart = path.rfind ('/') + 1;
-	while (path.size () > nameStart + 1 && path.back () == '.')
-		path.pop_back ();
-	if (!endsWithNoCase (path, ".vstpreset"))
-		path += ".vstpreset";
-	return path;
-}
-
-std::string presetDisplayName (const std::string& path)
-{
-	std::string name = path.substr (path.rfind ('/') + 1);
-	if (endsWithNoCase (name, ".vstpreset"))
-		name.resize (name.size () - std::strlen (".vstpreset"));
-	return name;
 }
 
 } // namespace Zorvani
