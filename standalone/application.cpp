@@ -131,10 +131,7 @@ public:
 	static constexpr std::chrono::seconds kLongestUnsaved {3};
 
 	StateKeeper (PluginInstance& instance, StateFile& file, bool writable, int delayMs)
-	: instance (instance),
-	  file (file),
-	  writable (writable),
-	  delay (std::chrono::milliseconds (delayMs)),
+	: instance (instance), file (file), writable (writable), delay (std::chrono::milliseconds (delayMs)),
 	  longestUnsaved (std::max<Clock::duration> (delay, kLongestUnsaved))
 	{}
 

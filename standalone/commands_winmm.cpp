@@ -61,7 +61,8 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
 	if (!engine.openOutput (port, error))
 	{
 		if (error.rfind ("no MIDI output", 0) == 0)
-			error += "; the MIDI outputs there are: " + joinedNames (listWinMmOutputs ()) + " (zorvani ports lists them)";
+			error +=
+			    "; the MIDI outputs there are: " + joinedNames (listWinMmOutputs ()) + " (zorvani ports lists them)";
 		report (error);
 		return 1;
 	}
