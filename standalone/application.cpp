@@ -264,8 +264,8 @@ private:
 class PortWiring
 {
 public:
-	PortWiring (JackEngine& engine, std::string settingsPath)
-	: engine (engine), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
+	PortWiring (IMidiBackend& midi, std::string settingsPath)
+	: midi (midi), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
 	{}
 
 	const AppSettings& remembered () const { return settings; }
@@ -285,19 +285,17 @@ public:
 			wiring.connected = false;
 			if (wiring.wanted.empty ())
 				continue;
-			jack_port_t* port = jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
-			if (!port)
+			const std::string name = midi.findPort (direction, wiring.wanted);
+			if (name.empty ())
 			{
 				wiring.absent = true;
 				continue;
 			}
-			const std::string name = jack_port_name (port); // an alias leads to the port's own name
-			const bool output = direction == PortDirection::kDeviceInputs;
-			wiring.connected = output ? engine.outputConnectedTo (name) : engine.inputConnectedTo (name);
+			wiring.connected = midi.isConnectedTo (direction, name);
 			std::string error;
 			if (!wiring.connected)
-				wiring.connected = output ? engine.connectOutput (name, error) : engine.connectInput (name, error);
-			if (wiring.connected && wiring.absent && output)
+				wiring.connected = midi.connect (direction, name, error);
+			if (wiring.connected && wiring.absent && direction == PortDirection::kDeviceInputs)
 				outputCameBack = true;
 			if (wiring.connected)
 				wiring.absent = false;
@@ -308,10 +306,7 @@ public:
 	/** The user's choice in the strip: the old connection goes, the new one is made and remembered. */
 	bool choose (PortDirection direction, const std::string& port, std::string& error)
 	{
-		if (direction == PortDirection::kDeviceInputs)
-			engine.disconnectOutput ();
-		else
-			engine.disconnectInput ();
+		midi.disconnect (direction);
 		want (direction, port);
 		side (direction).absent = false;
 		(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
@@ -327,11 +322,8 @@ public:
 		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
 		{
 			Side& wiring = side (direction);
-			jack_port_t* port =
-			    wiring.wanted.empty () ? nullptr : jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
-			const std::string name = port ? jack_port_name (port) : "";
-			wiring.connected = port && (direction == PortDirection::kDeviceInputs ? engine.outputConnectedTo (name)
-			                                                                      : engine.inputConnectedTo (name));
+			const std::string name = midi.findPort (direction, wiring.wanted);
+			wiring.connected = !name.empty () && midi.isConnectedTo (direction, name);
 		}
 	}
 
@@ -344,29 +336,29 @@ private:
 	};
 	Side& side (PortDirection direction) { return direction == PortDirection::kDeviceInputs ? out : in; }
 
-	JackEngine& engine;
+	IMidiBackend& midi;
 	std::string settingsPath;
 	AppSettings settings;
 	Side out, in;
 };
 
 /** The pretty name of a port for the status line; the name itself when the port is absent. */
-std::string prettyPortName (jack_client_t* client, const std::string& name, PortDirection direction)
+std::string prettyPortName (const IMidiBackend& midi, const std::string& name, PortDirection direction)
 {
-	for (const MidiPortInfo& port : listMidiPorts (client, direction))
+	for (const MidiPortInfo& port : midi.listPorts (direction))
 		if (port.name == name)
 			return port.prettyName;
 	return name;
 }
 
 /** "no JACK port named 'X'" completed with the ports there are, so that a typo can be mended. */
-std::string withPortsThereAre (jack_client_t* client, const std::string& error, const std::string& name,
+std::string withPortsThereAre (const IMidiBackend& midi, const std::string& error, const std::string& name,
                                PortDirection direction)
 {
-	if (!client || jack_port_by_name (client, name.c_str ()))
+	if (!midi.findPort (direction, name).empty ())
 		return error;
 	std::string names;
-	for (const MidiPortInfo& port : listMidiPorts (client, direction))
+	for (const MidiPortInfo& port : midi.listPorts (direction))
 		names += (names.empty () ? "" : ", ") + port.name;
 	return error + "; the MIDI " + (direction == PortDirection::kDeviceInputs ? "inputs" : "outputs") +
 	       " there are: " + (names.empty () ? "none" : names) + " (zorvani ports lists them)";
@@ -460,7 +452,8 @@ struct Application::Parts
 	std::unique_ptr<StateFile> stateFile;
 	bool stateWritable = true;
 	std::vector<uint8> onDisk;
-	std::unique_ptr<JackEngine> engine;
+	std::unique_ptr<JackEngine> engine; ///< set up and closed here; the loop uses midi alone
+	IMidiBackend* midi = nullptr;
 	std::unique_ptr<PortWiring> wiring;
 	std::unique_ptr<EditForwarder> forwarder;
 	Host::RunLoop headlessLoop;
@@ -543,12 +536,12 @@ bool Application::setUp ()
 	if (!startEngine ())
 		return false;
 	p.controller = p.instance->getController ();
-	p.forwarder = std::make_unique<EditForwarder> (p.engine->getDriver ());
+	p.forwarder = std::make_unique<EditForwarder> (p.midi->getDriver ());
 	p.controller->setComponentHandler (p.forwarder.get ());
 	if (p.window && !openWindow ())
 		return false;
 
-	p.sendWatch = std::make_unique<FullSendWatch> (p.engine->getDriver ());
+	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
 	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
 	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
 	p.engine->run ();
@@ -560,7 +553,7 @@ bool Application::setUp ()
 	if (p.window)
 	{
 		lastWords = [this] {
-			applyChangesToController (parts->engine->getDriver (), *parts->controller);
+			applyChangesToController (parts->midi->getDriver (), *parts->controller);
 			parts->keeper->flush ();
 		};
 		XSetIOErrorHandler (&onDisplayLost);
@@ -610,6 +603,7 @@ bool Application::startEngine ()
 	Parts& p = *parts;
 	std::string error;
 	p.engine = std::make_unique<JackEngine> (p.instance->getComponent (), p.instance->getProcessor ());
+	p.midi = p.engine.get ();
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
 	p.engine->getDriver ().setMidiMapping (mapping);
 	p.engine->getDriver ().setOutputPacing (options.pacing);
@@ -625,8 +619,8 @@ bool Application::startEngine ()
 		}
 		return false;
 	}
-	p.wiring = std::make_unique<PortWiring> (*p.engine, options.settingsPath.empty () ? defaultSettingsPath ()
-	                                                                                  : options.settingsPath);
+	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
+	                                                                                : options.settingsPath);
 	p.wiring->want (PortDirection::kDeviceInputs,
 	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
 	p.wiring->want (PortDirection::kControllerOutputs,
@@ -635,10 +629,9 @@ bool Application::startEngine ()
 	auto connectNamed = [&] (const std::string& port, PortDirection direction) {
 		if (port.empty ())
 			return true;
-		const bool connected = direction == PortDirection::kDeviceInputs ? p.engine->connectOutput (port, error)
-		                                                                 : p.engine->connectInput (port, error);
+		const bool connected = p.midi->connect (direction, port, error);
 		if (!connected)
-			error = withPortsThereAre (p.engine->getClient (), error, port, direction);
+			error = withPortsThereAre (*p.midi, error, port, direction);
 		return connected;
 	};
 	if (!p.engine->activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
@@ -689,7 +682,7 @@ bool Application::openWindow ()
 	return true;
 }
 
-void Application::sendAllSoon () { parts->sendAtCycle = parts->engine->getCycles () + 4; }
+void Application::sendAllSoon () { parts->sendAtCycle = parts->midi->getCycles () + 4; }
 
 void Application::choosePort (PortDirection direction, const std::string& port)
 {
@@ -772,19 +765,19 @@ void Application::openPreset (const std::string& path)
 bool Application::step ()
 {
 	Parts& p = *parts;
-	if (stopRequested || (p.window && p.window->closeRequested ()) || p.engine->serverStopped ())
+	if (stopRequested || (p.window && p.window->closeRequested ()) || p.midi->hasStopped ())
 		return false;
 	if (p.window)
 		p.window->processEvents ();
 	p.runLoop->runOnce (10);
 	p.chooser->poll ();
-	p.engine->poll ();
-	applyChangesToController (p.engine->getDriver (), *p.controller);
+	p.midi->poll ();
+	applyChangesToController (p.midi->getDriver (), *p.controller);
 	p.forwarder->flush ();
 	p.keeper->tick ();
 	if (p.strip)
 		p.strip->poll ();
-	if (p.sendAtCycle && p.engine->getCycles () >= p.sendAtCycle)
+	if (p.sendAtCycle && p.midi->getCycles () >= p.sendAtCycle)
 	{
 		p.sendAtCycle = 0;
 		p.forwarder->performEdit (kSendConfigId, 1.0);
@@ -801,8 +794,8 @@ bool Application::step ()
 void Application::followPorts ()
 {
 	Parts& p = *parts;
-	JackEngine& engine = *p.engine;
-	const uint64 registrations = engine.getPortRegistrations ();
+	IMidiBackend& midi = *p.midi;
+	const uint64 registrations = midi.getPortRegistrations ();
 	if (registrations != p.registrationsSeen)
 	{
 		// A port came or went: a remembered device may be back, and the menus change.
@@ -814,7 +807,7 @@ void Application::followPorts ()
 			sendAllSoon ();
 		}
 	}
-	if (const uint64 connections = engine.getPortConnections (); connections != p.connectionsSeen)
+	if (const uint64 connections = midi.getPortConnections (); connections != p.connectionsSeen)
 	{
 		p.connectionsSeen = connections;
 		p.wiring->noteConnections ();
@@ -827,11 +820,9 @@ void Application::followPorts ()
 		p.portsChanged = false;
 		if (p.strip)
 			for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
-				p.strip->setPorts (direction, listMidiPorts (engine.getClient (), direction),
-				                   p.wiring->wanted (direction));
+				p.strip->setPorts (direction, midi.listPorts (direction), p.wiring->wanted (direction));
 		const std::string& out = p.wiring->wanted (PortDirection::kDeviceInputs);
-		p.status.outputPort =
-		    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
+		p.status.outputPort = out.empty () ? "" : prettyPortName (midi, out, PortDirection::kDeviceInputs);
 		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
 	}
 	p.sendWatch->update (p.status);
@@ -844,7 +835,7 @@ void Application::followPorts ()
 int Application::shutDown ()
 {
 	Parts& p = *parts;
-	const bool serverStopped = p.engine->serverStopped ();
+	const bool serverStopped = p.midi->hasStopped ();
 	if (p.strip)
 		p.strip->close ();
 	if (p.window)
@@ -861,7 +852,7 @@ int Application::shutDown ()
 	p.controller->setComponentHandler (nullptr);
 	p.engine->close ();
 	lastWords = nullptr;
-	applyChangesToController (p.engine->getDriver (), *p.controller);
+	applyChangesToController (p.midi->getDriver (), *p.controller);
 	p.controller = nullptr;
 	p.keeper->flush ();
 	if (serverStopped)
@@ -869,7 +860,7 @@ int Application::shutDown ()
 		report ("the JACK server stopped");
 		return 1;
 	}
-	if (const uint64 dropped = p.engine->getDriver ().messagesDropped.load ())
+	if (const uint64 dropped = p.midi->getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
 	// A state that could not be written is lost work: the caller (a session manager, a script) must know.
 	return !p.stateWritable || p.keeper->failed () ? 1 : 0;
@@ -904,7 +895,7 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	}
 	if (!engine.connectOutput (connectOut, error))
 	{
-		report (withPortsThereAre (engine.getClient (), error, connectOut, PortDirection::kDeviceInputs));
+		report (withPortsThereAre (engine, error, connectOut, PortDirection::kDeviceInputs));
 		return 1;
 	}
 	engine.run ();
