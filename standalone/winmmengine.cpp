@@ -25,7 +25,7 @@ std::string toUtf8 (const wchar_t* text)
 }
 
 /** The device number of the port of this name; -1 when there is none. */
-int findPort (const std::vector<std::string>& names, const std::string& name)
+int deviceNumber (const std::vector<std::string>& names, const std::string& name)
 {
 	for (size_t i = 0; i < names.size (); ++i)
 		if (names[i] == name)
@@ -119,7 +119,7 @@ WinMmEngine::~WinMmEngine ()
 bool WinMmEngine::openOutput (const std::string& name, std::string& error)
 {
 	closeOutput ();
-	const int device = findPort (listWinMmOutputs (), name);
+	const int device = deviceNumber (listWinMmOutputs (), name);
 	if (device < 0)
 	{
 		error = "no MIDI output named '" + name + "'";
@@ -179,7 +179,7 @@ void WinMmEngine::closeOutput ()
 bool WinMmEngine::openInput (const std::string& name, std::string& error)
 {
 	closeInput ();
-	const int device = findPort (listWinMmInputs (), name);
+	const int device = deviceNumber (listWinMmInputs (), name);
 	if (device < 0)
 	{
 		error = "no MIDI input named '" + name + "'";
@@ -263,6 +263,61 @@ bool WinMmEngine::writeSysex (const uint8* bytes, uint32 size)
 		return true;
 	}
 	return false; // every buffer is on its way: the stage tries again in the next block
+}
+
+std::vector<MidiPortInfo> WinMmEngine::listPorts (PortDirection direction) const
+{
+	std::vector<MidiPortInfo> ports;
+	for (const std::string& name : direction == PortDirection::kDeviceInputs ? listWinMmOutputs () : listWinMmInputs ())
+		ports.push_back ({name, name, true}); // WinMM's ports are the system's devices
+	return ports;
+}
+
+std::string WinMmEngine::findPort (PortDirection direction, const std::string& name) const
+{
+	const auto names = direction == PortDirection::kDeviceInputs ? listWinMmOutputs () : listWinMmInputs ();
+	return deviceNumber (names, name) >= 0 ? name : "";
+}
+
+bool WinMmEngine::connect (PortDirection direction, const std::string& port, std::string& error)
+{
+	const bool opened = direction == PortDirection::kDeviceInputs ? openOutput (port, error) : openInput (port, error);
+	++portConnections;
+	return opened;
+}
+
+void WinMmEngine::disconnect (PortDirection direction)
+{
+	if (direction == PortDirection::kDeviceInputs)
+		closeOutput ();
+	else
+		closeInput ();
+	++portConnections;
+}
+
+bool WinMmEngine::isConnectedTo (PortDirection direction, const std::string& port) const
+{
+	const std::string& open = direction == PortDirection::kDeviceInputs ? openOutputName : openInputName;
+	return !open.empty () && open == port;
+}
+
+void WinMmEngine::poll ()
+{
+	const auto now = std::chrono::steady_clock::now ();
+	if (now < nextPortLook)
+		return;
+	nextPortLook = now + std::chrono::milliseconds (1500);
+	std::vector<std::string> outputs = listWinMmOutputs (), inputs = listWinMmInputs ();
+	if (outputs == outputsSeen && inputs == inputsSeen)
+		return;
+	++portRegistrations;
+	// A device unplugged: its handle is dead; closing it lets the port be opened again when it is back.
+	if (!openOutputName.empty () && deviceNumber (outputs, openOutputName) < 0)
+		disconnect (PortDirection::kDeviceInputs);
+	if (!openInputName.empty () && deviceNumber (inputs, openInputName) < 0)
+		disconnect (PortDirection::kControllerOutputs);
+	outputsSeen = std::move (outputs);
+	inputsSeen = std::move (inputs);
 }
 
 bool WinMmEngine::start (std::string& error)

@@ -4,7 +4,7 @@
 // Everything but the engine thread runs on the thread that owns the engine.
 #pragma once
 
-#include "standalone/processdriver.h"
+#include "standalone/midibackend.h"
 #include "standalone/spscqueue.h"
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,7 @@ namespace Zorvani {
 std::vector<std::string> listWinMmOutputs ();
 std::vector<std::string> listWinMmInputs ();
 
-class WinMmEngine
+class WinMmEngine : public IMidiBackend
 {
 public:
 	static constexpr Steinberg::int32 kBlockFrames = 256;
@@ -53,9 +54,23 @@ public:
 	/** Ends the engine thread and deactivates the processor. */
 	void stop ();
 
-	ProcessDriver& getDriver () { return driver; }
+	ProcessDriver& getDriver () override { return driver; }
 	/** Blocks run since start. */
-	Steinberg::uint64 getCycles () const { return cycles.load (std::memory_order_acquire); }
+	Steinberg::uint64 getCycles () const override { return cycles.load (std::memory_order_acquire); }
+
+	//--- IMidiBackend: WinMM's ports by their names; one port each way at a time ---
+	std::vector<MidiPortInfo> listPorts (PortDirection direction) const override;
+	std::string findPort (PortDirection direction, const std::string& name) const override;
+	bool connect (PortDirection direction, const std::string& port, std::string& error) override;
+	void disconnect (PortDirection direction) override;
+	bool isConnectedTo (PortDirection direction, const std::string& port) const override;
+	/** WinMM tells nobody of devices that come and go: the device lists are looked at every
+	    second or so from here, and a port that went away is closed. */
+	void poll () override;
+	/** The engine thread runs until stop: WinMM has no server that could go away. */
+	bool hasStopped () const override { return false; }
+	Steinberg::uint64 getPortRegistrations () const override { return portRegistrations; }
+	Steinberg::uint64 getPortConnections () const override { return portConnections; }
 	/** Blocks that started later than a block's length after they were due. */
 	Steinberg::uint64 getLateBlocks () const { return lateBlocks.load (std::memory_order_relaxed); }
 	/** SysEx messages WinMM still holds (sent, not yet done). */
@@ -89,6 +104,11 @@ private:
 	/** Written by WinMM's input callback, taken by the engine thread. */
 	SpscQueue<InputMessage, 1024> inputQueue;
 	std::atomic<Steinberg::uint64> inputLost {0};
+
+	std::vector<std::string> outputsSeen, inputsSeen;
+	std::chrono::steady_clock::time_point nextPortLook {};
+	Steinberg::uint64 portRegistrations = 0;
+	Steinberg::uint64 portConnections = 0;
 
 	std::thread engineThread;
 	std::atomic<bool> running {false};

@@ -85,7 +85,8 @@ protected:
 	void TearDown () override
 	{
 		DeleteFileA (logPath.c_str ());
-		for (const char* name : {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT"})
+		for (const char* name :
+		     {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT", "ZORVANI_WINMM_PORTS"})
 			setEnvironment (name, "");
 	}
 
@@ -179,6 +180,40 @@ TEST_F (WinMmEngineTest, PortsAreFoundByTheirNamesAndAPortHeldElsewhereSaysSo)
 		EXPECT_EQ (error, test.error);
 		EXPECT_EQ (test.output ? engine.outputName () : engine.inputName (), opened ? test.port : "");
 	}
+}
+
+TEST_F (WinMmEngineTest, AsTheApplicationsBackendAPortThatGoesAwayIsClosedAndOpensAgainWhenItIsBack)
+{
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	IMidiBackend& midi = engine;
+	const std::vector<MidiPortInfo> ports = midi.listPorts (PortDirection::kDeviceInputs);
+	ASSERT_EQ (ports.size (), 2u);
+	EXPECT_EQ (ports[1].name, kPortB);
+	std::string error;
+	ASSERT_TRUE (midi.connect (PortDirection::kDeviceInputs, kPortB, error)) << error;
+	EXPECT_TRUE (midi.isConnectedTo (PortDirection::kDeviceInputs, kPortB));
+	midi.poll (); // the ports there are at the start
+
+	// Port B unplugged: once the list is looked at again, the application is told, and its handle goes.
+	setEnvironment ("ZORVANI_WINMM_PORTS", "1");
+	const uint64 registrations = midi.getPortRegistrations ();
+	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	while (midi.getPortRegistrations () == registrations && std::chrono::steady_clock::now () < giveUpAt)
+	{
+		midi.poll ();
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	}
+	EXPECT_NE (midi.getPortRegistrations (), registrations) << "the missing port went unnoticed";
+	EXPECT_FALSE (midi.isConnectedTo (PortDirection::kDeviceInputs, kPortB));
+	EXPECT_EQ (midi.findPort (PortDirection::kDeviceInputs, kPortB), "");
+
+	// Back again: found by its name and opened as before.
+	setEnvironment ("ZORVANI_WINMM_PORTS", "");
+	EXPECT_EQ (midi.findPort (PortDirection::kDeviceInputs, kPortB), kPortB);
+	EXPECT_TRUE (midi.connect (PortDirection::kDeviceInputs, kPortB, error)) << error;
+	EXPECT_EQ (faults (), std::vector<std::string> {});
 }
 
 TEST_F (WinMmEngineTest, AFullSendReachesThePortWholeAtTheCablesPaceAndItsBuffersAreReleasedOnlyWhenDone)

@@ -7,6 +7,7 @@
 //                        "out <port> <microseconds handed over> <hex bytes>", and
 //                        "FAULT <what>" where the application broke WinMM's rules
 //   ZORVANI_WINMM_BUSY   the name of a port that another program holds
+//   ZORVANI_WINMM_PORTS  how many of the two ports are there now (a device unplugged: 1)
 //   ZORVANI_WINMM_INPUT  a file played into an opened input once it starts, a line
 //                        a message: "<milliseconds to wait first> <hex bytes>"
 #define _WINMM_
@@ -16,7 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,13 @@ bool isBusy (UINT port)
 {
 	const std::wstring busy = environment (L"ZORVANI_WINMM_BUSY");
 	return !busy.empty () && busy == kPortNames[port];
+}
+
+UINT portsThere ()
+{
+	const std::wstring count = environment (L"ZORVANI_WINMM_PORTS");
+	return count.empty () ? kPorts
+	                      : std::min<UINT> (kPorts, static_cast<UINT> (std::wcstoul (count.c_str (), nullptr, 10)));
 }
 
 void notify (DWORD_PTR callback, DWORD flags, HANDLE handle, UINT message, DWORD_PTR instance, DWORD_PTR p1,
@@ -201,12 +211,12 @@ BOOL WINAPI DllMain (HINSTANCE, DWORD reason, LPVOID)
 	return TRUE;
 }
 
-UINT WINAPI midiOutGetNumDevs () { return kPorts; }
-UINT WINAPI midiInGetNumDevs () { return kPorts; }
+UINT WINAPI midiOutGetNumDevs () { return portsThere (); }
+UINT WINAPI midiInGetNumDevs () { return portsThere (); }
 
 MMRESULT WINAPI midiOutGetDevCapsW (UINT_PTR device, LPMIDIOUTCAPSW caps, UINT size)
 {
-	if (device >= kPorts || !caps || size < sizeof (MIDIOUTCAPSW))
+	if (device >= portsThere () || !caps || size < sizeof (MIDIOUTCAPSW))
 		return MMSYSERR_BADDEVICEID;
 	*caps = {};
 	wcsncpy (caps->szPname, kPortNames[device], MAXPNAMELEN - 1);
@@ -216,7 +226,7 @@ MMRESULT WINAPI midiOutGetDevCapsW (UINT_PTR device, LPMIDIOUTCAPSW caps, UINT s
 
 MMRESULT WINAPI midiInGetDevCapsW (UINT_PTR device, LPMIDIINCAPSW caps, UINT size)
 {
-	if (device >= kPorts || !caps || size < sizeof (MIDIINCAPSW))
+	if (device >= portsThere () || !caps || size < sizeof (MIDIINCAPSW))
 		return MMSYSERR_BADDEVICEID;
 	*caps = {};
 	wcsncpy (caps->szPname, kPortNames[device], MAXPNAMELEN - 1);
@@ -225,7 +235,7 @@ MMRESULT WINAPI midiInGetDevCapsW (UINT_PTR device, LPMIDIINCAPSW caps, UINT siz
 
 MMRESULT WINAPI midiOutOpen (LPHMIDIOUT handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-	if (device >= kPorts)
+	if (device >= portsThere ())
 		return MMSYSERR_BADDEVICEID;
 	if (isBusy (device))
 		return MMSYSERR_ALLOCATED;
@@ -334,7 +344,7 @@ MMRESULT WINAPI midiOutReset (HMIDIOUT handle)
 
 MMRESULT WINAPI midiInOpen (LPHMIDIIN handle, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags)
 {
-	if (device >= kPorts)
+	if (device >= portsThere ())
 		return MMSYSERR_BADDEVICEID;
 	if (isBusy (device))
 		return MMSYSERR_ALLOCATED;
