@@ -103,7 +103,8 @@ private:
 };
 
 WinMmEngine::WinMmEngine (Vst::IComponent* component, Vst::IAudioProcessor* processor)
-: driver (component, processor), sysexBytes (kSysexBuffers * kSysexBufferSize)
+: driver (component, processor), sysexBytes (kSysexBuffers * kSysexBufferSize),
+  inputBytes (kSysexInputBuffers * kSysexInputSize)
 {
 	// A device behind a DIN cable by default; setOutputPacing changes it (--midi-rate).
 	driver.setOutputPacing (OutputPacing {});
@@ -196,8 +197,30 @@ bool WinMmEngine::openInput (const std::string& name, std::string& error)
 	}
 	input = handle;
 	openInputName = name;
+	for (size_t i = 0; i < kSysexInputBuffers; ++i)
+	{
+		MIDIHDR& header = inputHeaders[i];
+		header = {};
+		header.lpData = inputBytes.data () + i * kSysexInputSize;
+		header.dwBufferLength = kSysexInputSize;
+		header.dwUser = i;
+		if (midiInPrepareHeader (input, &header, sizeof (header)) == MMSYSERR_NOERROR)
+			midiInAddBuffer (input, &header, sizeof (header));
+	}
 	midiInStart (input);
 	return true;
+}
+
+void WinMmEngine::recycleSysexInput ()
+{
+	uint32 index = 0;
+	while (sysexTaken.pop (index))
+	{
+		MIDIHDR& header = inputHeaders[index];
+		// A buffer handed back by a reset of a port closed since is no longer this port's.
+		if (input && (header.dwFlags & MHDR_PREPARED) && !(header.dwFlags & MHDR_INQUEUE))
+			midiInAddBuffer (input, &header, sizeof (header));
+	}
 }
 
 void WinMmEngine::closeInput ()
@@ -205,7 +228,9 @@ void WinMmEngine::closeInput ()
 	if (!input)
 		return;
 	midiInStop (input);
-	midiInReset (input);
+	midiInReset (input); // hands every SysEx buffer back, done
+	for (MIDIHDR& header : inputHeaders)
+		midiInUnprepareHeader (input, &header, sizeof (header));
 	midiInClose (input);
 	input = nullptr;
 	openInputName.clear ();
@@ -213,10 +238,17 @@ void WinMmEngine::closeInput ()
 
 void CALLBACK WinMmEngine::inputCallback (HMIDIIN, UINT message, DWORD_PTR self, DWORD_PTR param1, DWORD_PTR)
 {
-	// WinMM's own thread: only the lock-free queue is touched (WinMM allows no calls of its own here).
+	// WinMM's own thread: only the lock-free queues are touched (WinMM allows no calls of its own here).
+	auto& engine = *reinterpret_cast<WinMmEngine*> (self);
+	if (message == MIM_LONGDATA)
+	{
+		const auto* header = reinterpret_cast<const MIDIHDR*> (param1);
+		if (!engine.sysexArrived.push (static_cast<uint32> (header->dwUser)))
+			engine.inputLost.fetch_add (1, std::memory_order_relaxed);
+		return;
+	}
 	if (message != MIM_DATA)
 		return;
-	auto& engine = *reinterpret_cast<WinMmEngine*> (self);
 	InputMessage in;
 	for (int i = 0; i < 3; ++i)
 		in.bytes[i] = static_cast<uint8> ((param1 >> (8 * i)) & 0xFF);
@@ -303,6 +335,7 @@ bool WinMmEngine::isConnectedTo (PortDirection direction, const std::string& por
 
 void WinMmEngine::poll ()
 {
+	recycleSysexInput ();
 	const auto now = std::chrono::steady_clock::now ();
 	if (now < nextPortLook)
 		return;
@@ -348,7 +381,20 @@ void WinMmEngine::runOneBlock (PortSink& sink)
 	InputMessage in;
 	while (inputQueue.pop (in))
 		driver.addMidiInput (0, in.bytes, in.size);
+	// SysEx input is read from WinMM's buffers in place; they go back to WinMM after the block.
+	std::array<uint32, kSysexInputBuffers> taken {};
+	size_t takenCount = 0;
+	uint32 index = 0;
+	while (takenCount < taken.size () && sysexArrived.pop (index))
+	{
+		const MIDIHDR& header = inputHeaders[index % kSysexInputBuffers];
+		if (header.dwBytesRecorded > 0)
+			driver.addMidiInput (0, reinterpret_cast<const uint8*> (header.lpData), header.dwBytesRecorded);
+		taken[takenCount++] = index % kSysexInputBuffers;
+	}
 	driver.runBlock (kBlockFrames, sink);
+	for (size_t i = 0; i < takenCount; ++i)
+		sysexTaken.push (taken[i]);
 	cycles.fetch_add (1, std::memory_order_release);
 }
 

@@ -32,6 +32,9 @@ public:
 	/** SysEx messages in flight at once, and the largest one: the device's longest message fits. */
 	static constexpr size_t kSysexBuffers = 8;
 	static constexpr size_t kSysexBufferSize = 65536;
+	/** SysEx input: buffers WinMM fills, handed back to it once the processor has had their bytes. */
+	static constexpr size_t kSysexInputBuffers = 4;
+	static constexpr size_t kSysexInputSize = 4096;
 
 	WinMmEngine (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor);
 	~WinMmEngine ();
@@ -103,6 +106,14 @@ private:
 	std::array<bool, kSysexBuffers> inFlight {};
 	/** Written by WinMM's input callback, taken by the engine thread. */
 	SpscQueue<InputMessage, 1024> inputQueue;
+	std::array<MIDIHDR, kSysexInputBuffers> inputHeaders {};
+	std::vector<char> inputBytes;
+	/** SysEx input buffers WinMM filled (its callback to the engine thread), and those whose
+	    bytes the processor had (the engine thread to the owner, who hands them back to WinMM:
+	    the callback may not, and the owner alone opens and closes the port). */
+	SpscQueue<Steinberg::uint32, 16> sysexArrived;
+	SpscQueue<Steinberg::uint32, 16> sysexTaken;
+	void recycleSysexInput ();
 	std::atomic<Steinberg::uint64> inputLost {0};
 
 	std::vector<std::string> outputsSeen, inputsSeen;

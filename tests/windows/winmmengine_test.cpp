@@ -300,5 +300,48 @@ TEST_F (WinMmEngineTest, ASwitchNoteOnTheInputPassesToTheDeviceAndMovesItsSwitch
 	EXPECT_NE (instance.capture ().componentState, before) << "the processor's state did not change";
 }
 
+TEST_F (WinMmEngineTest, SysexInputPassesThroughInBuffersThatAreHandedBackToWinMm)
+{
+	// More messages than the engine has buffers: the later ones arrive only in buffers handed back.
+	std::vector<Bytes> sent;
+	std::ostringstream lines;
+	for (uint8 i = 0; i < WinMmEngine::kSysexInputBuffers + 3; ++i)
+	{
+		sent.push_back ({0xF0, 0x7D, 0x01, i, 0xF7});
+		lines << "60 F07D01" << (i < 16 ? "0" : "") << std::hex << unsigned (i) << "F7\n";
+	}
+	const std::string inputPath = scratchPath ("sysex.txt");
+	std::ofstream (inputPath) << lines.str ();
+	setEnvironment ("ZORVANI_WINMM_INPUT", inputPath);
+
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	const MemorySink fullSend = offlineFullSend (instance);
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	std::string error;
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	ASSERT_TRUE (waitForBytes (fullSend.bytes.size (), 20000));
+	ASSERT_TRUE (engine.openInput (kPortB, error)) << error;
+	const size_t expected = fullSend.bytes.size () + sent.size () * sent[0].size ();
+	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	while (receivedBytes ().size () < expected && std::chrono::steady_clock::now () < giveUpAt)
+	{
+		engine.poll (); // the owner's loop hands the buffers back
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	engine.closeInput ();
+	engine.stop ();
+	engine.closeOutput ();
+	DeleteFileA (inputPath.c_str ());
+
+	std::vector<Bytes> passed;
+	for (const Received& message : received ())
+		if (message.bytes.size () == 5 && message.bytes[1] == 0x7D)
+			passed.push_back (message.bytes);
+	EXPECT_EQ (passed, sent);
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
 } // namespace
 } // namespace Zorvani

@@ -159,7 +159,29 @@ struct Input
 	DWORD flags = 0;
 	HANDLE player = nullptr;
 	volatile bool stopping = false;
+	/** Buffers the application added for SysEx, in order. */
+	std::vector<MIDIHDR*> buffers;
 };
+
+/** A SysEx message into the first buffer the application added; a fault when it added none. */
+void deliverSysex (Input& input, const std::vector<unsigned char>& bytes)
+{
+	EnterCriticalSection (&lock);
+	MIDIHDR* header = input.buffers.empty () ? nullptr : input.buffers.front ();
+	if (header)
+		input.buffers.erase (input.buffers.begin ());
+	LeaveCriticalSection (&lock);
+	if (!header || header->dwBufferLength < bytes.size ())
+	{
+		record ("FAULT SysEx input with no buffer to take it");
+		return;
+	}
+	std::memcpy (header->lpData, bytes.data (), bytes.size ());
+	header->dwBytesRecorded = static_cast<DWORD> (bytes.size ());
+	header->dwFlags = (header->dwFlags & ~DWORD (MHDR_INQUEUE)) | MHDR_DONE;
+	notify (input.callback, input.flags, &input, MIM_LONGDATA, input.instance, reinterpret_cast<DWORD_PTR> (header),
+	        static_cast<DWORD_PTR> (GetTickCount ()));
+}
 
 DWORD WINAPI inputPlayer (void* parameter)
 {
@@ -174,12 +196,22 @@ DWORD WINAPI inputPlayer (void* parameter)
 	{
 		for (unsigned waited = 0; waited < waitMs && !input->stopping; ++waited)
 			Sleep (1);
+		std::vector<unsigned char> bytes;
+		for (size_t i = 0; i + 1 < std::strlen (hex); i += 2)
+			bytes.push_back (
+			    static_cast<unsigned char> (std::strtoul (std::string (hex + i, 2).c_str (), nullptr, 16)));
+		if (input->stopping || bytes.empty ())
+			continue;
+		if (bytes[0] == 0xF0)
+		{
+			deliverSysex (*input, bytes);
+			continue;
+		}
 		DWORD message = 0;
-		for (size_t i = 0; i + 1 < std::strlen (hex) && i < 6; i += 2)
-			message |= DWORD (std::strtoul (std::string (hex + i, 2).c_str (), nullptr, 16)) << (4 * i);
-		if (!input->stopping)
-			notify (input->callback, input->flags, input, MIM_DATA, input->instance, message,
-			        static_cast<DWORD_PTR> (GetTickCount ()));
+		for (size_t i = 0; i < bytes.size () && i < 3; ++i)
+			message |= DWORD (bytes[i]) << (8 * i);
+		notify (input->callback, input->flags, input, MIM_DATA, input->instance, message,
+		        static_cast<DWORD_PTR> (GetTickCount ()));
 	}
 	std::fclose (file);
 	return 0;
@@ -372,11 +404,33 @@ MMRESULT WINAPI midiInStop (HMIDIIN handle)
 	return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI midiInReset (HMIDIIN handle) { return midiInStop (handle); }
+/** Stops the input and hands back every buffer, done and empty, as Windows does. */
+MMRESULT WINAPI midiInReset (HMIDIIN handle)
+{
+	auto* input = reinterpret_cast<Input*> (handle);
+	stopPlayer (input);
+	EnterCriticalSection (&lock);
+	std::vector<MIDIHDR*> buffers;
+	buffers.swap (input->buffers);
+	LeaveCriticalSection (&lock);
+	for (MIDIHDR* header : buffers)
+	{
+		header->dwBytesRecorded = 0;
+		header->dwFlags = (header->dwFlags & ~DWORD (MHDR_INQUEUE)) | MHDR_DONE;
+		notify (input->callback, input->flags, input, MIM_LONGDATA, input->instance,
+		        reinterpret_cast<DWORD_PTR> (header), 0);
+	}
+	return MMSYSERR_NOERROR;
+}
 
 MMRESULT WINAPI midiInClose (HMIDIIN handle)
 {
 	auto* input = reinterpret_cast<Input*> (handle);
+	if (!input->buffers.empty ())
+	{
+		record ("FAULT midiInClose with buffers still added");
+		return MIDIERR_STILLPLAYING;
+	}
 	stopPlayer (input);
 	notify (input->callback, input->flags, input, MIM_CLOSE, input->instance, 0, 0);
 	delete input;
@@ -385,16 +439,36 @@ MMRESULT WINAPI midiInClose (HMIDIIN handle)
 
 MMRESULT WINAPI midiInPrepareHeader (HMIDIIN, LPMIDIHDR header, UINT)
 {
-	header->dwFlags |= MHDR_PREPARED;
+	header->dwFlags = (header->dwFlags | MHDR_PREPARED) & ~DWORD (MHDR_DONE | MHDR_INQUEUE);
 	return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI midiInUnprepareHeader (HMIDIIN, LPMIDIHDR header, UINT)
 {
+	if (header->dwFlags & MHDR_INQUEUE)
+	{
+		record ("FAULT midiInUnprepareHeader on a buffer still added");
+		return MIDIERR_STILLPLAYING;
+	}
 	header->dwFlags &= ~DWORD (MHDR_PREPARED);
 	return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI midiInAddBuffer (HMIDIIN, LPMIDIHDR, UINT) { return MMSYSERR_NOERROR; }
+MMRESULT WINAPI midiInAddBuffer (HMIDIIN handle, LPMIDIHDR header, UINT)
+{
+	auto* input = reinterpret_cast<Input*> (handle);
+	if (!(header->dwFlags & MHDR_PREPARED))
+		return MIDIERR_UNPREPARED;
+	if (header->dwFlags & MHDR_INQUEUE)
+	{
+		record ("FAULT midiInAddBuffer with a buffer already added");
+		return MIDIERR_STILLPLAYING;
+	}
+	EnterCriticalSection (&lock);
+	header->dwFlags = (header->dwFlags & ~DWORD (MHDR_DONE)) | MHDR_INQUEUE;
+	input->buffers.push_back (header);
+	LeaveCriticalSection (&lock);
+	return MMSYSERR_NOERROR;
+}
 
 } // extern "C"
