@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace Zorvani {
 
@@ -54,6 +54,13 @@ public:
 	std::vector<std::vector<uint8>> messages;
 };
 
+/** Paths are UTF-8 on every platform; Windows' own calls want them in UTF-16, which u8path makes. */
+bool isFolder (const std::string& path)
+{
+	std::error_code error;
+	return std::filesystem::is_directory (std::filesystem::u8path (path), error);
+}
+
 /** Why the export must not write to syxPath; empty when it may. */
 std::string exportRefusal (const std::string& syxPath)
 {
@@ -65,9 +72,7 @@ std::string exportRefusal (const std::string& syxPath)
 	if (isPreset)
 		return "refusing to write raw MIDI over the preset " + syxPath + "; name a .syx file";
 	const std::string folder = folderOfPath (syxPath);
-	struct stat info
-	{};
-	if (stat (folder.c_str (), &info) != 0 || !S_ISDIR (info.st_mode))
+	if (!isFolder (folder))
 		return "cannot write " + syxPath + ": the folder " + folder + " does not exist";
 	return {};
 }
@@ -79,9 +84,7 @@ void report (const std::string& line) { std::fprintf (stderr, "zorvani: %s\n", l
 bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
 {
 	std::vector<uint8> bytes;
-	struct stat info
-	{};
-	if (stat (path.c_str (), &info) == 0 && S_ISDIR (info.st_mode))
+	if (isFolder (path))
 	{
 		error = "cannot open " + path + ": it is a folder, not a preset";
 		return false;

@@ -28,7 +28,7 @@ const std::string kPortA = "Zorvani Test Port A";
 std::filesystem::path scratch (const char* name)
 {
 	return std::filesystem::temp_directory_path () /
-	       ("zorvani-app-" + std::to_string (GetCurrentProcessId ()) + "-" + name);
+	       std::filesystem::u8path ("zorvani-app-" + std::to_string (GetCurrentProcessId ()) + "-" + name);
 }
 
 std::filesystem::path programFolder ()
@@ -219,6 +219,16 @@ TEST_F (AppCommandsTest, APortThatCannotBeUsedIsNamedWithTheReason)
 		EXPECT_NE (run.output.find (test.message), std::string::npos) << run.output;
 	}
 	EXPECT_TRUE (receivedAt (log).empty ());
+}
+
+TEST_F (AppCommandsTest, ExportWritesIntoAFolderNamedInAnyLetters)
+{
+	const std::filesystem::path folder = scratch (u8"\u00FCber-\u65E5\u672C");
+	std::filesystem::create_directory (folder);
+	const ProgramRun run = runZorvani ("export --preset " + quoted (preset) + " --syx " + quoted (folder / "out.syx"));
+	EXPECT_EQ (run.exitCode, 0) << run.output;
+	EXPECT_GT (readBytes (folder / "out.syx").size (), 1000u);
+	std::filesystem::remove_all (folder);
 }
 
 TEST_F (AppCommandsTest, PortsAndInfoTellWhatThereIs)
