@@ -2,6 +2,7 @@
 
 #include "standalone/appstatus.h"
 #include "standalone/appwindow.h"
+#include "standalone/commands.h"
 #include "standalone/filechooser.h"
 #include "standalone/jackengine.h"
 #include "standalone/jackports.h"
@@ -63,8 +64,6 @@ void installSignalHandlers ()
 	std::signal (SIGPIPE, SIG_IGN);
 }
 
-void report (const std::string& line) { std::fprintf (stderr, "zorvani: %s\n", line.c_str ()); }
-
 /** What must happen before the process ends without unwinding (the X server went away). */
 std::function<void ()> lastWords;
 
@@ -76,86 +75,6 @@ int onDisplayLost (Display*)
 	report ("the connection to the X server was lost");
 	std::fflush (stderr);
 	std::_Exit (1);
-}
-
-bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
-{
-	std::vector<uint8> bytes;
-	struct stat info
-	{};
-	if (stat (path.c_str (), &info) == 0 && S_ISDIR (info.st_mode))
-	{
-		error = "cannot open " + path + ": it is a folder, not a preset";
-		return false;
-	}
-	if (!readWholeFile (path, bytes))
-	{
-		error = "cannot open " + path + ": " + std::strerror (errno);
-		return false;
-	}
-	std::string why;
-	if (!readPresetBytes (bytes, contents, &why))
-	{
-		error = "cannot open " + path + ": " + why;
-		if (!bytes.empty () && bytes[0] == 0xF0)
-			error += " (it holds raw MIDI, as zorvani export writes it; presets are .vstpreset files)";
-		return false;
-	}
-	return true;
-}
-
-bool endsWithNoCase (const std::string& text, const std::string& end)
-{
-	return text.size () >= end.size () &&
-	       std::equal (end.begin (), end.end (), text.end () - static_cast<long> (end.size ()), [] (char a, char b) {
-		       return std::tolower (static_cast<unsigned char> (a)) == std::tolower (static_cast<unsigned char> (b));
-	       });
-}
-
-std::string folderOfPath (const std::string& path)
-{
-	const size_t slash = path.rfind ('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr (0, slash);
-}
-
-/** The state a command starts from: the preset when one is named, else the saved state. */
-bool startingContents (const std::string& preset, const std::string& statePath, PresetContents& contents,
-                       bool& haveContents)
-{
-	haveContents = false;
-	std::string error;
-	if (!preset.empty ())
-	{
-		if (!loadPresetFile (preset, contents, error))
-		{
-			report (error);
-			return false;
-		}
-		haveContents = true;
-		return true;
-	}
-	std::vector<uint8> bytes;
-	const std::string path = statePath.empty () ? defaultStatePath () : statePath;
-	const bool read = readWholeFile (path, bytes);
-	if (!read && !statePath.empty ())
-	{
-		// A state named on purpose and not found is a mistake: the defaults would overwrite the device.
-		report ("cannot read the state " + path + ": " + std::strerror (errno));
-		return false;
-	}
-	if (read)
-	{
-		std::string why;
-		if (!readPresetBytes (bytes, contents, &why))
-		{
-			report (path + ": " + why);
-			return false;
-		}
-		haveContents = true;
-	}
-	return true;
 }
 
 /** The window's edits on their way to the processor, as a host's component handler takes them. */
@@ -200,10 +119,7 @@ public:
 	static constexpr std::chrono::seconds kLongestUnsaved {3};
 
 	StateKeeper (PluginInstance& instance, StateFile& file, bool writable, int delayMs)
-	: instance (instance),
-	  file (file),
-	  writable (writable),
-	  delay (std::chrono::milliseconds (delayMs)),
+	: instance (instance), file (file), writable (writable), delay (std::chrono::milliseconds (delayMs)),
 	  longestUnsaved (std::max<Clock::duration> (delay, kLongestUnsaved))
 	{}
 
@@ -272,39 +188,6 @@ private:
 	std::string lastError;
 };
 
-/** Messages in memory, for the full send of a state without JACK. */
-class MemorySink : public IMidiSink
-{
-public:
-	bool write (uint32, const uint8* bytes, uint32 size) override
-	{
-		messages.emplace_back (bytes, bytes + size);
-		return true;
-	}
-	std::vector<std::vector<uint8>> messages;
-};
-
-/** The full send of contents (or of the defaults), as the processor makes it from the first call on. */
-bool collectFullSend (const PresetContents* contents, std::vector<std::vector<uint8>>& messages)
-{
-	PluginInstance instance (false);
-	if (!instance.isValid () || (contents && !instance.apply (*contents)))
-		return false;
-	ProcessDriver driver (instance.getComponent (), instance.getProcessor ());
-	if (!driver.activate (48000.0))
-		return false;
-	MemorySink sink;
-	constexpr int kMaxCalls = 1000; // a full send takes 46 calls
-	for (int call = 0; call < kMaxCalls; ++call)
-	{
-		driver.beginBlock ();
-		if (driver.runBlock (512, sink) == 0)
-			break;
-	}
-	messages = std::move (sink.messages);
-	return true;
-}
-
 void applyChangesToController (ProcessDriver& driver, ZorvaniController& controller)
 {
 	ParameterEdit change;
@@ -369,8 +252,8 @@ private:
 class PortWiring
 {
 public:
-	PortWiring (JackEngine& engine, std::string settingsPath)
-	: engine (engine), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
+	PortWiring (IMidiBackend& midi, std::string settingsPath)
+	: midi (midi), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
 	{}
 
 	const AppSettings& remembered () const { return settings; }
@@ -390,19 +273,17 @@ public:
 			wiring.connected = false;
 			if (wiring.wanted.empty ())
 				continue;
-			jack_port_t* port = jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
-			if (!port)
+			const std::string name = midi.findPort (direction, wiring.wanted);
+			if (name.empty ())
 			{
 				wiring.absent = true;
 				continue;
 			}
-			const std::string name = jack_port_name (port); // an alias leads to the port's own name
-			const bool output = direction == PortDirection::kDeviceInputs;
-			wiring.connected = output ? engine.outputConnectedTo (name) : engine.inputConnectedTo (name);
+			wiring.connected = midi.isConnectedTo (direction, name);
 			std::string error;
 			if (!wiring.connected)
-				wiring.connected = output ? engine.connectOutput (name, error) : engine.connectInput (name, error);
-			if (wiring.connected && wiring.absent && output)
+				wiring.connected = midi.connect (direction, name, error);
+			if (wiring.connected && wiring.absent && direction == PortDirection::kDeviceInputs)
 				outputCameBack = true;
 			if (wiring.connected)
 				wiring.absent = false;
@@ -413,10 +294,7 @@ public:
 	/** The user's choice in the strip: the old connection goes, the new one is made and remembered. */
 	bool choose (PortDirection direction, const std::string& port, std::string& error)
 	{
-		if (direction == PortDirection::kDeviceInputs)
-			engine.disconnectOutput ();
-		else
-			engine.disconnectInput ();
+		midi.disconnect (direction);
 		want (direction, port);
 		side (direction).absent = false;
 		(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
@@ -432,11 +310,8 @@ public:
 		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
 		{
 			Side& wiring = side (direction);
-			jack_port_t* port =
-			    wiring.wanted.empty () ? nullptr : jack_port_by_name (engine.getClient (), wiring.wanted.c_str ());
-			const std::string name = port ? jack_port_name (port) : "";
-			wiring.connected = port && (direction == PortDirection::kDeviceInputs ? engine.outputConnectedTo (name)
-			                                                                      : engine.inputConnectedTo (name));
+			const std::string name = midi.findPort (direction, wiring.wanted);
+			wiring.connected = !name.empty () && midi.isConnectedTo (direction, name);
 		}
 	}
 
@@ -449,29 +324,29 @@ private:
 	};
 	Side& side (PortDirection direction) { return direction == PortDirection::kDeviceInputs ? out : in; }
 
-	JackEngine& engine;
+	IMidiBackend& midi;
 	std::string settingsPath;
 	AppSettings settings;
 	Side out, in;
 };
 
 /** The pretty name of a port for the status line; the name itself when the port is absent. */
-std::string prettyPortName (jack_client_t* client, const std::string& name, PortDirection direction)
+std::string prettyPortName (const IMidiBackend& midi, const std::string& name, PortDirection direction)
 {
-	for (const MidiPortInfo& port : listMidiPorts (client, direction))
+	for (const MidiPortInfo& port : midi.listPorts (direction))
 		if (port.name == name)
 			return port.prettyName;
 	return name;
 }
 
 /** "no JACK port named 'X'" completed with the ports there are, so that a typo can be mended. */
-std::string withPortsThereAre (jack_client_t* client, const std::string& error, const std::string& name,
+std::string withPortsThereAre (const IMidiBackend& midi, const std::string& error, const std::string& name,
                                PortDirection direction)
 {
-	if (!client || jack_port_by_name (client, name.c_str ()))
+	if (!midi.findPort (direction, name).empty ())
 		return error;
 	std::string names;
-	for (const MidiPortInfo& port : listMidiPorts (client, direction))
+	for (const MidiPortInfo& port : midi.listPorts (direction))
 		names += (names.empty () ? "" : ", ") + port.name;
 	return error + "; the MIDI " + (direction == PortDirection::kDeviceInputs ? "inputs" : "outputs") +
 	       " there are: " + (names.empty () ? "none" : names) + " (zorvani ports lists them)";
@@ -554,341 +429,432 @@ std::string presetFolder ()
 } // namespace
 
 //------------------------------------------------------------------------
-int runApplication (const AppOptions& options)
+/** Everything the running application holds, in the order it is set up (and the reverse of the
+    order it goes away in). */
+struct Application::Parts
+{
+	std::unique_ptr<AppWindow> window;
+	std::unique_ptr<PluginInstance> instance;
+	ZorvaniController* controller = nullptr;
+	AppStatus status;
+	std::unique_ptr<StateFile> stateFile;
+	bool stateWritable = true;
+	std::vector<uint8> onDisk;
+	std::unique_ptr<JackEngine> engine; ///< set up and closed here; the loop uses midi alone
+	IMidiBackend* midi = nullptr;
+	std::unique_ptr<PortWiring> wiring;
+	std::unique_ptr<EditForwarder> forwarder;
+	Host::RunLoop headlessLoop;
+	Host::RunLoop* runLoop = &headlessLoop;
+	IPlugView* view = nullptr;
+	std::unique_ptr<PortStrip> strip;
+	std::unique_ptr<FullSendWatch> sendWatch;
+	std::unique_ptr<StateKeeper> keeper;
+	std::unique_ptr<TitleKeeper> title;
+	std::unique_ptr<FileChooser> chooser;
+
+	/** A full send asked for by the application waits until a new connection is in the server's graph. */
+	uint64 sendAtCycle = 0;
+	bool portsChanged = true;
+	uint64 registrationsSeen = ~uint64 (0);
+	uint64 connectionsSeen = ~uint64 (0);
+	Clock::time_point nextLook = Clock::now ();
+};
+
+Application::Application (AppOptions options) : options (std::move (options)), parts (std::make_unique<Parts> ()) {}
+
+Application::~Application ()
+{
+	// A set-up that failed half way leaves what it made; it goes as after a run.
+	if (parts->view)
+		parts->view->release ();
+	if (parts->controller)
+		parts->controller->setComponentHandler (nullptr);
+	lastWords = nullptr;
+}
+
+int Application::run ()
+{
+	if (!setUp ())
+		return 1;
+	while (step ())
+		continue;
+	return shutDown ();
+}
+
+void Application::notify (const std::string& line)
+{
+	report (line);
+	parts->status.message = line;
+}
+
+bool Application::setUp ()
 {
 	installSignalHandlers ();
-	std::unique_ptr<AppWindow> window;
+	Parts& p = *parts;
 	if (options.gui)
 	{
-		window = std::make_unique<AppWindow> ();
-		if (!window->connect ())
+		p.window = std::make_unique<AppWindow> ();
+		if (!p.window->connect ())
 		{
 			report ("cannot open the display (DISPLAY is not set or the X server cannot be reached); "
 			        "--no-gui runs without a window");
-			return 1;
+			return false;
 		}
 	}
-	PluginInstance instance (options.gui);
-	if (!instance.isValid ())
+	p.instance = std::make_unique<PluginInstance> (options.gui);
+	if (!p.instance->isValid ())
 	{
 		report ("cannot set up the plug-in");
-		return 1;
+		return false;
 	}
-	ZorvaniController& controller = *instance.getController ();
 	std::string error;
 	PresetContents preset;
 	if (!options.preset.empty () && !loadPresetFile (options.preset, preset, error))
 	{
 		report (error);
-		return 1;
+		return false;
 	}
+	loadState ();
+	if (!options.preset.empty () && !p.instance->apply (preset))
+	{
+		report (options.preset + ": the plug-in refuses this preset");
+		return false;
+	}
+	if (!startEngine ())
+		return false;
+	p.controller = p.instance->getController ();
+	p.forwarder = std::make_unique<EditForwarder> (p.midi->getDriver ());
+	p.controller->setComponentHandler (p.forwarder.get ());
+	if (p.window && !openWindow ())
+		return false;
 
-	// Problems reach the terminal and the window's status line alike.
-	AppStatus status;
-	auto notify = [&status] (const std::string& line) {
-		report (line);
-		status.message = line;
-	};
+	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
+	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
+	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
+	p.engine->run ();
 
-	StateFile stateFile (options.statePath.empty () ? defaultStatePath () : options.statePath);
+	p.keeper = std::make_unique<StateKeeper> (*p.instance, *p.stateFile, p.stateWritable && !p.status.secondInstance,
+	                                          options.saveDelayMs);
+	p.keeper->setWritten (p.onDisk);
+	p.keeper->onProblem = [this] (const std::string& line) { notify (line); };
+	if (p.window)
+	{
+		lastWords = [this] {
+			applyChangesToController (parts->midi->getDriver (), *parts->controller);
+			parts->keeper->flush ();
+		};
+		XSetIOErrorHandler (&onDisplayLost);
+	}
+	if (p.strip)
+		p.strip->onChoose = [this] (PortDirection direction, const std::string& port) { choosePort (direction, port); };
+	p.title = std::make_unique<TitleKeeper> (*p.instance);
+	p.title->setSaved (options.preset);
+	p.chooser = std::make_unique<FileChooser> (*p.runLoop);
+	if (p.window)
+	{
+		p.window->onSaveShortcut = [this] { askToSave (); };
+		p.window->onOpenShortcut = [this] { askToOpen (); };
+	}
+	return true;
+}
+
+void Application::loadState ()
+{
+	Parts& p = *parts;
+	p.stateFile = std::make_unique<StateFile> (options.statePath.empty () ? defaultStatePath () : options.statePath);
 	PresetContents saved;
 	std::string message;
 	// A second instance keeps running, and says so, but leaves the state to the first one.
-	status.secondInstance = !stateFile.lock ();
-	if (status.secondInstance)
-		report (stateFile.getStatus ());
-	bool stateWritable = true;
-	std::vector<uint8> onDisk;
-	switch (stateFile.load (saved, message))
+	p.status.secondInstance = !p.stateFile->lock ();
+	if (p.status.secondInstance)
+		report (p.stateFile->getStatus ());
+	switch (p.stateFile->load (saved, message))
 	{
 		case StateFile::LoadResult::kLoaded:
-			if (instance.apply (saved))
-				onDisk = presetBytes (saved);
+			if (p.instance->apply (saved))
+				p.onDisk = presetBytes (saved);
 			else
-				notify (stateFile.getPath () + " does not fit this version; starting from the defaults");
+				notify (p.stateFile->getPath () + " does not fit this version; starting from the defaults");
 			break;
 		case StateFile::LoadResult::kSetAside: notify (message); break;
 		case StateFile::LoadResult::kUnusable:
 			notify (message + "; the state will not be saved");
-			stateWritable = false;
+			p.stateWritable = false;
 			break;
 		case StateFile::LoadResult::kMissing: break;
 	}
-	if (!options.preset.empty () && !instance.apply (preset))
-	{
-		report (options.preset + ": the plug-in refuses this preset");
-		return 1;
-	}
+}
 
-	JackEngine engine (instance.getComponent (), instance.getProcessor ());
-	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (&controller));
-	engine.getDriver ().setMidiMapping (mapping);
-	engine.getDriver ().setOutputPacing (options.pacing);
-	if (!engine.open (options.clientName, true, error))
+bool Application::startEngine ()
+{
+	Parts& p = *parts;
+	std::string error;
+	p.engine = std::make_unique<JackEngine> (p.instance->getComponent (), p.instance->getProcessor ());
+	p.midi = p.engine.get ();
+	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
+	p.engine->getDriver ().setMidiMapping (mapping);
+	p.engine->getDriver ().setOutputPacing (options.pacing);
+	if (!p.engine->open (options.clientName, true, error))
 	{
 		report (error);
-		if (window)
+		if (p.window)
 		{
 			showNoJackWindow (error);
 #if defined(__SANITIZE_ADDRESS__)
 			UI::releaseFontCaches (); // as at the end of a normal run
 #endif
 		}
-		return 1;
+		return false;
 	}
-	PortWiring wiring (engine, options.settingsPath.empty () ? defaultSettingsPath () : options.settingsPath);
-	wiring.want (PortDirection::kDeviceInputs,
-	             options.connectOut.empty () ? wiring.remembered ().midiOut : options.connectOut);
-	wiring.want (PortDirection::kControllerOutputs,
-	             options.connectIn.empty () ? wiring.remembered ().midiIn : options.connectIn);
+	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
+	                                                                                : options.settingsPath);
+	p.wiring->want (PortDirection::kDeviceInputs,
+	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
+	p.wiring->want (PortDirection::kControllerOutputs,
+	                options.connectIn.empty () ? p.wiring->remembered ().midiIn : options.connectIn);
 	// A port named on the command line must be there: a typo is told at once, with the ports there are.
 	auto connectNamed = [&] (const std::string& port, PortDirection direction) {
 		if (port.empty ())
 			return true;
-		const bool connected = direction == PortDirection::kDeviceInputs ? engine.connectOutput (port, error)
-		                                                                 : engine.connectInput (port, error);
+		const bool connected = p.midi->connect (direction, port, error);
 		if (!connected)
-			error = withPortsThereAre (engine.getClient (), error, port, direction);
+			error = withPortsThereAre (*p.midi, error, port, direction);
 		return connected;
 	};
-	if (!engine.activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
+	if (!p.engine->activate (error) || !connectNamed (options.connectOut, PortDirection::kDeviceInputs) ||
 	    !connectNamed (options.connectIn, PortDirection::kControllerOutputs))
 	{
 		report (error);
-		return 1;
+		return false;
 	}
 	// Remembered ports that are there now hear the first full send; the others are waited for.
-	wiring.connectWhatAppeared ();
-	EditForwarder forwarder (engine.getDriver ());
-	controller.setComponentHandler (&forwarder);
+	p.wiring->connectWhatAppeared ();
+	return true;
+}
 
-	Host::RunLoop headlessLoop;
-	Host::RunLoop& runLoop = window ? window->getRunLoop () : headlessLoop;
-	IPlugView* view = nullptr;
-	std::unique_ptr<PortStrip> strip;
-	if (window)
+bool Application::openWindow ()
+{
+	Parts& p = *parts;
+	ZorvaniController& controller = *p.controller;
+	p.runLoop = &p.window->getRunLoop ();
+	int screenWidth = 0, screenHeight = 0;
+	if (p.window->screenSize (screenWidth, screenHeight))
 	{
-		int screenWidth = 0, screenHeight = 0;
-		if (window->screenSize (screenWidth, screenHeight))
+		const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
+		if (fit < controller.editorZoom)
 		{
-			const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
-			if (fit < controller.editorZoom)
-			{
-				notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
-				        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
-				controller.editorZoom = fit;
-			}
+			notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
+			        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
+			controller.editorZoom = fit;
 		}
-		view = controller.createView (ViewType::kEditor);
-		window->setStripHeight (PortStrip::kHeight);
-		if (!view || !window->open (view, "Zorvani"))
-		{
-			report ("cannot open the editor window");
-			if (view)
-				view->release ();
-			controller.setComponentHandler (nullptr);
-			return 1;
-		}
-		ViewRect size {};
-		view->getSize (&size);
-		strip = std::make_unique<PortStrip> (runLoop);
-		if (!strip->open (window->getDisplay (), window->getWindowId (), size.getHeight (), size.getWidth ()))
-			strip.reset ();
-		else
-			strip->setVersionText ("Zorvani " ZORVANI_APP_VERSION);
-		window->onEditorResized = [&strip] (int width, int height) {
-			if (strip)
-				strip->place (height, width);
-		};
 	}
-
-	FullSendWatch sendWatch (engine.getDriver ());
-	sendWatch.begin (instance.capture ()); // the first full send, from activation
-	forwarder.onSendAll = [&] { sendWatch.begin (instance.capture ()); };
-	engine.run ();
-
-	StateKeeper keeper (instance, stateFile, stateWritable && !status.secondInstance, options.saveDelayMs);
-	keeper.setWritten (onDisk);
-	keeper.onProblem = notify;
-	if (window)
+	p.view = controller.createView (ViewType::kEditor);
+	p.window->setStripHeight (PortStrip::kHeight);
+	if (!p.view || !p.window->open (p.view, "Zorvani"))
 	{
-		lastWords = [&] {
-			applyChangesToController (engine.getDriver (), controller);
-			keeper.flush ();
-		};
-		XSetIOErrorHandler (&onDisplayLost);
+		report ("cannot open the editor window");
+		return false;
 	}
-
-	// A full send asked for by the application waits until a new connection is in the server's graph.
-	uint64 sendAtCycle = 0;
-	bool portsChanged = true;
-	auto sendAllSoon = [&] { sendAtCycle = engine.getCycles () + 4; };
-
-	if (strip)
-	{
-		strip->onChoose = [&] (PortDirection direction, const std::string& port) {
-			std::string settingsError;
-			if (!wiring.choose (direction, port, settingsError))
-				notify ("the choice of port cannot be remembered: " + settingsError);
-			else
-				status.message.clear ();
-			if (direction == PortDirection::kDeviceInputs && wiring.isConnected (direction))
-				sendAllSoon (); // a device just wired has missed the configuration
-			portsChanged = true;
-		};
-	}
-
-	TitleKeeper title (instance);
-	title.setSaved (options.preset);
-	FileChooser chooser (runLoop);
-	const auto savePreset = [&] (const std::string& path) {
-		std::string saveError;
-		if (writeFileAtomically (path, presetBytes (instance.capture ()), saveError))
-		{
-			title.setSaved (path);
-			status.message = "saved " + path;
-		}
-		else
-			notify ("the preset was not saved: " + saveError);
+	ViewRect size {};
+	p.view->getSize (&size);
+	p.strip = std::make_unique<PortStrip> (*p.runLoop);
+	if (!p.strip->open (p.window->getDisplay (), p.window->getWindowId (), size.getHeight (), size.getWidth ()))
+		p.strip.reset ();
+	else
+		p.strip->setVersionText ("Zorvani " ZORVANI_APP_VERSION);
+	p.window->onEditorResized = [this] (int width, int height) {
+		if (parts->strip)
+			parts->strip->place (height, width);
 	};
-	if (window)
-	{
-		window->onSaveShortcut = [&] {
-			const std::string& current = title.getPresetPath ();
-			const std::string suggested = current.empty () ? presetFolder () + "Zorvani.vstpreset" : current;
-			chooser.choose (FileChooser::Mode::kSave, suggested, [&] (const std::string& chosen) {
-				if (chosen.empty ())
-				{
-					reportChooserTimeOut (chooser);
-					return;
-				}
-				const std::string path = withPresetExtension (chosen);
-				// zenity asked about the name as typed; the extension may name another, existing file.
-				if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
-					chooser.choose (FileChooser::Mode::kReplace, path, [&] (const std::string& confirmed) {
-						if (!confirmed.empty ())
-							savePreset (confirmed);
-						else
-							reportChooserTimeOut (chooser);
-					});
-				else
-					savePreset (path);
-			});
-		};
-		window->onOpenShortcut = [&] {
-			const std::string& current = title.getPresetPath ();
-			chooser.choose (FileChooser::Mode::kOpen, current.empty () ? presetFolder () : current,
-			                [&] (const std::string& chosen) {
-				                if (chosen.empty ())
-				                {
-					                reportChooserTimeOut (chooser);
-					                return;
-				                }
-				                PresetContents contents;
-				                std::string openError;
-				                if (!loadPresetFile (chosen, contents, openError))
-					                notify (openError);
-				                else if (!instance.apply (contents))
-					                notify (chosen + ": the plug-in refuses this preset");
-				                else
-				                {
-					                sendWatch.begin (contents);
-					                title.setSaved (chosen);
-					                status.message = "opened " + chosen;
-				                }
-			                });
-		};
-	}
+	return true;
+}
 
-	uint64 registrationsSeen = ~uint64 (0), connectionsSeen = ~uint64 (0);
-	auto nextLook = Clock::now ();
-	while (!stopRequested && !(window && window->closeRequested ()) && !engine.serverStopped ())
+void Application::sendAllSoon () { parts->sendAtCycle = parts->midi->getCycles () + 4; }
+
+void Application::choosePort (PortDirection direction, const std::string& port)
+{
+	Parts& p = *parts;
+	std::string settingsError;
+	if (!p.wiring->choose (direction, port, settingsError))
+		notify ("the choice of port cannot be remembered: " + settingsError);
+	else
+		p.status.message.clear ();
+	if (direction == PortDirection::kDeviceInputs && p.wiring->isConnected (direction))
+		sendAllSoon (); // a device just wired has missed the configuration
+	p.portsChanged = true;
+}
+
+void Application::savePreset (const std::string& path)
+{
+	std::string saveError;
+	if (writeFileAtomically (path, presetBytes (parts->instance->capture ()), saveError))
 	{
-		if (window)
-			window->processEvents ();
-		runLoop.runOnce (10);
-		chooser.poll ();
-		engine.poll ();
-		applyChangesToController (engine.getDriver (), controller);
-		forwarder.flush ();
-		keeper.tick ();
-		if (strip)
-			strip->poll ();
-		if (sendAtCycle && engine.getCycles () >= sendAtCycle)
-		{
-			sendAtCycle = 0;
-			forwarder.performEdit (kSendConfigId, 1.0);
-			forwarder.performEdit (kSendConfigId, 0.0);
-		}
-		if (Clock::now () < nextLook)
-			continue;
-		nextLook = Clock::now () + std::chrono::milliseconds (100);
-		const uint64 registrations = engine.getPortRegistrations ();
-		if (registrations != registrationsSeen)
-		{
-			// A port came or went: a remembered device may be back, and the menus change.
-			registrationsSeen = registrations;
-			portsChanged = true;
-			if (wiring.connectWhatAppeared ())
-			{
-				status.message = "the device's port is back: sending the configuration in full";
-				sendAllSoon ();
-			}
-		}
-		if (const uint64 connections = engine.getPortConnections (); connections != connectionsSeen)
-		{
-			connectionsSeen = connections;
-			wiring.noteConnections ();
-			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
-		}
-		if (portsChanged)
-		{
-			// Port names and aliases are looked up only when something changed: the lookups
-			// go to the server (and to its metadata database) each time.
-			portsChanged = false;
-			if (strip)
-				for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
-					strip->setPorts (direction, listMidiPorts (engine.getClient (), direction),
-					                 wiring.wanted (direction));
-			const std::string& out = wiring.wanted (PortDirection::kDeviceInputs);
-			status.outputPort =
-			    out.empty () ? "" : prettyPortName (engine.getClient (), out, PortDirection::kDeviceInputs);
-			status.outputConnected = wiring.isConnected (PortDirection::kDeviceInputs);
-		}
-		sendWatch.update (status);
-		if (strip)
-			strip->setStatusText (statusText (status));
-		if (window)
-			window->setTitle (title.title ());
+		parts->title->setSaved (path);
+		parts->status.message = "saved " + path;
 	}
-	const bool serverStopped = engine.serverStopped ();
-	if (strip)
-		strip->close ();
-	if (window)
-		window->close ();
-	if (view)
-		view->release ();
+	else
+		notify ("the preset was not saved: " + saveError);
+}
+
+void Application::askToSave ()
+{
+	const std::string& current = parts->title->getPresetPath ();
+	const std::string suggested = current.empty () ? presetFolder () + "Zorvani.vstpreset" : current;
+	parts->chooser->choose (FileChooser::Mode::kSave, suggested, [this] (const std::string& chosen) {
+		FileChooser& chooser = *parts->chooser;
+		if (chosen.empty ())
+		{
+			reportChooserTimeOut (chooser);
+			return;
+		}
+		const std::string path = withPresetExtension (chosen);
+		// zenity asked about the name as typed; the extension may name another, existing file.
+		if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
+			chooser.choose (FileChooser::Mode::kReplace, path, [this] (const std::string& confirmed) {
+				if (!confirmed.empty ())
+					savePreset (confirmed);
+				else
+					reportChooserTimeOut (*parts->chooser);
+			});
+		else
+			savePreset (path);
+	});
+}
+
+void Application::askToOpen ()
+{
+	const std::string& current = parts->title->getPresetPath ();
+	parts->chooser->choose (FileChooser::Mode::kOpen, current.empty () ? presetFolder () : current,
+	                        [this] (const std::string& chosen) {
+		                        if (chosen.empty ())
+			                        reportChooserTimeOut (*parts->chooser);
+		                        else
+			                        openPreset (chosen);
+	                        });
+}
+
+void Application::openPreset (const std::string& path)
+{
+	PresetContents contents;
+	std::string openError;
+	if (!loadPresetFile (path, contents, openError))
+		notify (openError);
+	else if (!parts->instance->apply (contents))
+		notify (path + ": the plug-in refuses this preset");
+	else
+	{
+		parts->sendWatch->begin (contents);
+		parts->title->setSaved (path);
+		parts->status.message = "opened " + path;
+	}
+}
+
+bool Application::step ()
+{
+	Parts& p = *parts;
+	if (stopRequested || (p.window && p.window->closeRequested ()) || p.midi->hasStopped ())
+		return false;
+	if (p.window)
+		p.window->processEvents ();
+	p.runLoop->runOnce (10);
+	p.chooser->poll ();
+	p.midi->poll ();
+	applyChangesToController (p.midi->getDriver (), *p.controller);
+	p.forwarder->flush ();
+	p.keeper->tick ();
+	if (p.strip)
+		p.strip->poll ();
+	if (p.sendAtCycle && p.midi->getCycles () >= p.sendAtCycle)
+	{
+		p.sendAtCycle = 0;
+		p.forwarder->performEdit (kSendConfigId, 1.0);
+		p.forwarder->performEdit (kSendConfigId, 0.0);
+	}
+	if (Clock::now () >= p.nextLook)
+	{
+		p.nextLook = Clock::now () + std::chrono::milliseconds (100);
+		followPorts ();
+	}
+	return true;
+}
+
+void Application::followPorts ()
+{
+	Parts& p = *parts;
+	IMidiBackend& midi = *p.midi;
+	const uint64 registrations = midi.getPortRegistrations ();
+	if (registrations != p.registrationsSeen)
+	{
+		// A port came or went: a remembered device may be back, and the menus change.
+		p.registrationsSeen = registrations;
+		p.portsChanged = true;
+		if (p.wiring->connectWhatAppeared ())
+		{
+			p.status.message = "the device's port is back: sending the configuration in full";
+			sendAllSoon ();
+		}
+	}
+	if (const uint64 connections = midi.getPortConnections (); connections != p.connectionsSeen)
+	{
+		p.connectionsSeen = connections;
+		p.wiring->noteConnections ();
+		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
+	}
+	if (p.portsChanged)
+	{
+		// Port names and aliases are looked up only when something changed: the lookups
+		// go to the server (and to its metadata database) each time.
+		p.portsChanged = false;
+		if (p.strip)
+			for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
+				p.strip->setPorts (direction, midi.listPorts (direction), p.wiring->wanted (direction));
+		const std::string& out = p.wiring->wanted (PortDirection::kDeviceInputs);
+		p.status.outputPort = out.empty () ? "" : prettyPortName (midi, out, PortDirection::kDeviceInputs);
+		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
+	}
+	p.sendWatch->update (p.status);
+	if (p.strip)
+		p.strip->setStatusText (statusText (p.status));
+	if (p.window)
+		p.window->setTitle (p.title->title ());
+}
+
+int Application::shutDown ()
+{
+	Parts& p = *parts;
+	const bool serverStopped = p.midi->hasStopped ();
+	if (p.strip)
+		p.strip->close ();
+	if (p.window)
+		p.window->close ();
+	if (p.view)
+		p.view->release ();
+	p.view = nullptr;
 #if defined(__SANITIZE_ADDRESS__)
 	// A leak-checked build ends with the font caches that cairo and fontconfig keep for good freed,
 	// so that the checker reports only what this program leaks.
-	if (window)
+	if (p.window)
 		UI::releaseFontCaches ();
 #endif
-	controller.setComponentHandler (nullptr);
-	engine.close ();
+	p.controller->setComponentHandler (nullptr);
+	p.engine->close ();
 	lastWords = nullptr;
-	applyChangesToController (engine.getDriver (), controller);
-	keeper.flush ();
+	applyChangesToController (p.midi->getDriver (), *p.controller);
+	p.controller = nullptr;
+	p.keeper->flush ();
 	if (serverStopped)
 	{
 		report ("the JACK server stopped");
 		return 1;
 	}
-	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
+	if (const uint64 dropped = p.midi->getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
 	// A state that could not be written is lost work: the caller (a session manager, a script) must know.
-	return !stateWritable || keeper.failed () ? 1 : 0;
+	return !p.stateWritable || p.keeper->failed () ? 1 : 0;
 }
+
+int runApplication (const AppOptions& options) { return Application (options).run (); }
 
 //------------------------------------------------------------------------
 int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
@@ -899,14 +865,10 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	bool haveContents = false;
 	if (!startingContents (presetPath, statePath, contents, haveContents))
 		return 1;
-	std::vector<std::vector<uint8>> fullSend;
-	if (!collectFullSend (haveContents ? &contents : nullptr, fullSend))
-	{
-		report ("cannot set up the plug-in");
-		return 1;
-	}
+	// One instance: its full send is counted first, off line, and made again by the engine's activation.
 	PluginInstance instance (false);
-	if (!instance.isValid () || (haveContents && !instance.apply (contents)))
+	std::vector<std::vector<uint8>> fullSend;
+	if (!instance.isValid () || (haveContents && !instance.apply (contents)) || !collectFullSend (instance, fullSend))
 	{
 		report ("cannot set up the plug-in");
 		return 1;
@@ -921,7 +883,7 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	}
 	if (!engine.connectOutput (connectOut, error))
 	{
-		report (withPortsThereAre (engine.getClient (), error, connectOut, PortDirection::kDeviceInputs));
+		report (withPortsThereAre (engine, error, connectOut, PortDirection::kDeviceInputs));
 		return 1;
 	}
 	engine.run ();
@@ -976,94 +938,6 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	return 0;
 }
 
-/** Why the export must not write to syxPath; empty when it may. */
-std::string exportRefusal (const std::string& syxPath)
-{
-	// Raw MIDI written over a preset would destroy the preset: a slip of the shell's completion.
-	std::vector<uint8> existing;
-	const bool isPreset = readWholeFile (syxPath, existing) &&
-	                      (endsWithNoCase (syxPath, ".vstpreset") ||
-	                       (existing.size () >= 4 && std::memcmp (existing.data (), "VST3", 4) == 0));
-	if (isPreset)
-		return "refusing to write raw MIDI over the preset " + syxPath + "; name a .syx file";
-	const std::string folder = folderOfPath (syxPath);
-	struct stat info
-	{};
-	if (stat (folder.c_str (), &info) != 0 || !S_ISDIR (info.st_mode))
-		return "cannot write " + syxPath + ": the folder " + folder + " does not exist";
-	return {};
-}
-
-int runExportCommand (const std::string& presetPath, const std::string& syxPath, const std::string& statePath)
-{
-	const std::string refusal = exportRefusal (syxPath);
-	if (!refusal.empty ())
-	{
-		report (refusal);
-		return 1;
-	}
-	PresetContents contents;
-	bool haveContents = false;
-	if (!startingContents (presetPath, statePath, contents, haveContents))
-		return 1;
-	std::vector<std::vector<uint8>> fullSend;
-	if (!collectFullSend (haveContents ? &contents : nullptr, fullSend))
-	{
-		report ("cannot set up the plug-in");
-		return 1;
-	}
-	std::vector<uint8> bytes;
-	for (const auto& message : fullSend)
-		bytes.insert (bytes.end (), message.begin (), message.end ());
-	std::string error;
-	if (!writeFileAtomically (syxPath, bytes, error))
-	{
-		report (error);
-		return 1;
-	}
-	return 0;
-}
-
-int runInfoCommand (const std::string& presetPath)
-{
-	PresetContents contents;
-	std::string error;
-	if (!loadPresetFile (presetPath, contents, error))
-	{
-		report (error);
-		return 1;
-	}
-	PluginInstance instance (false);
-	if (!instance.isValid () || !instance.apply (contents))
-	{
-		report (presetPath + ": the plug-in refuses this preset");
-		return 1;
-	}
-	ZorvaniController& controller = *instance.getController ();
-	std::printf ("preset: %s\n", presetPath.c_str ());
-	std::printf ("editor: zoom %d %%, %s page\n", static_cast<int> (controller.editorZoom * 100.0 + 0.5),
-	             controller.editorPage == 1 ? "gates" : "synth");
-	// The device's operations (SEND ALL, the slot buttons) are parameters too, but no part of what it holds.
-	std::vector<ParameterInfo> held;
-	for (int32 i = 0; i < controller.getParameterCount (); ++i)
-	{
-		ParameterInfo info {};
-		if (controller.getParameterInfo (i, info) == kResultOk && !isActionParamId (info.id))
-			held.push_back (info);
-	}
-	std::printf ("parameters: %d\n", static_cast<int> (held.size ()));
-	for (const ParameterInfo& info : held)
-	{
-		String128 text {};
-		controller.getParamStringByValue (info.id, controller.getParamNormalized (info.id), text);
-		std::string value = utf16ToUtf8 (text);
-		std::string units = utf16ToUtf8 (info.units);
-		std::printf ("%s: %s%s%s\n", utf16ToUtf8 (info.title).c_str (), value.c_str (), units.empty () ? "" : " ",
-		             units.c_str ());
-	}
-	return 0;
-}
-
 int runPortsCommand ()
 {
 	jack_set_error_function ([] (const char*) {});
@@ -1081,25 +955,6 @@ int runPortsCommand ()
 	             formatPortList (listMidiPorts (client, PortDirection::kControllerOutputs)).c_str ());
 	jack_client_close (client);
 	return 0;
-}
-
-std::string withPresetExtension (std::string path)
-{
-	// "live." means "live" to a user: the dot would otherwise stay inside the name.
-	const size_t nameStart = path.rfind ('/') + 1;
-	while (path.size () > nameStart + 1 && path.back () == '.')
-		path.pop_back ();
-	if (!endsWithNoCase (path, ".vstpreset"))
-		path += ".vstpreset";
-	return path;
-}
-
-std::string presetDisplayName (const std::string& path)
-{
-	std::string name = path.substr (path.rfind ('/') + 1);
-	if (endsWithNoCase (name, ".vstpreset"))
-		name.resize (name.size () - std::strlen (".vstpreset"));
-	return name;
 }
 
 } // namespace Zorvani

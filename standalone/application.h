@@ -3,6 +3,7 @@
 
 #include "standalone/outputstage.h"
 
+#include <memory>
 #include <string>
 
 namespace Zorvani {
@@ -18,6 +19,48 @@ struct AppOptions
 	std::string clientName = "Zorvani";
 	OutputPacing pacing;    // how fast midi_out may carry the output
 	std::string settingsPath; // empty: $XDG_CONFIG_HOME/zorvani/settings
+};
+
+enum class PortDirection;
+
+/** The application: set up once, then stepped by its loop until it is to end, then shut down.
+    The steps are apart so that a platform's own loop (or a test) can drive them. */
+class Application
+{
+public:
+	explicit Application (AppOptions options);
+	~Application ();
+	Application (const Application&) = delete;
+	Application& operator= (const Application&) = delete;
+
+	/** The plug-in, the state, the MIDI engine and the window; false (told on the terminal) when
+	    the application cannot run. */
+	bool setUp ();
+	/** One turn of the loop: the window's events, the state, the ports; false once the window was
+	    closed, a stop was asked for or the MIDI engine went away. */
+	bool step ();
+	/** Closes everything and writes the state a last time; the exit code. */
+	int shutDown ();
+	/** All three in turn; the exit code. */
+	int run ();
+
+private:
+	struct Parts;
+
+	void notify (const std::string& line);
+	void loadState ();
+	bool startEngine ();
+	bool openWindow ();
+	void sendAllSoon ();
+	void choosePort (PortDirection direction, const std::string& port);
+	void askToSave ();
+	void askToOpen ();
+	void savePreset (const std::string& path);
+	void openPreset (const std::string& path);
+	void followPorts ();
+
+	AppOptions options;
+	std::unique_ptr<Parts> parts;
 };
 
 /** Runs the application until its window is closed or it is told to stop; the exit code. */

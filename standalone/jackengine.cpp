@@ -1,4 +1,5 @@
 #include "standalone/jackengine.h"
+#include "standalone/jackports.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -124,6 +125,35 @@ bool JackEngine::connect (const std::string& from, const std::string& to, bool o
 	}
 	connectionsChanged = true;
 	return true;
+}
+
+std::vector<MidiPortInfo> JackEngine::listPorts (PortDirection direction) const
+{
+	return client ? listMidiPorts (client, direction) : std::vector<MidiPortInfo> ();
+}
+
+std::string JackEngine::findPort (PortDirection, const std::string& name) const
+{
+	jack_port_t* port = client && !name.empty () ? jack_port_by_name (client, name.c_str ()) : nullptr;
+	return port ? jack_port_name (port) : ""; // an alias leads to the port's own name
+}
+
+bool JackEngine::connect (PortDirection direction, const std::string& port, std::string& error)
+{
+	return direction == PortDirection::kDeviceInputs ? connectOutput (port, error) : connectInput (port, error);
+}
+
+void JackEngine::disconnect (PortDirection direction)
+{
+	if (direction == PortDirection::kDeviceInputs)
+		disconnectOutput ();
+	else
+		disconnectInput ();
+}
+
+bool JackEngine::isConnectedTo (PortDirection direction, const std::string& port) const
+{
+	return direction == PortDirection::kDeviceInputs ? outputConnectedTo (port) : inputConnectedTo (port);
 }
 
 bool JackEngine::connectOutput (const std::string& port, std::string& error)

@@ -5,7 +5,7 @@
 // that owns the engine.
 #pragma once
 
-#include "standalone/processdriver.h"
+#include "standalone/midibackend.h"
 
 #include <atomic>
 #include <string>
@@ -15,7 +15,7 @@ typedef struct _jack_port jack_port_t;
 
 namespace Zorvani {
 
-class JackEngine
+class JackEngine : public IMidiBackend
 {
 public:
 	JackEngine (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor);
@@ -45,22 +45,33 @@ public:
 	void close ();
 
 	/** On the owner's thread, often: applies a new sample rate (the processor is set up anew). */
-	void poll ();
+	void poll () override;
 
-	ProcessDriver& getDriver () { return driver; }
+	ProcessDriver& getDriver () override { return driver; }
 	bool serverStopped () const { return shutDown.load (std::memory_order_acquire); }
+
+	//--- IMidiBackend: the server's ports, by their full names ---
+	std::vector<MidiPortInfo> listPorts (PortDirection direction) const override;
+	std::string findPort (PortDirection direction, const std::string& name) const override;
+	bool connect (PortDirection direction, const std::string& port, std::string& error) override;
+	void disconnect (PortDirection direction) override;
+	bool isConnectedTo (PortDirection direction, const std::string& port) const override;
+	bool hasStopped () const override { return serverStopped (); }
 	Steinberg::uint32 getSampleRate () const { return sampleRate.load (std::memory_order_relaxed); }
 	Steinberg::uint32 getBufferSize () const { return bufferSize.load (std::memory_order_relaxed); }
-	Steinberg::uint64 getCycles () const { return cycles.load (std::memory_order_acquire); }
+	Steinberg::uint64 getCycles () const override { return cycles.load (std::memory_order_acquire); }
 	Steinberg::uint64 getXruns () const { return xruns.load (std::memory_order_relaxed); }
 	std::string outputPortName () const;
 	std::string inputPortName () const;
 	/** The open client, for listing the server's ports; null when closed. */
 	jack_client_t* getClient () const { return client; }
 	/** Counts ports that appeared or went away (a device plugged in or out) since open. */
-	Steinberg::uint64 getPortRegistrations () const { return portRegistrations.load (std::memory_order_acquire); }
+	Steinberg::uint64 getPortRegistrations () const override
+	{
+		return portRegistrations.load (std::memory_order_acquire);
+	}
 	/** Counts connections made or broken anywhere on the server (a patchbay) since open. */
-	Steinberg::uint64 getPortConnections () const { return portConnections.load (std::memory_order_acquire); }
+	Steinberg::uint64 getPortConnections () const override { return portConnections.load (std::memory_order_acquire); }
 
 private:
 	static int processCallback (Steinberg::uint32 frames, void* self);

@@ -1,6 +1,7 @@
 // zorvani: the stand-alone application. Runs the plug-in on JACK with its
 // editor in a window of its own, or headless, and offers the scriptable
-// commands send, export and info.
+// commands send, export and info. On Windows (Zorvani.exe) the commands reach
+// the device through WinMM's ports.
 #include "standalone/application.h"
 #include "standalone/settings.h"
 
@@ -8,11 +9,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 using namespace Zorvani;
 
 namespace {
 
+#if defined(_WIN32)
+void printUsage (FILE* out)
+{
+	std::fprintf (out, "usage: Zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]\n"
+	                   "                    [--port NAME]\n"
+	                   "       Zorvani export [--preset FILE] [--state FILE] --syx OUT.syx\n"
+	                   "       Zorvani info [--preset] FILE.vstpreset\n"
+	                   "       Zorvani ports\n"
+	                   "       Zorvani --version | --help\n"
+	                   "\n"
+	                   "Commands:\n"
+	                   "  send               send the preset (or the saved state) in full to the device, then exit;\n"
+	                   "                     without --port to the MIDI Out port chosen in the window\n"
+	                   "  export             write the full send as raw MIDI bytes\n"
+	                   "  info               list what a preset holds for the device\n"
+	                   "  ports              list the MIDI ports\n"
+	                   "\n"
+	                   "Options:\n"
+	                   "  --preset FILE      the .vstpreset to send, export or list\n"
+	                   "  --port NAME        the MIDI output the device listens on, by its name (Zorvani ports)\n"
+	                   "  --state FILE       start from FILE instead of the saved state\n"
+	                   "  --midi-rate RATE   how fast the output sends: din (a MIDI cable, 3125 bytes/s, the\n"
+	                   "                     default), a number of bytes per second, or off (at once)\n"
+	                   "  --sysex-pause MS   a pause after each SysEx message (default 0)\n"
+	                   "  --syx OUT.syx      where export writes (never over a preset, never into a missing folder)\n"
+	                   "  --version          print the version\n"
+	                   "  -h, --help         print this help\n");
+}
+#else
 void printUsage (FILE* out)
 {
 	std::fprintf (out,
@@ -62,6 +97,14 @@ void printUsage (FILE* out)
 	              "  zorvani --connect-out 'system:midi_playback_1'  # or pick it in the window once\n"
 	              "  a2jmidid -e &  # a USB MIDI interface on ALSA appears to JACK as a2j:... ports\n");
 }
+#endif
+
+/** The device's port: a JACK port on Linux, a WinMM output by its name on Windows. */
+#if defined(_WIN32)
+constexpr const char* kPortOption = "--port";
+#else
+constexpr const char* kPortOption = "--connect-out";
+#endif
 
 int usageError (const std::string& problem)
 {
@@ -86,9 +129,7 @@ bool takeValue (int argc, char** argv, int& i, std::string& value)
 	return true;
 }
 
-} // namespace
-
-int main (int argc, char** argv)
+int runMain (int argc, char** argv)
 {
 	Arguments arguments;
 	int first = 1;
@@ -118,7 +159,7 @@ int main (int argc, char** argv)
 			ok = arguments.infoFile.empty () && takeValue (argc, argv, i, arguments.infoFile);
 		else if (arg == "--preset")
 			ok = takeValue (argc, argv, i, arguments.app.preset);
-		else if (arg == "--connect-out")
+		else if (arg == kPortOption)
 			ok = takeValue (argc, argv, i, arguments.app.connectOut);
 		else if (arg == "--connect-in")
 			ok = takeValue (argc, argv, i, arguments.app.connectIn);
@@ -163,7 +204,8 @@ int main (int argc, char** argv)
 		if (arguments.app.connectOut.empty ())
 			arguments.app.connectOut = readSettings (defaultSettingsPath ()).midiOut;
 		if (arguments.app.connectOut.empty ())
-			return usageError ("send needs --connect-out PORT (or a MIDI Out port chosen in the window)");
+			return usageError (std::string ("send needs ") + kPortOption +
+			                   " PORT (or a MIDI Out port chosen in the window)");
 		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath,
 		                       arguments.app.pacing);
 	}
@@ -185,5 +227,34 @@ int main (int argc, char** argv)
 			return usageError ("info needs a preset file");
 		return runInfoCommand (arguments.infoFile);
 	}
+#if defined(_WIN32)
+	return usageError ("name a command: send, export, info or ports");
+#else
 	return runApplication (arguments.app);
+#endif
 }
+
+} // namespace
+
+#if defined(_WIN32)
+/** The arguments in UTF-16, as Windows has them, made UTF-8 as the rest of the program takes them. */
+int wmain (int argc, wchar_t** wideArgv)
+{
+	std::vector<std::string> arguments;
+	for (int i = 0; i < argc; ++i)
+	{
+		const int size = WideCharToMultiByte (CP_UTF8, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
+		std::string text (size > 0 ? static_cast<size_t> (size) : 1, '\0');
+		WideCharToMultiByte (CP_UTF8, 0, wideArgv[i], -1, text.data (), size, nullptr, nullptr);
+		text.resize (text.size () - 1);
+		arguments.push_back (std::move (text));
+	}
+	std::vector<char*> argv;
+	for (std::string& argument : arguments)
+		argv.push_back (argument.data ());
+	argv.push_back (nullptr);
+	return runMain (argc, argv.data ());
+}
+#else
+int main (int argc, char** argv) { return runMain (argc, argv); }
+#endif

@@ -1,0 +1,31 @@
+// What the application and its commands share on every platform: presets read
+// for a command, and the full send of a state worked out off line.
+#pragma once
+
+#include "standalone/plugininstance.h"
+
+#include "presets/presetfile.h"
+
+#include <string>
+#include <vector>
+
+namespace Zorvani {
+
+/** One line on standard error, as the application says everything. */
+void report (const std::string& line);
+
+/** A preset file read whole; false with a one-line reason (a folder, raw MIDI named as a preset). */
+bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error);
+
+/** The state a command starts from: the preset when one is named, else the saved state (none yet:
+    haveContents is false and the defaults are meant). False, told, when neither can be read. */
+bool startingContents (const std::string& preset, const std::string& statePath, PresetContents& contents,
+                       bool& haveContents);
+
+/** The full send of the instance's state, as its processor makes it from the first call after an
+    activation on; the processor is inactive again afterwards, and its next activation sends anew. */
+bool collectFullSend (PluginInstance& instance, std::vector<std::vector<Steinberg::uint8>>& messages);
+/** The full send of contents (or of the defaults), on an instance of its own. */
+bool collectFullSend (const PresetContents* contents, std::vector<std::vector<Steinberg::uint8>>& messages);
+
+} // namespace Zorvani

@@ -1,0 +1,126 @@
+// The commands that reach the device, on Windows: through WinMM's ports.
+#include "standalone/application.h"
+#include "standalone/commands.h"
+#include "standalone/winmmengine.h"
+
+#include <atomic>
+#include <cstdio>
+#include <io.h>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+
+namespace {
+
+std::atomic<bool> stopRequested {false};
+
+BOOL WINAPI onConsoleStop (DWORD)
+{
+	stopRequested.store (true);
+	return TRUE; // the send ends on its own, so that the port is closed properly
+}
+
+std::string joinedNames (const std::vector<std::string>& names)
+{
+	std::string joined;
+	for (const std::string& name : names)
+		joined += (joined.empty () ? "" : ", ") + ("'" + name + "'");
+	return joined.empty () ? "none" : joined;
+}
+
+std::string portList (const std::vector<std::string>& names)
+{
+	std::string list;
+	for (const std::string& name : names)
+		list += "  " + name + "\n";
+	return list.empty () ? "  (none)\n" : list;
+}
+
+} // namespace
+
+int runSendCommand (const std::string& presetPath, const std::string& port, const std::string& statePath,
+                    const OutputPacing& pacing)
+{
+	SetConsoleCtrlHandler (&onConsoleStop, TRUE);
+	PresetContents contents;
+	bool haveContents = false;
+	if (!startingContents (presetPath, statePath, contents, haveContents))
+		return 1;
+	// One instance: its full send is counted first, off line, and made again by the engine's activation.
+	PluginInstance instance (false);
+	std::vector<std::vector<uint8>> fullSend;
+	if (!instance.isValid () || (haveContents && !instance.apply (contents)) || !collectFullSend (instance, fullSend))
+	{
+		report ("cannot set up the plug-in");
+		return 1;
+	}
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	engine.setOutputPacing (pacing);
+	std::string error;
+	if (!engine.openOutput (port, error))
+	{
+		if (error.rfind ("no MIDI output", 0) == 0)
+			error +=
+			    "; the MIDI outputs there are: " + joinedNames (listWinMmOutputs ()) + " (zorvani ports lists them)";
+		report (error);
+		return 1;
+	}
+	if (!engine.start (error))
+	{
+		report (error);
+		return 1;
+	}
+	uint64 totalBytes = 0;
+	for (const auto& message : fullSend)
+		totalBytes += message.size ();
+	const ProcessDriver& driver = engine.getDriver ();
+	const OutputStatus& status = driver.getOutputStatus ();
+	const bool onConsole = _isatty (_fileno (stdout)) != 0;
+	uint64 shown = ~uint64 (0);
+	bool sent = false;
+	while (!stopRequested.load ())
+	{
+		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
+		if (onConsole && bytes != shown)
+		{
+			std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
+			             static_cast<unsigned long long> (totalBytes),
+			             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
+			std::fflush (stdout);
+			shown = bytes;
+		}
+		if (driver.messagesWritten.load () + driver.messagesDropped.load () >= fullSend.size ())
+		{
+			sent = true;
+			break;
+		}
+		Sleep (5);
+	}
+	if (onConsole)
+		std::printf ("\n");
+	engine.stop ();
+	// Waits until the driver has carried the last SysEx message: only then has the device heard it all.
+	engine.closeOutput ();
+	if (!sent)
+	{
+		report ("stopped before the send was complete");
+		return 1;
+	}
+	if (const uint64 dropped = driver.messagesDropped.load ())
+	{
+		report (std::to_string (dropped) + " MIDI messages could not be sent and were lost");
+		return 1;
+	}
+	return 0;
+}
+
+int runPortsCommand ()
+{
+	std::printf ("MIDI Out: ports the device can be reached through (send --port NAME):\n%s",
+	             portList (listWinMmOutputs ()).c_str ());
+	std::printf ("MIDI In: ports switch notes can come from:\n%s", portList (listWinMmInputs ()).c_str ());
+	return 0;
+}
+
+} // namespace Zorvani

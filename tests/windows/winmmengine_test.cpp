@@ -1,0 +1,347 @@
+// The WinMM engine against a stand-in winmm.dll that records what reaches its ports, with the time,
+// and lets SysEx buffers go only after the time a 31,250-baud cable needs (winmmstandin/).
+#include "standalone/plugininstance.h"
+#include "standalone/winmmengine.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Zorvani {
+namespace {
+
+using namespace Steinberg;
+using Bytes = std::vector<uint8>;
+
+const std::string kPortA = "Zorvani Test Port A";
+const std::string kPortB = "Zorvani Test Port B";
+
+struct Received
+{
+	long long micros = 0;
+	Bytes bytes;
+};
+
+class MemorySink : public IMidiSink
+{
+public:
+	bool write (uint32, const uint8* data, uint32 size) override
+	{
+		bytes.insert (bytes.end (), data, data + size);
+		largest = std::max<size_t> (largest, size);
+		return true;
+	}
+	Bytes bytes;
+	size_t largest = 0;
+};
+
+/** The processor's full send of the instance's state, run off line: what the port must receive. */
+MemorySink offlineFullSend (PluginInstance& instance)
+{
+	ProcessDriver driver (instance.getComponent (), instance.getProcessor ());
+	MemorySink sink;
+	EXPECT_TRUE (driver.activate (48000.0));
+	for (int call = 0; call < 1000; ++call)
+	{
+		driver.beginBlock ();
+		if (driver.runBlock (512, sink) == 0)
+			break;
+	}
+	return sink;
+}
+
+std::string scratchPath (const char* name)
+{
+	wchar_t folder[MAX_PATH] = {};
+	GetTempPathW (MAX_PATH, folder);
+	char narrow[MAX_PATH] = {};
+	WideCharToMultiByte (CP_UTF8, 0, folder, -1, narrow, MAX_PATH, nullptr, nullptr);
+	return std::string (narrow) + "zorvani-winmm-" + std::to_string (GetCurrentProcessId ()) + "-" + name;
+}
+
+void setEnvironment (const char* name, const std::string& value)
+{
+	SetEnvironmentVariableA (name, value.empty () ? nullptr : value.c_str ());
+}
+
+/** The stand-in's record, and the environment it reads, for one test. */
+class WinMmEngineTest : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		logPath = scratchPath ("log.txt");
+		DeleteFileA (logPath.c_str ());
+		setEnvironment ("ZORVANI_WINMM_LOG", logPath);
+	}
+	void TearDown () override
+	{
+		DeleteFileA (logPath.c_str ());
+		for (const char* name :
+		     {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT", "ZORVANI_WINMM_PORTS"})
+			setEnvironment (name, "");
+	}
+
+	std::vector<std::string> lines () const
+	{
+		std::ifstream file (logPath);
+		std::vector<std::string> result;
+		for (std::string line; std::getline (file, line);)
+			result.push_back (line);
+		return result;
+	}
+
+	std::vector<Received> received () const
+	{
+		std::vector<Received> result;
+		for (const std::string& line : lines ())
+		{
+			std::istringstream fields (line);
+			std::string kind, hex;
+			int port = 0;
+			Received message;
+			if (!(fields >> kind >> port >> message.micros >> hex) || kind != "out")
+				continue;
+			for (size_t i = 0; i + 1 < hex.size (); i += 2)
+				message.bytes.push_back (static_cast<uint8> (std::stoul (hex.substr (i, 2), nullptr, 16)));
+			result.push_back (message);
+		}
+		return result;
+	}
+
+	Bytes receivedBytes () const
+	{
+		Bytes all;
+		for (const Received& message : received ())
+			all.insert (all.end (), message.bytes.begin (), message.bytes.end ());
+		return all;
+	}
+
+	bool waitForBytes (size_t count, int timeoutMs) const
+	{
+		const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+		while (receivedBytes ().size () < count)
+		{
+			if (std::chrono::steady_clock::now () > giveUpAt)
+				return false;
+			std::this_thread::sleep_for (std::chrono::milliseconds (20));
+		}
+		return true;
+	}
+
+	std::vector<std::string> faults () const
+	{
+		std::vector<std::string> result;
+		for (const std::string& line : lines ())
+			if (line.rfind ("FAULT", 0) == 0)
+				result.push_back (line);
+		return result;
+	}
+
+	std::string logPath;
+};
+
+TEST_F (WinMmEngineTest, PortsAreFoundByTheirNamesAndAPortHeldElsewhereSaysSo)
+{
+	EXPECT_EQ (listWinMmOutputs (), (std::vector<std::string> {kPortA, kPortB}));
+	EXPECT_EQ (listWinMmInputs (), (std::vector<std::string> {kPortA, kPortB}));
+
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	setEnvironment ("ZORVANI_WINMM_BUSY", kPortB);
+	struct Case
+	{
+		bool output;
+		std::string port;
+		std::string error; // empty: it opens
+	};
+	const Case cases[] = {
+	    {true, kPortA, ""},
+	    {false, kPortA, ""},
+	    {true, kPortB, "cannot open the MIDI port 'Zorvani Test Port B': port in use by another program"},
+	    {false, kPortB, "cannot open the MIDI port 'Zorvani Test Port B': port in use by another program"},
+	    {true, "Zorvani Test Port", "no MIDI output named 'Zorvani Test Port'"},
+	    {false, "", "no MIDI input named ''"},
+	};
+	for (const Case& test : cases)
+	{
+		WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+		std::string error;
+		const bool opened = test.output ? engine.openOutput (test.port, error) : engine.openInput (test.port, error);
+		EXPECT_EQ (opened, test.error.empty ()) << test.port;
+		EXPECT_EQ (error, test.error);
+		EXPECT_EQ (test.output ? engine.outputName () : engine.inputName (), opened ? test.port : "");
+	}
+}
+
+TEST_F (WinMmEngineTest, AsTheApplicationsBackendAPortThatGoesAwayIsClosedAndOpensAgainWhenItIsBack)
+{
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	IMidiBackend& midi = engine;
+	const std::vector<MidiPortInfo> ports = midi.listPorts (PortDirection::kDeviceInputs);
+	ASSERT_EQ (ports.size (), 2u);
+	EXPECT_EQ (ports[1].name, kPortB);
+	std::string error;
+	ASSERT_TRUE (midi.connect (PortDirection::kDeviceInputs, kPortB, error)) << error;
+	EXPECT_TRUE (midi.isConnectedTo (PortDirection::kDeviceInputs, kPortB));
+	midi.poll (); // the ports there are at the start
+
+	// Port B unplugged: once the list is looked at again, the application is told, and its handle goes.
+	setEnvironment ("ZORVANI_WINMM_PORTS", "1");
+	const uint64 registrations = midi.getPortRegistrations ();
+	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+	while (midi.getPortRegistrations () == registrations && std::chrono::steady_clock::now () < giveUpAt)
+	{
+		midi.poll ();
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	}
+	EXPECT_NE (midi.getPortRegistrations (), registrations) << "the missing port went unnoticed";
+	EXPECT_FALSE (midi.isConnectedTo (PortDirection::kDeviceInputs, kPortB));
+	EXPECT_EQ (midi.findPort (PortDirection::kDeviceInputs, kPortB), "");
+
+	// Back again: found by its name and opened as before.
+	setEnvironment ("ZORVANI_WINMM_PORTS", "");
+	EXPECT_EQ (midi.findPort (PortDirection::kDeviceInputs, kPortB), kPortB);
+	EXPECT_TRUE (midi.connect (PortDirection::kDeviceInputs, kPortB, error)) << error;
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
+TEST_F (WinMmEngineTest, AFullSendReachesThePortWholeAtTheCablesPaceAndItsBuffersAreReleasedOnlyWhenDone)
+{
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	const MemorySink expected = offlineFullSend (instance);
+	ASSERT_FALSE (expected.bytes.empty ());
+
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	std::string error;
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	const double cableSeconds = expected.bytes.size () / double (kDinBytesPerSecond);
+	ASSERT_TRUE (waitForBytes (expected.bytes.size (), int (cableSeconds * 1000) + 5000));
+	engine.stop ();
+	engine.closeOutput ();
+
+	EXPECT_TRUE (receivedBytes () == expected.bytes) << "the port's bytes differ from the processor's full send";
+	// No stretch of the send carries more than the cable does, give or take the message that starts
+	// at its end and one block of the engine's clock.
+	const std::vector<Received> messages = received ();
+	ASSERT_FALSE (messages.empty ());
+	const double blockSeconds = WinMmEngine::kBlockFrames / WinMmEngine::kSampleRate;
+	size_t before = 0;
+	for (const Received& message : messages)
+	{
+		const double elapsed = (message.micros - messages.front ().micros) / 1e6;
+		EXPECT_LE (before, (elapsed + 2 * blockSeconds) * kDinBytesPerSecond + expected.largest)
+		    << "handed over too early, after " << elapsed << " s";
+		before += message.bytes.size ();
+	}
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
+TEST_F (WinMmEngineTest, ClosingThePortInTheMiddleOfASendWaitsForTheBuffersTheDriverHolds)
+{
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	std::string error;
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	while (engine.sysexInFlight () == 0 && std::chrono::steady_clock::now () < giveUpAt)
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	ASSERT_GT (engine.sysexInFlight (), 0u) << "no SysEx message was on its way";
+	engine.stop ();
+	engine.closeOutput ();
+	EXPECT_EQ (engine.sysexInFlight (), 0u);
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
+TEST_F (WinMmEngineTest, ASwitchNoteOnTheInputPassesToTheDeviceAndMovesItsSwitch)
+{
+	// Channel 13, pitch 5, velocity 127: switch 5 of chip 1 follows it.
+	const std::string inputPath = scratchPath ("input.txt");
+	std::ofstream (inputPath) << "300 9C057F\n";
+	setEnvironment ("ZORVANI_WINMM_INPUT", inputPath);
+
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	const MemorySink fullSend = offlineFullSend (instance);
+	const std::vector<uint8> before = instance.capture ().componentState;
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	std::string error;
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.openInput (kPortB, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	const bool passed = waitForBytes (fullSend.bytes.size () + 3, 20000);
+	engine.stop ();
+	engine.closeInput ();
+	engine.closeOutput ();
+	DeleteFileA (inputPath.c_str ());
+
+	ASSERT_TRUE (passed) << "the note did not reach the device";
+	const std::vector<Received> messages = received ();
+	EXPECT_EQ (messages.back ().bytes, (Bytes {0x9C, 5, 127}));
+	ParameterEdit change;
+	bool switchMoved = false;
+	while (engine.getDriver ().changesForController.pop (change))
+		switchMoved = switchMoved || change.value > 0.5;
+	EXPECT_TRUE (switchMoved) << "the window was told of no change";
+	EXPECT_NE (instance.capture ().componentState, before) << "the processor's state did not change";
+}
+
+TEST_F (WinMmEngineTest, SysexInputPassesThroughInBuffersThatAreHandedBackToWinMm)
+{
+	// More messages than the engine has buffers: the later ones arrive only in buffers handed back.
+	std::vector<Bytes> sent;
+	std::ostringstream lines;
+	for (uint8 i = 0; i < WinMmEngine::kSysexInputBuffers + 3; ++i)
+	{
+		sent.push_back ({0xF0, 0x7D, 0x01, i, 0xF7});
+		lines << "60 F07D01" << (i < 16 ? "0" : "") << std::hex << unsigned (i) << "F7\n";
+	}
+	const std::string inputPath = scratchPath ("sysex.txt");
+	std::ofstream (inputPath) << lines.str ();
+	setEnvironment ("ZORVANI_WINMM_INPUT", inputPath);
+
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	const MemorySink fullSend = offlineFullSend (instance);
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	std::string error;
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	ASSERT_TRUE (waitForBytes (fullSend.bytes.size (), 20000));
+	ASSERT_TRUE (engine.openInput (kPortB, error)) << error;
+	const size_t expected = fullSend.bytes.size () + sent.size () * sent[0].size ();
+	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+	while (receivedBytes ().size () < expected && std::chrono::steady_clock::now () < giveUpAt)
+	{
+		engine.poll (); // the owner's loop hands the buffers back
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	engine.closeInput ();
+	engine.stop ();
+	engine.closeOutput ();
+	DeleteFileA (inputPath.c_str ());
+
+	std::vector<Bytes> passed;
+	for (const Received& message : received ())
+		if (message.bytes.size () == 5 && message.bytes[1] == 0x7D)
+			passed.push_back (message.bytes);
+	EXPECT_EQ (passed, sent);
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
+} // namespace
+} // namespace Zorvani
