@@ -19,6 +19,8 @@
 
 #if SMTG_OS_WINDOWS
 #include "text/utf.h"
+
+#include <windows.h>
 #else
 #include <sys/wait.h>
 #include <unistd.h>
