@@ -96,6 +96,8 @@ public:
 
 	//---IKeyboardHook: the keys no control used---
 	int32_t onKeyDown (const UI::VstKeyCode& key, UI::CFrame& keyFrame) override;
+	// The host's keys still arrive through the plug-in view's own onKeyDown.
+	using ToolkitEditorView::onKeyDown;
 
 	//---IPlugViewContentScaleSupport---
 	Steinberg::tresult PLUGIN_API setContentScaleFactor (ScaleFactor factor) SMTG_OVERRIDE;
