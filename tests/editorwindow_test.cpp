@@ -933,6 +933,28 @@ TEST_F (EditorWindowTest, UndoAndRedoButtonsTakeBackAKnobDragAsOneStepAcrossAReo
 		EXPECT_TRUE (handler.describedEdits (static_cast<ParamID> (tag)).empty ()) << "tag " << tag;
 }
 
+TEST_F (EditorWindowTest, CtrlZAndCtrlShiftZFromTheKeyboardTakeBackAndRedoAKnobDrag)
+{
+	openEditor ();
+	const ParamID volume = chipParamId (0, kVolume);
+	const ParamValue before = controller ()->getParamNormalized (volume);
+	const std::string id = std::to_string (window->getWindowId ());
+	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130 mousemove --window " + id +
+	         " 336 150 mouseup 1");
+	ASSERT_TRUE (waitForEdits (volume, 2));
+	const ParamValue dragged = controller ()->getParamNormalized (volume);
+	ASSERT_NE (dragged, before);
+	ASSERT_TRUE (waitForKeyboardFocus ()) << "the drag's click did not take the keyboard";
+
+	handler.clear ();
+	xdotool ("key ctrl+z");
+	ASSERT_TRUE (waitForEdits (volume, 1)) << "Ctrl+Z took nothing back";
+	EXPECT_EQ (controller ()->getParamNormalized (volume), before);
+	xdotool ("key ctrl+shift+z");
+	ASSERT_TRUE (waitForEdits (volume, 2)) << "Ctrl+Shift+Z did nothing again";
+	EXPECT_EQ (controller ()->getParamNormalized (volume), dragged);
+}
+
 TEST_F (EditorWindowTest, CompareToggleAndRandomizeWithALockedChipByRealClicks)
 {
 	openEditor ();
