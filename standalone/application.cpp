@@ -861,18 +861,11 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
                     const OutputPacing& pacing)
 {
 	installSignalHandlers ();
-	PresetContents contents;
-	bool haveContents = false;
-	if (!startingContents (presetPath, statePath, contents, haveContents))
-		return 1;
 	// One instance: its full send is counted first, off line, and made again by the engine's activation.
 	PluginInstance instance (false);
 	std::vector<std::vector<uint8>> fullSend;
-	if (!instance.isValid () || (haveContents && !instance.apply (contents)) || !collectFullSend (instance, fullSend))
-	{
-		report ("cannot set up the plug-in");
+	if (!prepareSend (presetPath, statePath, instance, fullSend))
 		return 1;
-	}
 	JackEngine engine (instance.getComponent (), instance.getProcessor ());
 	engine.getDriver ().setOutputPacing (pacing);
 	std::string error;

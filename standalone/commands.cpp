@@ -159,6 +159,21 @@ bool collectFullSend (PluginInstance& instance, std::vector<std::vector<uint8>>&
 	return true;
 }
 
+bool prepareSend (const std::string& preset, const std::string& statePath, PluginInstance& instance,
+                  std::vector<std::vector<uint8>>& fullSend)
+{
+	PresetContents contents;
+	bool haveContents = false;
+	if (!startingContents (preset, statePath, contents, haveContents))
+		return false;
+	if (!instance.isValid () || (haveContents && !instance.apply (contents)) || !collectFullSend (instance, fullSend))
+	{
+		report ("cannot set up the plug-in");
+		return false;
+	}
+	return true;
+}
+
 bool collectFullSend (const PresetContents* contents, std::vector<std::vector<uint8>>& messages)
 {
 	PluginInstance instance (false);

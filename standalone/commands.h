@@ -28,4 +28,9 @@ bool collectFullSend (PluginInstance& instance, std::vector<std::vector<Steinber
 /** The full send of contents (or of the defaults), on an instance of its own. */
 bool collectFullSend (const PresetContents* contents, std::vector<std::vector<Steinberg::uint8>>& messages);
 
+/** What send starts from, on its one instance: the preset or the saved state applied, and the full
+    send counted off line (the engine's activation makes it again). False, told, when any of it fails. */
+bool prepareSend (const std::string& preset, const std::string& statePath, PluginInstance& instance,
+                  std::vector<std::vector<Steinberg::uint8>>& fullSend);
+
 } // namespace Zorvani

@@ -43,18 +43,11 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
                     const OutputPacing& pacing)
 {
 	SetConsoleCtrlHandler (&onConsoleStop, TRUE);
-	PresetContents contents;
-	bool haveContents = false;
-	if (!startingContents (presetPath, statePath, contents, haveContents))
-		return 1;
 	// One instance: its full send is counted first, off line, and made again by the engine's activation.
 	PluginInstance instance (false);
 	std::vector<std::vector<uint8>> fullSend;
-	if (!instance.isValid () || (haveContents && !instance.apply (contents)) || !collectFullSend (instance, fullSend))
-	{
-		report ("cannot set up the plug-in");
+	if (!prepareSend (presetPath, statePath, instance, fullSend))
 		return 1;
-	}
 	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
 	engine.setOutputPacing (pacing);
 	std::string error;

@@ -429,12 +429,4 @@ void FileChooser::poll ()
 	}
 }
 
-void FileChooser::finish (const std::string& path)
-{
-	ResultFunction result = std::move (pending);
-	pending = nullptr;
-	if (result)
-		result (path);
-}
-
 } // namespace Zorvani

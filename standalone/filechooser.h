@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -78,7 +79,14 @@ public:
 #endif
 
 private:
-	void finish (const std::string& path);
+	/** Hands the chosen path (empty: cancelled) to the waiting callback, which may choose again. */
+	void finish (const std::string& path)
+	{
+		ResultFunction result = std::move (pending);
+		pending = nullptr;
+		if (result)
+			result (path);
+	}
 
 	Host::RunLoop& runLoop;
 	ResultFunction pending;

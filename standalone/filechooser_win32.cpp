@@ -148,12 +148,4 @@ void FileChooser::poll ()
 	finish (path);
 }
 
-void FileChooser::finish (const std::string& path)
-{
-	ResultFunction result = std::move (pending);
-	pending = nullptr;
-	if (result)
-		result (path);
-}
-
 } // namespace Zorvani

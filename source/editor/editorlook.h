@@ -7,6 +7,8 @@
 #include "ui/gradient.h"
 #include "ui/textbutton.h"
 
+#include <string>
+
 namespace Zorvani {
 namespace EditorLook {
 
@@ -37,6 +39,23 @@ inline void setFace (UI::CTextButton* button, const CColor& face, const CColor& 
 	button->setGradient (flatFace (face));
 	button->setTextColor (title);
 	button->invalid ();
+}
+
+/** A small button of the header's bars: a thin frame on the panel's face, the accent while
+    pressed or on. */
+inline UI::CTextButton* makeBarButton (const UI::CRect& rect, UI::IControlListener* listener, int32 tag,
+                                       const std::string& title, UI::CTextButton::Style style)
+{
+	auto* button = new UI::CTextButton (rect, listener, tag, title, style);
+	button->setRoundRadius (2);
+	button->setFrameColor (kColorBorder);
+	button->setFrameWidth (1);
+	button->setFont (UI::kNormalFontVerySmall);
+	button->setGradient (flatFace (kColorPanel));
+	button->setGradientHighlighted (flatFace (kColorAccent));
+	button->setTextColor (kColorText);
+	button->setTextColorHighlighted (kColorDarkText);
+	return button;
 }
 
 } // namespace EditorLook

@@ -41,15 +41,7 @@ const char* nameOfConfiguration (int32 index) { return index == 0 ? "A" : "B"; }
 UI::CTextButton* HistoryBar::makeButton (const CRect& rect, int32 tag, const std::string& title,
                                          UI::CTextButton::Style style, const char* tooltip)
 {
-	auto* button = new UI::CTextButton (rect, this, tag, title, style);
-	button->setRoundRadius (2);
-	button->setFrameColor (kColorBorder);
-	button->setFrameWidth (1);
-	button->setFont (UI::kNormalFontVerySmall);
-	button->setGradient (flatFace (kColorPanel));
-	button->setGradientHighlighted (flatFace (kColorAccent));
-	button->setTextColor (kColorText);
-	button->setTextColorHighlighted (kColorDarkText);
+	UI::CTextButton* button = makeBarButton (rect, this, tag, title, style);
 	button->setTooltipText (tooltip);
 	return button;
 }

@@ -77,16 +77,7 @@ PresetBar::PresetBar (EditController& controller, std::string& remembered, Prese
 
 UI::CTextButton* PresetBar::makeButton (const CRect& rect, int32 tag, const std::string& title)
 {
-	auto* button = new UI::CTextButton (rect, this, tag, title, UI::CTextButton::kKickStyle);
-	button->setRoundRadius (2);
-	button->setFrameColor (kColorBorder);
-	button->setFrameWidth (1);
-	button->setFont (UI::kNormalFontVerySmall);
-	button->setGradient (flatFace (kColorPanel));
-	button->setGradientHighlighted (flatFace (kColorAccent));
-	button->setTextColor (kColorText);
-	button->setTextColorHighlighted (kColorDarkText);
-	return button;
+	return makeBarButton (rect, this, tag, title, UI::CTextButton::kKickStyle);
 }
 
 void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
