@@ -121,7 +121,7 @@ endfunction()
 set(ZORVANI_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 set(ZORVANI_WINE "/usr/lib/wine/wine64" CACHE FILEPATH "The 64-bit wine loader the Windows tests run under")
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;WINEPREFIX=${ZORVANI_WINEPREFIX};WINEDEBUG=-all;${ZORVANI_WINE}")
+    "${CMAKE_COMMAND};-E;env;WINEPREFIX=${ZORVANI_WINEPREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8;${ZORVANI_WINE}")
 
 # zorvani_windows_path(out path): the path as Windows programs under wine see it
 # (wine maps the Unix root to drive Z:).

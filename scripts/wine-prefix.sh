@@ -18,6 +18,9 @@ wine="${ZORVANI_WINE:-/usr/lib/wine/wine64}"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 # The prefix must be owned by the user who runs wine.
 "$wine" wineboot --init >/dev/null 2>&1
+# The user's temporary folder, which the tests write into: wineboot leaves it out when it runs
+# without a user name in its environment (a bare root, env -i).
+mkdir -p "$prefix/drive_c/users/$(id -un)/Temp"
 "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans' /f >/dev/null 2>&1
 "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 # Wait for the server to write the registry to disk before the prefix counts as ready.
