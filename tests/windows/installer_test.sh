@@ -91,7 +91,12 @@ for held in 'load Contents\x86_64-win\Zorvani.vst3' 'open Contents\Resources\mod
     sleep 0.1
     waited=$((waited + 1))
   done
-  grep -qs held "$scratch/holder.out" || fail "the file holder could not $how $file: $(cat "$scratch/holder.out")"
+  if ! grep -qs held "$scratch/holder.out"; then
+    rm -f "$holder_stop"
+    status=0
+    wait "$holder_pid" || status=$?
+    fail "the file holder could not $how $file (exit status $status): $(cat "$scratch/holder.out")"
+  fi
   status=0
   "$wine" "$scratch/earlier-setup.exe" /S || status=$?
   rm -f "$holder_stop"
