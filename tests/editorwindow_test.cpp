@@ -70,6 +70,9 @@ int openDescriptorCount ()
 	return count;
 }
 
+// Chip 1's Volume cell: knob frame 315..357 x 89..131, value field 308..364 x 144..157.
+constexpr Point kVolumeKnob {336, 110};
+
 class EditorWindowTest : public ::testing::Test
 {
 protected:
@@ -182,6 +185,13 @@ protected:
 	}
 
 	void click (Point p) { xdotool (at (p) + " click 1"); }
+	/** Chip 1's volume dragged down in two moves and let go: one gesture of two edits. */
+	void dragVolumeKnobTwoSteps ()
+	{
+		const std::string id = std::to_string (window->getWindowId ());
+		xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130 mousemove --window " + id +
+		         " 336 150 mouseup 1");
+	}
 
 	/** Waits until count values of id were performed and every gesture on id has ended. */
 	bool waitForEdits (ParamID id, size_t count)
@@ -655,9 +665,6 @@ TEST_F (EditorWindowTest, SaveAsksBeforeItOverwritesTheDevicesSlot)
 	EXPECT_EQ (handler.performedValues (kSaveSlotId).size (), 2u) << "one save, the one answered YES";
 }
 
-// Chip 1's Volume cell: knob frame 315..357 x 89..131, value field 308..364 x 144..157.
-constexpr Point kVolumeKnob {336, 110};
-
 TEST_F (EditorWindowTest, TypedValueSetsTheParameterAndTheKnobFollows)
 {
 	openEditor ();
@@ -905,9 +912,7 @@ TEST_F (EditorWindowTest, UndoAndRedoButtonsTakeBackAKnobDragAsOneStepAcrossAReo
 	openEditor ();
 	const ParamID volume = chipParamId (0, kVolume);
 	const ParamValue before = controller ()->getParamNormalized (volume);
-	const std::string id = std::to_string (window->getWindowId ());
-	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130 mousemove --window " + id +
-	         " 336 150 mouseup 1");
+	dragVolumeKnobTwoSteps ();
 	ASSERT_TRUE (waitForEdits (volume, 2));
 	const ParamValue dragged = controller ()->getParamNormalized (volume);
 	ASSERT_NE (dragged, before);
@@ -938,9 +943,7 @@ TEST_F (EditorWindowTest, CtrlZAndCtrlShiftZFromTheKeyboardTakeBackAndRedoAKnobD
 	openEditor ();
 	const ParamID volume = chipParamId (0, kVolume);
 	const ParamValue before = controller ()->getParamNormalized (volume);
-	const std::string id = std::to_string (window->getWindowId ());
-	xdotool (at (kVolumeKnob) + " mousedown 1 mousemove --window " + id + " 336 130 mousemove --window " + id +
-	         " 336 150 mouseup 1");
+	dragVolumeKnobTwoSteps ();
 	ASSERT_TRUE (waitForEdits (volume, 2));
 	const ParamValue dragged = controller ()->getParamNormalized (volume);
 	ASSERT_NE (dragged, before);
