@@ -32,12 +32,13 @@ if [ -z "$app" ]; then
   mkdir "$scratch/tree"
   cp -R "$built_bundle" "$scratch/tree/"
   cp "$app" "$scratch/tree/Zorvani.exe"
-  "$cpack" -G NSIS --config "$cpack_config" -B "$scratch/packages" -D CPACK_PACKAGE_FILE_NAME=placeholder \
-    -D CPACK_INSTALL_CMAKE_PROJECTS= -D "CPACK_INSTALLED_DIRECTORIES=$scratch/tree;." >"$scratch/cpack.out" 2>&1 ||
+  "$cpack" -G NSIS --config "$cpack_config" -B "$scratch/packages" -D "CPACK_PACKAGE_VERSION=$version" \
+    -D CPACK_PACKAGE_FILE_NAME=placeholder -D CPACK_INSTALL_CMAKE_PROJECTS= \
+    -D "CPACK_INSTALLED_DIRECTORIES=$scratch/tree;." >"$scratch/cpack.out" 2>&1 ||
     fail "cpack cannot make an installer with the placeholder: $(cat "$scratch/cpack.out")"
   setup="$scratch/packages/placeholder-setup.exe"
 else
-  [ "$setup" -nt "$app" ] || fail "$setup is older than $app: make the packages again (cmake --build --preset windows)"
+  [ -n "$(find "$setup" -newer "$app")" ] || fail "$setup is older than $app: make the packages again (cmake --build --preset windows)"
 fi
 
 # What an earlier run left must not make the test pass.

@@ -31,7 +31,7 @@ for folder in "$bundle" "$bundle.new" "$bundle.old"; do
   rm -rf "$folder"
 done
 
-[ "$setup" -nt "$built_module" ] ||
+[ -n "$(find "$setup" -newer "$built_module")" ] ||
   fail "$setup is older than the built module: make the packages again (cmake --build --preset windows)"
 
 # The earlier version: its install tree holds the bundle alone.
