@@ -1,9 +1,10 @@
 # The factory presets: written at build time from their readable sources in
 # presets/factory/ (one <preset name>.txt each) by zorvani-presets, with the
 # plug-in's own state code, into the build's "VST3 Presets/Zorvani/Zorvani"
-# folder. `cmake --install` (and so the Debian package) puts them where Linux
-# hosts look for factory presets, share/vst3/presets/Zorvani/Zorvani; the
-# Windows installer and zip take them from the build folder. A cross build names
+# folder. `cmake --install` (component presets, and so the Debian package) puts
+# them where Linux hosts look for factory presets, share/vst3/presets/Zorvani/Zorvani;
+# on Windows into "VST3 Presets/Zorvani/Zorvani", the folder the zip holds and
+# the installer copies into %PROGRAMDATA%. A cross build names
 # a zorvani-presets built for the build machine, or leaves it empty to skip them.
 
 if(CMAKE_CROSSCOMPILING OR NOT TARGET zorvani-presets)
@@ -32,9 +33,13 @@ if(ZORVANI_PRESET_TOOL)
     COMMENT "Writing the factory presets"
     VERBATIM)
   add_custom_target(zorvani_factory_presets ALL DEPENDS ${ZORVANI_FACTORY_PRESET_FILES})
-  if(NOT WIN32)
-    install(FILES ${ZORVANI_FACTORY_PRESET_FILES} DESTINATION share/vst3/presets/Zorvani/Zorvani COMPONENT vst3)
+  # A component of their own: the bundle's component is the bundle alone (install-bundle).
+  if(WIN32)
+    set(_preset_destination "VST3 Presets/Zorvani/Zorvani")
+  else()
+    set(_preset_destination share/vst3/presets/Zorvani/Zorvani)
   endif()
+  install(FILES ${ZORVANI_FACTORY_PRESET_FILES} DESTINATION "${_preset_destination}" COMPONENT presets)
 else()
   set(ZORVANI_FACTORY_PRESET_FILES "")
 endif()

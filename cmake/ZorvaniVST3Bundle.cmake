@@ -6,6 +6,7 @@
 #                           [LINUX_EXPORTS <version script>]  # the symbols a Linux module exports
 #                           [WINDOWS_EXPORTS <.def file>]     # the symbols a Windows module exports
 #                           [INSTALL_DESTINATION <dir>]       # default: ZORVANI_VST3_SYSTEM_DESTINATION
+#                           [INSTALL_COMPONENT <name>]        # default: vst3
 #                           [INSTALL_TARGET <name>])          # default: install-bundle
 #
 # lays the library out as a host looks for it:
@@ -14,12 +15,15 @@
 #   <name>.vst3/Contents/<arch>/<name>.vst3     Windows (x86_64-win, arm64-win, ...)
 #   <name>.vst3/Contents/Resources/
 #
-# limits the exports to the list for the platform, adds a target that copies the bundle into the
-# per-user folder ZORVANI_VST3_INSTALL_DIR, and install() rules (component "vst3") that put it into
-# <prefix>/<INSTALL_DESTINATION> for `cmake --install` and CPack.
+# limits the exports to the list for the platform, adds install() rules (the component holds the
+# bundle and nothing else) that put it into <prefix>/<INSTALL_DESTINATION> for `cmake --install` and
+# CPack, and a target that installs it into the per-user folder ZORVANI_VST3_INSTALL_DIR by those
+# same rules (ZorvaniInstallBundle.cmake), so that the bundle's layout is written here alone.
 #
 # The target gets the properties ZORVANI_VST3_BUNDLE_DIR (the bundle folder in the build tree),
-# ZORVANI_VST3_RESOURCES_DIR (its Contents/Resources) and ZORVANI_VST3_INSTALL_TARGET.
+# ZORVANI_VST3_RESOURCES_DIR (its Contents/Resources), ZORVANI_VST3_INSTALL_TARGET,
+# ZORVANI_VST3_INSTALL_COMPONENT and ZORVANI_VST3_INSTALLED_BUNDLE (the bundle's path below the
+# install prefix).
 #
 #   zorvani_vst3_bundle_layout(<arch variable> <module suffix variable>)
 #
@@ -38,13 +42,17 @@
 
 include_guard(GLOBAL)
 
+set(ZORVANI_INSTALL_BUNDLE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ZorvaniInstallBundle.cmake")
+
 if(WIN32)
-  set(_zorvani_default_system_destination "vst3")
+  # Fixed: the prefix is the system's VST 3 folder itself (%CommonProgramFiles%\VST3), and the
+  # Windows packages hold the bundle at their top. A plain variable, which also hides the cached
+  # value of a tree configured before.
+  set(ZORVANI_VST3_SYSTEM_DESTINATION ".")
 else()
-  set(_zorvani_default_system_destination "lib/vst3")
+  set(ZORVANI_VST3_SYSTEM_DESTINATION "lib/vst3" CACHE STRING
+      "Where `cmake --install` puts VST 3 bundles, relative to CMAKE_INSTALL_PREFIX")
 endif()
-set(ZORVANI_VST3_SYSTEM_DESTINATION "${_zorvani_default_system_destination}" CACHE STRING
-    "Where `cmake --install` puts VST 3 bundles, relative to CMAKE_INSTALL_PREFIX")
 
 if(WIN32)
   set(_zorvani_default_user_folder "$ENV{LOCALAPPDATA}/Programs/Common/VST3")
@@ -88,7 +96,7 @@ function(zorvani_vst3_bundle_layout arch_var suffix_var)
 endfunction()
 
 function(zorvani_add_vst3_bundle)
-  cmake_parse_arguments(ARG "" "TARGET;BUNDLE_NAME;OUTPUT_DIRECTORY;LINUX_EXPORTS;WINDOWS_EXPORTS;INSTALL_DESTINATION;INSTALL_TARGET" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;BUNDLE_NAME;OUTPUT_DIRECTORY;LINUX_EXPORTS;WINDOWS_EXPORTS;INSTALL_DESTINATION;INSTALL_COMPONENT;INSTALL_TARGET" "" ${ARGN})
   if(NOT ARG_TARGET)
     message(FATAL_ERROR "zorvani_add_vst3_bundle: TARGET is required")
   endif()
@@ -105,6 +113,9 @@ function(zorvani_add_vst3_bundle)
   if(NOT ARG_INSTALL_DESTINATION)
     set(ARG_INSTALL_DESTINATION "${ZORVANI_VST3_SYSTEM_DESTINATION}")
   endif()
+  if(NOT ARG_INSTALL_COMPONENT)
+    set(ARG_INSTALL_COMPONENT vst3)
+  endif()
   if(NOT ARG_INSTALL_TARGET)
     set(ARG_INSTALL_TARGET install-bundle)
   endif()
@@ -114,6 +125,7 @@ function(zorvani_add_vst3_bundle)
   set(bundle_dir "${ARG_OUTPUT_DIRECTORY}/${bundle}")
   set(binary_dir "${bundle_dir}/Contents/${arch}")
   set(resources_dir "${bundle_dir}/Contents/Resources")
+  cmake_path(SET installed_bundle NORMALIZE "${ARG_INSTALL_DESTINATION}/${bundle}")
 
   # $<1:...> keeps multi-configuration generators from adding a folder per configuration.
   set_target_properties(${ARG_TARGET} PROPERTIES
@@ -126,7 +138,9 @@ function(zorvani_add_vst3_bundle)
     VISIBILITY_INLINES_HIDDEN ON
     ZORVANI_VST3_BUNDLE_DIR "${bundle_dir}"
     ZORVANI_VST3_RESOURCES_DIR "${resources_dir}"
-    ZORVANI_VST3_INSTALL_TARGET "${ARG_INSTALL_TARGET}")
+    ZORVANI_VST3_INSTALL_TARGET "${ARG_INSTALL_TARGET}"
+    ZORVANI_VST3_INSTALL_COMPONENT "${ARG_INSTALL_COMPONENT}"
+    ZORVANI_VST3_INSTALLED_BUNDLE "${installed_bundle}")
 
   # Exactly the host's entry points leave the library.
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -146,24 +160,25 @@ function(zorvani_add_vst3_bundle)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${resources_dir}"
     VERBATIM)
 
+  # The system folder, for `cmake --install` and packages.
+  install(TARGETS ${ARG_TARGET}
+    LIBRARY DESTINATION "${installed_bundle}/Contents/${arch}" COMPONENT ${ARG_INSTALL_COMPONENT}
+    RUNTIME DESTINATION "${installed_bundle}/Contents/${arch}" COMPONENT ${ARG_INSTALL_COMPONENT})
+  install(DIRECTORY "${resources_dir}"
+    DESTINATION "${installed_bundle}/Contents" COMPONENT ${ARG_INSTALL_COMPONENT})
+
   # The per-user folder, for trying the bundle in a host without installing the whole project.
   if(NOT TARGET ${ARG_INSTALL_TARGET})
     add_custom_target(${ARG_INSTALL_TARGET}
       COMMENT "Installing ${bundle} into ${ZORVANI_VST3_INSTALL_DIR}")
   endif()
   add_custom_command(TARGET ${ARG_INSTALL_TARGET} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E rm -rf "${ZORVANI_VST3_INSTALL_DIR}/${bundle}"
-    COMMAND ${CMAKE_COMMAND} -E make_directory "${ZORVANI_VST3_INSTALL_DIR}"
-    COMMAND ${CMAKE_COMMAND} -E copy_directory "${bundle_dir}" "${ZORVANI_VST3_INSTALL_DIR}/${bundle}"
+    COMMAND ${CMAKE_COMMAND} "-DBINARY_DIR=${CMAKE_BINARY_DIR}" "-DCONFIG=$<CONFIG>"
+            "-DCOMPONENT=${ARG_INSTALL_COMPONENT}" "-DBUNDLE=${installed_bundle}"
+            "-DSTAGE=${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}-install-stage"
+            "-DINSTALL_DIR=${ZORVANI_VST3_INSTALL_DIR}" -P "${ZORVANI_INSTALL_BUNDLE_SCRIPT}"
     VERBATIM)
   add_dependencies(${ARG_INSTALL_TARGET} ${ARG_TARGET})
-
-  # The system folder, for `cmake --install` and packages.
-  install(TARGETS ${ARG_TARGET}
-    LIBRARY DESTINATION "${ARG_INSTALL_DESTINATION}/${bundle}/Contents/${arch}" COMPONENT vst3
-    RUNTIME DESTINATION "${ARG_INSTALL_DESTINATION}/${bundle}/Contents/${arch}" COMPONENT vst3)
-  install(DIRECTORY "${resources_dir}"
-    DESTINATION "${ARG_INSTALL_DESTINATION}/${bundle}/Contents" COMPONENT vst3)
 endfunction()
 
 # A tool given as an executable target of this build, or as a path (a cross build passes tools

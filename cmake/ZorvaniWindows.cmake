@@ -49,71 +49,9 @@ function(zorvani_windows_bundle_extras target)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${desktop_ini}" "${bundle_dir}/desktop.ini"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${icon}" "${bundle_dir}/PlugIn.ico"
     VERBATIM)
-  get_filename_component(bundle_name "${bundle_dir}" NAME)
-  install(FILES "${desktop_ini}" "${icon}"
-    DESTINATION "${ZORVANI_VST3_SYSTEM_DESTINATION}/${bundle_name}" COMPONENT vst3)
-endfunction()
-
-# zorvani_windows_packages(target): the installer
-# <name>-<version>-win64-setup.exe (NSIS), which puts the bundle into
-# %CommonProgramFiles%\VST3, the factory presets into %PROGRAMDATA%\VST3 Presets and the
-# application (the target zorvani, where the build has it) into Program Files\Zorvani, and
-# registers an uninstaller, and <name>-<version>-win64.zip, the bundle, the presets' folder and
-# the application for manual installs. Both part of `all`. Called once every target is defined.
-find_program(ZORVANI_MAKENSIS makensis REQUIRED)
-
-function(zorvani_windows_packages target)
-  get_target_property(bundle_dir ${target} ZORVANI_VST3_BUNDLE_DIR)
-  get_filename_component(bundle_name "${bundle_dir}" NAME)
-  set(stem "${target}-${PROJECT_VERSION}-win64")
-  set(setup "${CMAKE_BINARY_DIR}/${stem}-setup.exe")
-  set(zip "${CMAKE_BINARY_DIR}/${stem}.zip")
-  set(script "${PROJECT_SOURCE_DIR}/resource/windows/installer.nsi")
-  set(bundle_targets ${target} "$<TARGET_FILE:${target}>")
-  if(TARGET ${target}_metadata)
-    list(APPEND bundle_targets ${target}_metadata)
-  endif()
-  if(ZORVANI_HOST_TOOL)
-    # The module information written after the build (same folder, so a file dependency).
-    get_target_property(resources_dir ${target} ZORVANI_VST3_RESOURCES_DIR)
-    list(APPEND bundle_targets "${resources_dir}/moduleinfo.json")
-  endif()
-  # The factory presets (ZorvaniPresets.cmake), when the build writes them: the installer puts
-  # them into %PROGRAMDATA%\VST3 Presets\Zorvani\Zorvani, the zip holds their folder.
-  set(preset_define "")
-  set(zip_contents "${bundle_name}")
-  if(ZORVANI_FACTORY_PRESET_FILES)
-    set(preset_define "-DPRESETS=${ZORVANI_FACTORY_PRESETS_DIR}")
-    file(RELATIVE_PATH preset_root "${bundle_dir}/.." "${CMAKE_BINARY_DIR}/VST3 Presets")
-    list(APPEND zip_contents "${preset_root}")
-  endif()
-  # The stand-alone application, where the build has it: the installer puts it into Program
-  # Files\Zorvani, the zip holds it beside the bundle as Zorvani.exe.
-  set(app_define "")
-  set(app_targets "")
-  set(app_copy "")
-  if(TARGET zorvani)
-    set(app_define "-DAPP=$<TARGET_FILE:zorvani>")
-    set(app_targets zorvani "$<TARGET_FILE:zorvani>")
-    set(app_copy COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:zorvani>" "${bundle_dir}/../Zorvani.exe")
-    list(APPEND zip_contents Zorvani.exe)
-  endif()
-  add_custom_command(OUTPUT "${setup}"
-    COMMAND "${ZORVANI_MAKENSIS}" -V2 "-DVERSION=${PROJECT_VERSION}" "-DBUNDLE=${bundle_dir}"
-            ${preset_define} ${app_define} "-DOUTFILE=${setup}" "${script}"
-    DEPENDS ${bundle_targets} ${app_targets} ${ZORVANI_FACTORY_PRESET_FILES} "${script}"
-    COMMENT "Making the installer ${stem}-setup.exe"
-    VERBATIM)
-  add_custom_command(OUTPUT "${zip}"
-    COMMAND ${CMAKE_COMMAND} -E rm -f "${zip}"
-    ${app_copy}
-    COMMAND ${CMAKE_COMMAND} -E tar cf "${zip}" --format=zip ${zip_contents}
-    WORKING_DIRECTORY "${bundle_dir}/.."
-    DEPENDS ${bundle_targets} ${app_targets} ${ZORVANI_FACTORY_PRESET_FILES}
-    COMMENT "Zipping ${bundle_name} into ${stem}.zip"
-    VERBATIM)
-  add_custom_target(${target}_packages ALL DEPENDS "${setup}" "${zip}")
-  set_target_properties(${target} PROPERTIES ZORVANI_WINDOWS_SETUP "${setup}" ZORVANI_WINDOWS_ZIP "${zip}")
+  get_target_property(installed_bundle ${target} ZORVANI_VST3_INSTALLED_BUNDLE)
+  get_target_property(component ${target} ZORVANI_VST3_INSTALL_COMPONENT)
+  install(FILES "${desktop_ini}" "${icon}" DESTINATION "${installed_bundle}" COMPONENT ${component})
 endfunction()
 
 # Test programs run under wine in a prefix of this build's own, set up once by

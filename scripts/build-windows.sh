@@ -5,6 +5,7 @@
 #                                       Contents/Resources/Snapshots, moduleinfo.json)
 #   build/windows/zorvani-host.exe      the command-line host
 #   build/windows/Zorvani-<version>-win64-setup.exe and Zorvani-<version>-win64.zip
+#                                       made by CPack (the windows build preset's package target)
 # The editor's snapshots in the bundle are drawn by the snapshot tool of a native build and the
 # factory presets written by its preset tool, the same programs and the same files as on Linux:
 # by default those of the release preset's build (build/release); ZORVANI_NATIVE_BUILD=<folder>

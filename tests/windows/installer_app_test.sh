@@ -4,12 +4,12 @@
 # entry in place, offers the application under "Open with" for presets without taking the
 # .vstpreset files over, refuses (exit code 2, nothing changed) while the installed application
 # runs, and the silent uninstall takes all of it away.
-#   installer_app_test.sh SETUP.EXE APP.EXE|"" FILEHOLDER.EXE MAKENSIS INSTALLER.NSI BUNDLE VERSION
+#   installer_app_test.sh SETUP.EXE APP.EXE|"" FILEHOLDER.EXE CPACK CPACK_CONFIG BUNDLE VERSION
 # with WINEPREFIX set (and the wine session running). A build without the application (APP.EXE
-# empty) is tested with an installer made here from the same script, with the file holder as a
-# placeholder for the application; the built installer then has none to test.
+# empty) is tested with an installer made here by CPack with the build's own configuration, with
+# the file holder as a placeholder for the application; the built installer then has none to test.
 set -eu
-setup="$1" app="$2" holder="$3" makensis="$4" script="$5" built_bundle="$6" version="$7"
+setup="$1" app="$2" holder="$3" cpack="$4" cpack_config="$5" built_bundle="$6" version="$7"
 wine="${ZORVANI_WINE:-/usr/lib/wine/wine64}"
 : "${WINEPREFIX:?WINEPREFIX is not set}"
 export WINEDEBUG=-all
@@ -29,9 +29,16 @@ trap cleanup EXIT
 if [ -z "$app" ]; then
   echo "installer_app_test: the build has no application (target zorvani): testing the installer with a placeholder for it"
   app="$holder"
-  setup="$scratch/setup.exe"
-  "$makensis" -V1 "-DVERSION=$version" "-DBUNDLE=$built_bundle" "-DAPP=$app" "-DOUTFILE=$setup" "$script" ||
-    fail "makensis cannot make an installer with the placeholder"
+  mkdir "$scratch/tree"
+  cp -R "$built_bundle" "$scratch/tree/"
+  cp "$app" "$scratch/tree/Zorvani.exe"
+  "$cpack" -G NSIS --config "$cpack_config" -B "$scratch/packages" -D "CPACK_PACKAGE_VERSION=$version" \
+    -D CPACK_PACKAGE_FILE_NAME=placeholder -D CPACK_INSTALL_CMAKE_PROJECTS= \
+    -D "CPACK_INSTALLED_DIRECTORIES=$scratch/tree;." >"$scratch/cpack.out" 2>&1 ||
+    fail "cpack cannot make an installer with the placeholder: $(cat "$scratch/cpack.out")"
+  setup="$scratch/packages/placeholder-setup.exe"
+else
+  [ -n "$(find "$setup" -newer "$app")" ] || fail "$setup is older than $app: make the packages again (cmake --build --preset windows)"
 fi
 
 # What an earlier run left must not make the test pass.

@@ -4,12 +4,12 @@
 # %PROGRAMDATA%\VST3 Presets, registers its uninstaller, the command-line host loads the
 # installed bundle; an install while a file of the installed bundle is in use fails with exit
 # code 2 and changes nothing; and the silent uninstall takes everything away.
-#   installer_test.sh SETUP.EXE HOST.EXE BUILT_MODULE FILEHOLDER.EXE MAKENSIS INSTALLER.NSI BUNDLE VERSION
+#   installer_test.sh SETUP.EXE HOST.EXE BUILT_MODULE FILEHOLDER.EXE CPACK CPACK_CONFIG BUNDLE VERSION
 # with WINEPREFIX set (and the wine session running). The earlier version is an
-# installer made here from the same script and a copy of the bundle with another
-# version, a changed file and files the new one no longer has.
+# installer made here by CPack with the build's own configuration from a copy of
+# the bundle with another version, a changed file and files the new one no longer has.
 set -eu
-setup="$1" host="$2" built_module="$3" holder="$4" makensis="$5" script="$6" built_bundle="$7" version="$8"
+setup="$1" host="$2" built_module="$3" holder="$4" cpack="$5" cpack_config="$6" built_bundle="$7" version="$8"
 wine="${ZORVANI_WINE:-/usr/lib/wine/wine64}"
 : "${WINEPREFIX:?WINEPREFIX is not set}"
 export WINEDEBUG=-all
@@ -31,15 +31,21 @@ for folder in "$bundle" "$bundle.new" "$bundle.old"; do
   rm -rf "$folder"
 done
 
-# The earlier version.
+[ -n "$(find "$setup" -newer "$built_module")" ] ||
+  fail "$setup is older than the built module: make the packages again (cmake --build --preset windows)"
+
+# The earlier version: its install tree holds the bundle alone.
 mkdir "$scratch/earlier"
 cp -R "$built_bundle" "$scratch/earlier/"
 earlier="$scratch/earlier/Zorvani.vst3"
 echo "a module of an earlier version" >"$earlier/Contents/x86_64-win/Zorvani.vst3"
 echo "gone in the new version" >"$earlier/Contents/x86_64-win/stale.txt"
 cp "$earlier/Contents/Resources/moduleinfo.json" "$earlier/Contents/Resources/Snapshots/00_snapshot.png"
-"$makensis" -V1 -DVERSION=0.0.1 "-DBUNDLE=$earlier" "-DOUTFILE=$scratch/earlier-setup.exe" "$script" ||
-  fail "makensis cannot make the earlier version's installer"
+"$cpack" -G NSIS --config "$cpack_config" -B "$scratch/packages" -D CPACK_PACKAGE_VERSION=0.0.1 \
+  -D CPACK_PACKAGE_FILE_NAME=earlier -D CPACK_INSTALL_CMAKE_PROJECTS= \
+  -D "CPACK_INSTALLED_DIRECTORIES=$scratch/earlier;." >"$scratch/cpack.out" 2>&1 ||
+  fail "cpack cannot make the earlier version's installer: $(cat "$scratch/cpack.out")"
+earlier_setup="$scratch/packages/earlier-setup.exe"
 
 files() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 registered_version() { "$wine" reg query "$key" /v DisplayVersion 2>/dev/null | tr -d '\r' | awk '/DisplayVersion/ { print $3 }'; }
@@ -64,7 +70,7 @@ expect_loadable() {
   echo "$output" | grep -q '^classes: 2' || fail "$1: the installed bundle offers no two classes: $output"
 }
 
-"$wine" "$scratch/earlier-setup.exe" /S || fail "the silent installation of the earlier version failed"
+"$wine" "$earlier_setup" /S || fail "the silent installation of the earlier version failed"
 expect_installed "$earlier" "the earlier version"
 [ "$(registered_version)" = "0.0.1" ] || fail "the earlier version registered version $(registered_version)"
 
@@ -98,7 +104,7 @@ for held in 'load Contents\x86_64-win\Zorvani.vst3' 'open Contents\Resources\mod
     fail "the file holder could not $how $file (exit status $status): $(cat "$scratch/holder.out")"
   fi
   status=0
-  "$wine" "$scratch/earlier-setup.exe" /S || status=$?
+  "$wine" "$earlier_setup" /S || status=$?
   rm -f "$holder_stop"
   wait "$holder_pid" || fail "the file holder failed: $(cat "$scratch/holder.out")"
   [ "$status" -eq 2 ] || fail "an installation while a program holds ($how) $file ended with exit code $status, not 2"
