@@ -388,12 +388,8 @@ std::vector<std::string> FileChooser::zenityArguments (Mode mode, const std::str
 
 void FileChooser::choose (Mode mode, const std::string& suggestedPath, ResultFunction result)
 {
-	if (isBusy ())
+	if (!begin (mode, suggestedPath, std::move (result)))
 		return;
-	pending = std::move (result);
-	currentMode = mode;
-	currentPath = suggestedPath;
-	timedOut = false;
 	child = std::make_unique<ChildProcess> (runLoop);
 	if (child->start (program, zenityArguments (mode, suggestedPath), timeLimit))
 		return;

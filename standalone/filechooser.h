@@ -79,6 +79,18 @@ public:
 #endif
 
 private:
+	/** Takes a new choice, unless one is under way; false when busy. */
+	bool begin (Mode mode, const std::string& suggestedPath, ResultFunction result)
+	{
+		if (isBusy ())
+			return false;
+		pending = std::move (result);
+		currentMode = mode;
+		currentPath = suggestedPath;
+		timedOut = false;
+		askedBeforeReplacing = false;
+		return true;
+	}
 	/** Hands the chosen path (empty: cancelled) to the waiting callback, which may choose again. */
 	void finish (const std::string& path)
 	{

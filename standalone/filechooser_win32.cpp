@@ -78,13 +78,8 @@ bool FileChooser::isBusy () const { return static_cast<bool> (pending); }
 
 void FileChooser::choose (Mode mode, const std::string& suggestedPath, ResultFunction result)
 {
-	if (isBusy ())
+	if (!begin (mode, suggestedPath, std::move (result)))
 		return;
-	pending = std::move (result);
-	currentMode = mode;
-	currentPath = suggestedPath;
-	timedOut = false;
-	askedBeforeReplacing = false;
 	answer = mode == Mode::kReplace ? askToReplace (suggestedPath) : runDialog (mode, suggestedPath);
 	answered = true;
 }
