@@ -20,4 +20,13 @@ CColor OffscreenImage::getPixel (int x, int y) const
 	        unpremultiply (argb & 0xFF, alpha), static_cast<uint8_t> (alpha)};
 }
 
+OffscreenImage OffscreenImage::sizedFor (const CFrame& frame)
+{
+	OffscreenImage image;
+	const auto size = frame.getViewSize ();
+	image.width = static_cast<int> (size.getWidth ());
+	image.height = static_cast<int> (size.getHeight ());
+	return image;
+}
+
 } // namespace Zorvani::UI

@@ -18,6 +18,10 @@ struct OffscreenImage
 
 	// The colour at (x, y) with alpha divided out; transparent black outside the image.
 	CColor getPixel (int x, int y) const;
+	bool isEmpty () const { return width <= 0 || height <= 0; }
+
+	// An image as large as the frame's view, its pixels not made yet.
+	static OffscreenImage sizedFor (const CFrame& frame);
 };
 
 // The image is the frame's view size in pixels (its content size times its zoom). Drawing also

@@ -33,11 +33,8 @@ SurfacePointer surfaceFromImage (const OffscreenImage& image)
 
 OffscreenImage renderFrameToImage (CFrame& frame)
 {
-	OffscreenImage image;
-	auto size = frame.getViewSize ();
-	image.width = static_cast<int> (size.getWidth ());
-	image.height = static_cast<int> (size.getHeight ());
-	if (image.width <= 0 || image.height <= 0)
+	OffscreenImage image = OffscreenImage::sizedFor (frame);
+	if (image.isEmpty ())
 		return {};
 	SurfacePointer surface (cairo_image_surface_create (CAIRO_FORMAT_ARGB32, image.width, image.height));
 	auto cr = cairo_create (surface.get ());

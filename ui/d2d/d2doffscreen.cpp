@@ -81,11 +81,8 @@ bool copyPixels (IWICBitmap* bitmap, OffscreenImage& image)
 
 OffscreenImage renderFrameToImage (CFrame& frame)
 {
-	OffscreenImage image;
-	auto size = frame.getViewSize ();
-	image.width = static_cast<int> (size.getWidth ());
-	image.height = static_cast<int> (size.getHeight ());
-	if (image.width <= 0 || image.height <= 0)
+	OffscreenImage image = OffscreenImage::sizedFor (frame);
+	if (image.isEmpty ())
 		return {};
 	ComApartment apartment;
 	auto imaging = createImagingFactory ();
