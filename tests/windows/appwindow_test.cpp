@@ -247,11 +247,11 @@ protected:
 
 	void TearDown () override
 	{
-		for (const wchar_t* name : {L"ZORVANI_WINMM_LOG", L"ZORVANI_WINMM_BUSY"})
+		for (const wchar_t* name : {L"ZORVANI_WINMM_LOG", L"ZORVANI_WINMM_BUSY", L"ZORVANI_WINMM_PORTS_FILE"})
 			SetEnvironmentVariableW (name, nullptr);
 		app.wait (0);
 		removeAppFiles ();
-		for (const fs::path& path : {log, presetPath, syx})
+		for (const fs::path& path : {log, presetPath, syx, portsFile})
 			fs::remove (path);
 	}
 
@@ -279,11 +279,41 @@ protected:
 		    << "the list stayed open";
 	}
 
+	/** What Zorvani.exe export writes for the preset. */
+	Bytes exported ()
+	{
+		Program exporter;
+		EXPECT_TRUE (
+		    exporter.start ("export --preset \"" + presetPath.u8string () + "\" --syx \"" + syx.u8string () + "\""));
+		EXPECT_EQ (exporter.wait (), 0) << exporter.output ();
+		const Bytes bytes = readBytes (syx);
+		EXPECT_GT (bytes.size (), 1000u);
+		return bytes;
+	}
+
+	/** The application with the preset loaded, once its window and strip are there. */
+	void startWithThePreset ()
+	{
+		ASSERT_TRUE (app.start ("--preset \"" + presetPath.u8string () + "\""));
+		ASSERT_TRUE (waitFor ([&] {
+			return (window = windowOfProcess (app.process.dwProcessId, L"ZorvaniApplicationWindow")) != nullptr;
+		})) << app.output ();
+		ASSERT_TRUE (waitFor ([&] {
+			return (strip = FindWindowExW (window, nullptr, L"ZorvaniPortStrip", nullptr)) != nullptr;
+		})) << "the window has no strip";
+	}
+
+	bool statusShows (const std::wstring& text)
+	{
+		return waitFor ([&] { return windowText (strip).find (text) != std::wstring::npos; });
+	}
+
 	PresetContents preset = farPreset ();
 	fs::path roaming;
 	const fs::path log = scratch ("winmm.log");
 	const fs::path presetPath = scratch ("far.vstpreset");
 	const fs::path syx = scratch ("far.syx");
+	const fs::path portsFile = scratch ("ports.txt");
 	Program app;
 	HWND window = nullptr;
 	HWND strip = nullptr;
@@ -291,22 +321,10 @@ protected:
 
 TEST_F (AppWindowTest, PortsChosenByClicksSendAllMatchesTheExportAndCtrlQSavesTheState)
 {
-	{
-		Program exporter;
-		ASSERT_TRUE (
-		    exporter.start ("export --preset \"" + presetPath.u8string () + "\" --syx \"" + syx.u8string () + "\""));
-		ASSERT_EQ (exporter.wait (), 0) << exporter.output ();
-	}
-	const Bytes expected = readBytes (syx);
-	ASSERT_GT (expected.size (), 1000u);
-
-	ASSERT_TRUE (app.start ("--preset \"" + presetPath.u8string () + "\""));
-	ASSERT_TRUE (waitFor ([&] {
-		return (window = windowOfProcess (app.process.dwProcessId, L"ZorvaniApplicationWindow")) != nullptr;
-	})) << app.output ();
-	ASSERT_TRUE (waitFor ([&] {
-		return (strip = FindWindowExW (window, nullptr, L"ZorvaniPortStrip", nullptr)) != nullptr;
-	})) << "the window has no strip";
+	const Bytes expected = exported ();
+	ASSERT_FALSE (HasFatalFailure ());
+	startWithThePreset ();
+	ASSERT_FALSE (HasFatalFailure ());
 	// The title names the preset; the menus hold the ports from then on.
 	const std::wstring title = L"zorvani-appwindow-" + std::to_wstring (GetCurrentProcessId ()) + L"-far - Zorvani";
 	EXPECT_TRUE (waitFor ([&] { return windowText (window) == title; })) << fs::path (windowText (window)).u8string ();
@@ -367,6 +385,35 @@ TEST_F (AppWindowTest, PortsChosenByClicksSendAllMatchesTheExportAndCtrlQSavesTh
 	PresetContents saved;
 	ASSERT_TRUE (readPresetBytes (readBytes (roaming / L"state.vstpreset"), saved)) << app.output ();
 	EXPECT_TRUE (saved.componentState == preset.componentState);
+}
+
+TEST_F (AppWindowTest, ARememberedPortThatComesBackIsOpenedByItsNameAndGetsTheFullSend)
+{
+	const Bytes expected = exported ();
+	ASSERT_FALSE (HasFatalFailure ());
+	SetEnvironmentVariableW (L"ZORVANI_WINMM_BUSY", nullptr);
+	// Port B was chosen in an earlier run; its device is unplugged now.
+	fs::create_directories (roaming);
+	std::ofstream (roaming / L"settings") << "midi-out=Zorvani Test Port B\n";
+	std::ofstream (portsFile) << "1\n";
+	SetEnvironmentVariableW (L"ZORVANI_WINMM_PORTS_FILE", portsFile.c_str ());
+	startWithThePreset ();
+	ASSERT_FALSE (HasFatalFailure ());
+	EXPECT_TRUE (statusShows (L"Waiting for Zorvani Test Port B (not connected)"))
+	    << fs::path (windowText (strip)).u8string ();
+	EXPECT_TRUE (statusShows (L"Last full send")) << fs::path (windowText (strip)).u8string ();
+	EXPECT_TRUE (receivedBytes (log).empty ());
+
+	std::ofstream (portsFile) << "2\n"; // plugged in again
+	ASSERT_TRUE (waitFor ([&] { return receivedBytes (log).size () >= expected.size (); }))
+	    << receivedBytes (log).size () << " of " << expected.size () << " bytes";
+	Sleep (300); // nothing more comes
+	EXPECT_TRUE (receivedBytes (log) == expected) << "the port got " << receivedBytes (log).size () << " bytes";
+	EXPECT_TRUE (statusShows (L"Connected to Zorvani Test Port B")) << fs::path (windowText (strip)).u8string ();
+
+	// Closed as a window manager closes it.
+	PostMessageW (window, WM_CLOSE, 0, 0);
+	EXPECT_EQ (app.wait (), 0) << app.output ();
 }
 
 } // namespace
