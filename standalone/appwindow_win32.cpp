@@ -60,10 +60,7 @@ public:
 	void close () override;
 	bool isOpen () const override { return window != nullptr; }
 	void* nativeHandle () const override { return window; }
-	double scaleFactor () const override
-	{
-		return static_cast<double> (window ? UI::dpiOfWindow (window) : UI::systemDpi ()) / UI::kDefaultDpi;
-	}
+	double scaleFactor () const override { return static_cast<double> (density ()) / UI::kDefaultDpi; }
 	void processEvents () override {} // the run loop dispatches the window's messages
 
 	//---IPlugFrame---
@@ -76,9 +73,12 @@ private:
 	int stripPixels () const { return static_cast<int> (std::lround (stripHeight * scaleFactor ())); }
 	void setClientSize (int width, int height);
 	void applyContentScale (double scale);
-	void onDpiChanged (UINT dpi, const RECT& suggested);
+	void onDpiChanged (UINT newDpi, const RECT& suggested);
+	UINT density () const { return dpi ? dpi : window ? UI::dpiOfWindow (window) : UI::systemDpi (); }
 
 	HWND window = nullptr;
+	/** The density WM_DPICHANGED told last; until then the window's own. */
+	UINT dpi = 0;
 	IPlugView* view = nullptr;
 	std::string currentTitle;
 	bool comInitialized = false;
@@ -165,6 +165,7 @@ void Win32AppWindow::close ()
 		window = nullptr;
 		DestroyWindow (closing);
 	}
+	dpi = 0;
 }
 
 bool Win32AppWindow::screenSize (int& width, int& height) const
@@ -182,6 +183,7 @@ bool Win32AppWindow::screenSize (int& width, int& height) const
 
 void Win32AppWindow::setClientSize (int width, int height)
 {
+	// The frame as the window system draws it for this window.
 	const RECT frame = UI::windowRectForClient (RECT {0, 0, width, height + stripPixels ()}, kWindowStyle, 0,
 	                                            UI::dpiOfWindow (window));
 	SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -209,12 +211,15 @@ void Win32AppWindow::applyContentScale (double scale)
 
 // The window moved to a screen of another density: it takes the place Windows suggests, and the
 // view learns its new scale, whereupon it asks for its size there (resizeView), the strip with it.
-void Win32AppWindow::onDpiChanged (UINT dpi, const RECT& suggested)
+void Win32AppWindow::onDpiChanged (UINT newDpi, const RECT& suggested)
 {
+	if (newDpi == 0)
+		return;
+	dpi = newDpi;
 	SetWindowPos (window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
 	              suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-	if (view && dpi > 0)
-		applyContentScale (static_cast<double> (dpi) / UI::kDefaultDpi);
+	if (view)
+		applyContentScale (scaleFactor ());
 }
 
 LRESULT CALLBACK Win32AppWindow::windowProcedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

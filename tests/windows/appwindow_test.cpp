@@ -4,6 +4,7 @@
 #include "support/editorprobe.h"
 #include "device/devicestate.h"
 #include "presets/presetfile.h"
+#include "standalone/application.h"
 #include "standalone/plugininstance.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -414,6 +415,76 @@ TEST_F (AppWindowTest, ARememberedPortThatComesBackIsOpenedByItsNameAndGetsTheFu
 	// Closed as a window manager closes it.
 	PostMessageW (window, WM_CLOSE, 0, 0);
 	EXPECT_EQ (app.wait (), 0) << app.output ();
+}
+
+/** The client area's size of window, and where the strip lies in it. */
+struct Layout
+{
+	RECT client {};
+	RECT strip {};
+};
+
+Layout layoutOf (HWND window, HWND strip)
+{
+	Layout layout;
+	GetClientRect (window, &layout.client);
+	GetWindowRect (strip, &layout.strip);
+	MapWindowPoints (nullptr, window, reinterpret_cast<POINT*> (&layout.strip), 2);
+	return layout;
+}
+
+TEST (AppWindowDpi, TheEditorAndTheStripFollowTheScreensDensity)
+{
+	// The application in this process, its loop stepped here; wine never changes the density, so
+	// the window is sent WM_DPICHANGED as Windows sends it, with a suggested rectangle.
+	AppOptions options;
+	options.statePath = scratch ("dpi-state.vstpreset").u8string ();
+	options.settingsPath = scratch ("dpi-settings").u8string ();
+	{
+		Application app (options);
+		ASSERT_TRUE (app.setUp ());
+		const HWND window = windowOfProcess (GetCurrentProcessId (), L"ZorvaniApplicationWindow");
+		ASSERT_NE (window, nullptr);
+		const HWND strip = FindWindowExW (window, nullptr, L"ZorvaniPortStrip", nullptr);
+		ASSERT_NE (strip, nullptr);
+		auto stepFor = [&app] (int milliseconds) {
+			const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (milliseconds);
+			while (std::chrono::steady_clock::now () < end)
+				ASSERT_TRUE (app.step ());
+		};
+		struct Case
+		{
+			UINT dpi;
+			int editorWidth, editorHeight, stripHeight;
+		};
+		const Case cases[] = {
+		    {96, 752, 616, kStripHeight}, {120, 940, 770, 65}, {72, 564, 462, 39}, {96, 752, 616, kStripHeight}};
+		UINT from = 96;
+		for (const Case& test : cases)
+		{
+			RECT now {};
+			GetWindowRect (window, &now);
+			RECT suggested {now.left, now.top, now.left + MulDiv (now.right - now.left, test.dpi, from),
+			                now.top + MulDiv (now.bottom - now.top, test.dpi, from)};
+			if (test.dpi != from)
+				SendMessageW (window, WM_DPICHANGED, MAKEWPARAM (test.dpi, test.dpi),
+				              reinterpret_cast<LPARAM> (&suggested));
+			from = test.dpi;
+			stepFor (300);
+			const Layout layout = layoutOf (window, strip);
+			EXPECT_EQ (layout.client.right, test.editorWidth) << test.dpi << " dpi";
+			EXPECT_EQ (layout.client.bottom, test.editorHeight + test.stripHeight) << test.dpi << " dpi";
+			EXPECT_EQ (layout.strip.top, test.editorHeight) << test.dpi << " dpi";
+			EXPECT_EQ (layout.strip.bottom - layout.strip.top, test.stripHeight) << test.dpi << " dpi";
+			EXPECT_EQ (layout.strip.right - layout.strip.left, test.editorWidth) << test.dpi << " dpi";
+		}
+		EXPECT_EQ (app.shutDown (), 0);
+	}
+	std::error_code ignored;
+	const fs::path state = fs::u8path (options.statePath);
+	for (const fs::path& path : {state, fs::u8path (options.settingsPath),
+	                             state.parent_path () / ("." + state.filename ().u8string () + ".lock")})
+		fs::remove (path, ignored);
 }
 
 } // namespace
