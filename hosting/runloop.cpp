@@ -22,6 +22,8 @@ void RunLoop::runOnce (int timeoutMs)
 	MSG message {};
 	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 	{
+		if (beforeDispatch && beforeDispatch (message))
+			continue;
 		TranslateMessage (&message);
 		DispatchMessageW (&message);
 	}

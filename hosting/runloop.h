@@ -14,6 +14,10 @@
 #include <functional>
 #include <vector>
 
+#if SMTG_OS_WINDOWS
+struct tagMSG;
+#endif
+
 namespace Zorvani {
 namespace Host {
 
@@ -22,6 +26,10 @@ namespace Host {
 class RunLoop
 {
 public:
+	/** Sees each message of the thread before it is dispatched; true when it took the message, which
+	    then goes nowhere else (an application's shortcuts, whichever of its windows has the keys). */
+	std::function<bool (const tagMSG& message)> beforeDispatch;
+
 	/** Waits up to timeoutMs for a message and dispatches every message the thread has. */
 	void runOnce (int timeoutMs);
 	/** Runs until done() answers true or timeoutMs has passed; true when done() did. */

@@ -1,12 +1,11 @@
 #include "standalone/application.h"
 
+#include "standalone/appplatform.h"
 #include "standalone/appstatus.h"
 #include "standalone/appwindow.h"
 #include "standalone/commands.h"
 #include "standalone/filechooser.h"
-#include "standalone/jackengine.h"
-#include "standalone/jackports.h"
-#include "standalone/messagewindow.h"
+#include "standalone/platformfiles.h"
 #include "standalone/plugininstance.h"
 #include "standalone/portstrip.h"
 #include "standalone/settings.h"
@@ -21,22 +20,16 @@
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
-#include <X11/Xlib.h>
-#include <jack/jack.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <deque>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace Zorvani {
 
@@ -46,36 +39,6 @@ using namespace Steinberg::Vst;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void onStopSignal (int) { stopRequested = 1; }
-
-void installSignalHandlers ()
-{
-	struct sigaction action
-	{};
-	action.sa_handler = &onStopSignal;
-	sigemptyset (&action.sa_mask);
-	action.sa_flags = 0; // no SA_RESTART: a waiting poll returns at once
-	sigaction (SIGINT, &action, nullptr);
-	sigaction (SIGTERM, &action, nullptr);
-	sigaction (SIGHUP, &action, nullptr); // the terminal closed: end as on a request, with the final save
-	std::signal (SIGPIPE, SIG_IGN);
-}
-
-/** What must happen before the process ends without unwinding (the X server went away). */
-std::function<void ()> lastWords;
-
-int onDisplayLost (Display*)
-{
-	// Xlib ends the process once this returns; the state is saved first.
-	if (lastWords)
-		lastWords ();
-	report ("the connection to the X server was lost");
-	std::fflush (stderr);
-	std::_Exit (1);
-}
 
 /** The window's edits on their way to the processor, as a host's component handler takes them. */
 class EditForwarder : public Host::HostOwned<IComponentHandler>
@@ -195,16 +158,6 @@ void applyChangesToController (ProcessDriver& driver, ZorvaniController& control
 		controller.setParamNormalized (change.id, change.value);
 }
 
-std::string clockTime ()
-{
-	char text[16] = {};
-	std::time_t now = std::time (nullptr);
-	std::tm local {};
-	localtime_r (&now, &local);
-	std::strftime (text, sizeof (text), "%H:%M:%S", &local);
-	return text;
-}
-
 /** A full send on its way to the port: how far it is, and when it ended with how many bytes. */
 class FullSendWatch
 {
@@ -236,7 +189,7 @@ public:
 		status.sendTotal = total;
 		if (done < total)
 			return;
-		status.lastSendTime = clockTime ();
+		status.lastSendTime = localClockTime ();
 		status.lastSendBytes = bytes;
 		status.sendTotal = status.sendDone = 0;
 		total = 0;
@@ -283,6 +236,8 @@ public:
 			std::string error;
 			if (!wiring.connected)
 				wiring.connected = midi.connect (direction, name, error);
+			if (!wiring.connected && !error.empty ())
+				lastError = error;
 			if (wiring.connected && wiring.absent && direction == PortDirection::kDeviceInputs)
 				outputCameBack = true;
 			if (wiring.connected)
@@ -303,6 +258,9 @@ public:
 	}
 
 	bool isConnected (PortDirection direction) { return side (direction).connected; }
+
+	/** Why the latest connection that failed did (a port another program holds); taken once. */
+	std::string takeConnectError () { return std::exchange (lastError, std::string ()); }
 
 	/** After connections changed elsewhere (a patchbay): what is connected now, without reconnecting. */
 	void noteConnections ()
@@ -328,6 +286,7 @@ private:
 	std::string settingsPath;
 	AppSettings settings;
 	Side out, in;
+	std::string lastError;
 };
 
 /** The pretty name of a port for the status line; the name itself when the port is absent. */
@@ -337,19 +296,6 @@ std::string prettyPortName (const IMidiBackend& midi, const std::string& name, P
 		if (port.name == name)
 			return port.prettyName;
 	return name;
-}
-
-/** "no JACK port named 'X'" completed with the ports there are, so that a typo can be mended. */
-std::string withPortsThereAre (const IMidiBackend& midi, const std::string& error, const std::string& name,
-                               PortDirection direction)
-{
-	if (!midi.findPort (direction, name).empty ())
-		return error;
-	std::string names;
-	for (const MidiPortInfo& port : midi.listPorts (direction))
-		names += (names.empty () ? "" : ", ") + port.name;
-	return error + "; the MIDI " + (direction == PortDirection::kDeviceInputs ? "inputs" : "outputs") +
-	       " there are: " + (names.empty () ? "none" : names) + " (zorvani ports lists them)";
 }
 
 /** Whether the window (editor on its taller page, and the strip) fits the screen at zoom. */
@@ -400,30 +346,10 @@ private:
 	std::vector<uint8> saved;
 };
 
-/** The window that replaces the terminal's line for a user who started the application from the desktop. */
-void showNoJackWindow (const std::string& reason)
-{
-	showMessageWindow ("Zorvani: no JACK server",
-	                   {"Zorvani cannot start: " + reason + ".",
-	                    "It reaches the device through a JACK server, which must run first:",
-	                    "  - QjackCtl or Cadence: press Start, or in a terminal: jackd -d alsa -X seq",
-	                    "  - a PipeWire desktop: install pipewire-jack, then start: pw-jack zorvani",
-	                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."},
-	                   [] { return stopRequested != 0; });
-}
-
-bool fileExists (const std::string& path) { return access (path.c_str (), F_OK) == 0; }
-
 void reportChooserTimeOut (const FileChooser& chooser)
 {
 	if (chooser.hasTimedOut ())
 		report ("the file chooser did not answer in time and was closed");
-}
-
-std::string presetFolder ()
-{
-	const char* home = std::getenv ("HOME");
-	return std::string (home && *home ? home : ".") + "/";
 }
 
 } // namespace
@@ -440,7 +366,7 @@ struct Application::Parts
 	std::unique_ptr<StateFile> stateFile;
 	bool stateWritable = true;
 	std::vector<uint8> onDisk;
-	std::unique_ptr<JackEngine> engine; ///< set up and closed here; the loop uses midi alone
+	std::unique_ptr<IAppEngine> engine; ///< set up and closed here; the loop uses midi alone
 	IMidiBackend* midi = nullptr;
 	std::unique_ptr<PortWiring> wiring;
 	std::unique_ptr<EditForwarder> forwarder;
@@ -470,7 +396,8 @@ Application::~Application ()
 		parts->view->release ();
 	if (parts->controller)
 		parts->controller->setComponentHandler (nullptr);
-	lastWords = nullptr;
+	if (parts->window)
+		parts->window->setLastWords (nullptr);
 }
 
 int Application::run ()
@@ -490,11 +417,11 @@ void Application::notify (const std::string& line)
 
 bool Application::setUp ()
 {
-	installSignalHandlers ();
+	installStopHandlers ();
 	Parts& p = *parts;
 	if (options.gui)
 	{
-		p.window = std::make_unique<AppWindow> ();
+		p.window = createAppWindow ();
 		if (!p.window->connect ())
 		{
 			report ("cannot open the display (DISPLAY is not set or the X server cannot be reached); "
@@ -532,25 +459,30 @@ bool Application::setUp ()
 	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
 	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
 	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
-	p.engine->run ();
+	if (!p.engine->run (error))
+	{
+		report (error);
+		return false;
+	}
 
 	p.keeper = std::make_unique<StateKeeper> (*p.instance, *p.stateFile, p.stateWritable && !p.status.secondInstance,
 	                                          options.saveDelayMs);
 	p.keeper->setWritten (p.onDisk);
 	p.keeper->onProblem = [this] (const std::string& line) { notify (line); };
 	if (p.window)
-	{
-		lastWords = [this] {
+		p.window->setLastWords ([this] {
 			applyChangesToController (parts->midi->getDriver (), *parts->controller);
 			parts->keeper->flush ();
-		};
-		XSetIOErrorHandler (&onDisplayLost);
-	}
+		});
 	if (p.strip)
 		p.strip->onChoose = [this] (PortDirection direction, const std::string& port) { choosePort (direction, port); };
 	p.title = std::make_unique<TitleKeeper> (*p.instance);
 	p.title->setSaved (options.preset);
 	p.chooser = std::make_unique<FileChooser> (*p.runLoop);
+#if defined(_WIN32)
+	if (p.window)
+		p.chooser->ownerWindow = static_cast<HWND> (p.window->nativeHandle ());
+#endif
 	if (p.window)
 	{
 		p.window->onSaveShortcut = [this] { askToSave (); };
@@ -590,17 +522,17 @@ bool Application::startEngine ()
 {
 	Parts& p = *parts;
 	std::string error;
-	p.engine = std::make_unique<JackEngine> (p.instance->getComponent (), p.instance->getProcessor ());
-	p.midi = p.engine.get ();
+	p.engine = createAppEngine (*p.instance);
+	p.midi = &p.engine->getBackend ();
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
-	p.engine->getDriver ().setMidiMapping (mapping);
-	p.engine->getDriver ().setOutputPacing (options.pacing);
-	if (!p.engine->open (options.clientName, true, error))
+	p.midi->getDriver ().setMidiMapping (mapping);
+	p.midi->getDriver ().setOutputPacing (options.pacing);
+	if (!p.engine->open (options, error))
 	{
 		report (error);
 		if (p.window)
 		{
-			showNoJackWindow (error);
+			p.engine->explainFailure (error);
 #if defined(__SANITIZE_ADDRESS__)
 			UI::releaseFontCaches (); // as at the end of a normal run
 #endif
@@ -630,6 +562,8 @@ bool Application::startEngine ()
 	}
 	// Remembered ports that are there now hear the first full send; the others are waited for.
 	p.wiring->connectWhatAppeared ();
+	if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())
+		notify (refused);
 	return true;
 }
 
@@ -658,14 +592,14 @@ bool Application::openWindow ()
 	}
 	ViewRect size {};
 	p.view->getSize (&size);
-	p.strip = std::make_unique<PortStrip> (*p.runLoop);
-	if (!p.strip->open (p.window->getDisplay (), p.window->getWindowId (), size.getHeight (), size.getWidth ()))
+	p.strip = std::make_unique<PortStrip> (createStripWindows (*p.window));
+	if (!p.strip->open (size.getHeight (), size.getWidth (), p.window->scaleFactor ()))
 		p.strip.reset ();
 	else
 		p.strip->setVersionText ("Zorvani " ZORVANI_APP_VERSION);
 	p.window->onEditorResized = [this] (int width, int height) {
 		if (parts->strip)
-			parts->strip->place (height, width);
+			parts->strip->place (height, width, parts->window->scaleFactor ());
 	};
 	return true;
 }
@@ -680,6 +614,8 @@ void Application::choosePort (PortDirection direction, const std::string& port)
 		notify ("the choice of port cannot be remembered: " + settingsError);
 	else
 		p.status.message.clear ();
+	if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())
+		notify (refused);
 	if (direction == PortDirection::kDeviceInputs && p.wiring->isConnected (direction))
 		sendAllSoon (); // a device just wired has missed the configuration
 	p.portsChanged = true;
@@ -700,7 +636,7 @@ void Application::savePreset (const std::string& path)
 void Application::askToSave ()
 {
 	const std::string& current = parts->title->getPresetPath ();
-	const std::string suggested = current.empty () ? presetFolder () + "Zorvani.vstpreset" : current;
+	const std::string suggested = current.empty () ? userFolder () + "Zorvani.vstpreset" : current;
 	parts->chooser->choose (FileChooser::Mode::kSave, suggested, [this] (const std::string& chosen) {
 		FileChooser& chooser = *parts->chooser;
 		if (chosen.empty ())
@@ -710,7 +646,7 @@ void Application::askToSave ()
 		}
 		const std::string path = withPresetExtension (chosen);
 		// zenity asked about the name as typed; the extension may name another, existing file.
-		if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && fileExists (path))
+		if ((path != chosen || !chooser.hasAskedBeforeReplacing ()) && PlatformFiles::exists (path))
 			chooser.choose (FileChooser::Mode::kReplace, path, [this] (const std::string& confirmed) {
 				if (!confirmed.empty ())
 					savePreset (confirmed);
@@ -725,7 +661,7 @@ void Application::askToSave ()
 void Application::askToOpen ()
 {
 	const std::string& current = parts->title->getPresetPath ();
-	parts->chooser->choose (FileChooser::Mode::kOpen, current.empty () ? presetFolder () : current,
+	parts->chooser->choose (FileChooser::Mode::kOpen, current.empty () ? userFolder () : current,
 	                        [this] (const std::string& chosen) {
 		                        if (chosen.empty ())
 			                        reportChooserTimeOut (*parts->chooser);
@@ -753,7 +689,7 @@ void Application::openPreset (const std::string& path)
 bool Application::step ()
 {
 	Parts& p = *parts;
-	if (stopRequested || (p.window && p.window->closeRequested ()) || p.midi->hasStopped ())
+	if (stopWasRequested () || (p.window && p.window->closeRequested ()) || p.midi->hasStopped ())
 		return false;
 	if (p.window)
 		p.window->processEvents ();
@@ -794,6 +730,8 @@ void Application::followPorts ()
 			p.status.message = "the device's port is back: sending the configuration in full";
 			sendAllSoon ();
 		}
+		if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())
+			notify (refused);
 	}
 	if (const uint64 connections = midi.getPortConnections (); connections != p.connectionsSeen)
 	{
@@ -839,13 +777,14 @@ int Application::shutDown ()
 #endif
 	p.controller->setComponentHandler (nullptr);
 	p.engine->close ();
-	lastWords = nullptr;
+	if (p.window)
+		p.window->setLastWords (nullptr);
 	applyChangesToController (p.midi->getDriver (), *p.controller);
 	p.controller = nullptr;
 	p.keeper->flush ();
 	if (serverStopped)
 	{
-		report ("the JACK server stopped");
+		report (p.engine->stoppedMessage ());
 		return 1;
 	}
 	if (const uint64 dropped = p.midi->getDriver ().messagesDropped.load ())
@@ -855,99 +794,5 @@ int Application::shutDown ()
 }
 
 int runApplication (const AppOptions& options) { return Application (options).run (); }
-
-//------------------------------------------------------------------------
-int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
-                    const OutputPacing& pacing)
-{
-	installSignalHandlers ();
-	// One instance: its full send is counted first, off line, and made again by the engine's activation.
-	PluginInstance instance (false);
-	std::vector<std::vector<uint8>> fullSend;
-	if (!prepareSend (presetPath, statePath, instance, fullSend))
-		return 1;
-	JackEngine engine (instance.getComponent (), instance.getProcessor ());
-	engine.getDriver ().setOutputPacing (pacing);
-	std::string error;
-	if (!engine.open ("Zorvani", false, error) || !engine.activate (error))
-	{
-		report (error);
-		return 1;
-	}
-	if (!engine.connectOutput (connectOut, error))
-	{
-		report (withPortsThereAre (engine, error, connectOut, PortDirection::kDeviceInputs));
-		return 1;
-	}
-	engine.run ();
-	const uint64 total = fullSend.size ();
-	uint64 totalBytes = 0;
-	for (const auto& message : fullSend)
-		totalBytes += message.size ();
-	const ProcessDriver& driver = engine.getDriver ();
-	const OutputStatus& status = driver.getOutputStatus ();
-	const bool onTerminal = isatty (STDOUT_FILENO);
-	uint64 shown = ~uint64 (0);
-	uint64 doneAtCycle = 0;
-	bool sent = false;
-	while (!stopRequested && !engine.serverStopped ())
-	{
-		// Done once every message has left the port: a paced send is still in the queue when the
-		// processor has long finished.
-		const uint64 count = driver.messagesWritten.load () + driver.messagesDropped.load ();
-		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
-		if (onTerminal && bytes != shown)
-		{
-			std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
-			             static_cast<unsigned long long> (totalBytes),
-			             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
-			std::fflush (stdout);
-			shown = bytes;
-		}
-		if (count >= total && doneAtCycle == 0)
-			doneAtCycle = engine.getCycles () + 2; // the reading clients have run their cycles too
-		if (doneAtCycle && engine.getCycles () >= doneAtCycle)
-		{
-			sent = true;
-			break;
-		}
-		usleep (5000);
-	}
-	if (onTerminal)
-		std::printf ("\n");
-	const bool stopped = engine.serverStopped ();
-	engine.close ();
-	if (!sent)
-	{
-		report (stopped ? "the JACK server stopped before the send was complete"
-		                : "stopped before the send was complete");
-		return 1;
-	}
-	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
-	{
-		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
-		return 1;
-	}
-	return 0;
-}
-
-int runPortsCommand ()
-{
-	jack_set_error_function ([] (const char*) {});
-	jack_set_info_function ([] (const char*) {});
-	jack_status_t status {};
-	jack_client_t* client = jack_client_open ("Zorvani ports", JackNoStartServer, &status);
-	if (!client)
-	{
-		report (describeJackOpenFailure (status));
-		return 1;
-	}
-	std::printf ("MIDI Out: ports midi_out can feed (--connect-out PORT):\n%s",
-	             formatPortList (listMidiPorts (client, PortDirection::kDeviceInputs)).c_str ());
-	std::printf ("MIDI In: ports that can feed midi_in (--connect-in PORT):\n%s",
-	             formatPortList (listMidiPorts (client, PortDirection::kControllerOutputs)).c_str ());
-	jack_client_close (client);
-	return 0;
-}
 
 } // namespace Zorvani

@@ -1,21 +1,90 @@
+// The application's window on X11.
 #include "standalone/appwindow.h"
+#include "standalone/commands.h"
+
+#include "hosting/x11toplevel.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace Zorvani {
 
 using namespace Steinberg;
 
-AppWindow::~AppWindow ()
+namespace {
+
+class X11AppWindow : public AppWindow
+{
+public:
+	X11AppWindow () = default;
+	~X11AppWindow () override;
+	X11AppWindow (const X11AppWindow&) = delete;
+	X11AppWindow& operator= (const X11AppWindow&) = delete;
+
+	bool connect () override;
+	bool open (IPlugView* view, const std::string& title) override;
+	/** Names the window, in UTF-8 for the desktop and Latin-1 for old tools. */
+	void setTitle (const std::string& title) override;
+	bool screenSize (int& width, int& height) const override;
+	void close () override;
+	bool isOpen () const override { return window != 0; }
+	void* nativeHandle () const override { return reinterpret_cast<void*> (window); }
+	void* nativeDisplay () const override { return display; }
+	void processEvents () override;
+	void setLastWords (std::function<void ()> words) override;
+
+	//---IPlugFrame---
+	tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override;
+	//---FUnknown: owned by the application; answers IRunLoop for the editor---
+	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
+
+private:
+	void setFixedSize (int width, int height);
+	void grabShortcuts ();
+
+	Display* display = nullptr;
+	unsigned long window = 0;
+	Host::X11TopLevel topLevel;
+	std::string currentTitle;
+	IPlugView* view = nullptr;
+};
+
+/** What must happen before the process ends without unwinding (the X server went away). */
+std::function<void ()> lastWords;
+
+int onDisplayLost (Display*)
+{
+	// Xlib ends the process once this returns; the state is saved first.
+	if (lastWords)
+		lastWords ();
+	report ("the connection to the X server was lost");
+	std::fflush (stderr);
+	std::_Exit (1);
+}
+
+} // namespace
+
+std::unique_ptr<AppWindow> createAppWindow () { return std::make_unique<X11AppWindow> (); }
+
+X11AppWindow::~X11AppWindow ()
 {
 	close ();
+	lastWords = nullptr;
 	if (display)
 		XCloseDisplay (display);
 }
 
-bool AppWindow::connect ()
+void X11AppWindow::setLastWords (std::function<void ()> words)
+{
+	lastWords = std::move (words);
+	XSetIOErrorHandler (&onDisplayLost);
+}
+
+bool X11AppWindow::connect ()
 {
 	if (!display)
 		display = XOpenDisplay (nullptr);
@@ -24,7 +93,7 @@ bool AppWindow::connect ()
 	return display != nullptr;
 }
 
-tresult PLUGIN_API AppWindow::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API X11AppWindow::queryInterface (const TUID iid, void** obj)
 {
 	if (HostOwned::queryInterface (iid, obj) == kResultOk)
 		return kResultOk;
@@ -34,13 +103,13 @@ tresult PLUGIN_API AppWindow::queryInterface (const TUID iid, void** obj)
 	return kNoInterface;
 }
 
-void AppWindow::setFixedSize (int width, int height)
+void X11AppWindow::setFixedSize (int width, int height)
 {
 	// The editor decides its size (zoom and page); the window manager must not stretch it.
 	Host::setX11FixedSize (display, window, width, height);
 }
 
-void AppWindow::grabShortcuts ()
+void X11AppWindow::grabShortcuts ()
 {
 	// Passive grabs on the top-level window: the shortcuts reach the application whichever
 	// of the editor's views has the keyboard. Caps Lock and Num Lock must not defeat them.
@@ -55,7 +124,7 @@ void AppWindow::grabShortcuts ()
 	}
 }
 
-bool AppWindow::open (IPlugView* plugView, const std::string& title)
+bool X11AppWindow::open (IPlugView* plugView, const std::string& title)
 {
 	if (!display || !plugView || window)
 		return false;
@@ -89,7 +158,7 @@ bool AppWindow::open (IPlugView* plugView, const std::string& title)
 	return true;
 }
 
-void AppWindow::close ()
+void X11AppWindow::close ()
 {
 	if (view)
 	{
@@ -105,7 +174,7 @@ void AppWindow::close ()
 	window = 0;
 }
 
-void AppWindow::setTitle (const std::string& title)
+void X11AppWindow::setTitle (const std::string& title)
 {
 	if (!display || !window || title == currentTitle)
 		return;
@@ -114,7 +183,7 @@ void AppWindow::setTitle (const std::string& title)
 	XFlush (display);
 }
 
-bool AppWindow::screenSize (int& width, int& height) const
+bool X11AppWindow::screenSize (int& width, int& height) const
 {
 	if (!display)
 		return false;
@@ -123,7 +192,7 @@ bool AppWindow::screenSize (int& width, int& height) const
 	return true;
 }
 
-tresult PLUGIN_API AppWindow::resizeView (IPlugView* requester, ViewRect* newSize)
+tresult PLUGIN_API X11AppWindow::resizeView (IPlugView* requester, ViewRect* newSize)
 {
 	if (!requester || !newSize || newSize->getWidth () <= 0 || newSize->getHeight () <= 0)
 		return kInvalidArgument;
@@ -140,7 +209,7 @@ tresult PLUGIN_API AppWindow::resizeView (IPlugView* requester, ViewRect* newSiz
 	return result;
 }
 
-void AppWindow::processEvents ()
+void X11AppWindow::processEvents ()
 {
 	while (display && XPending (display) > 0)
 	{
@@ -151,12 +220,8 @@ void AppWindow::processEvents ()
 		else if (event.type == KeyPress && (event.xkey.state & ControlMask))
 		{
 			const KeySym symbol = XLookupKeysym (&event.xkey, 0);
-			if (symbol == XK_s && onSaveShortcut)
-				onSaveShortcut ();
-			else if (symbol == XK_o && onOpenShortcut)
-				onOpenShortcut ();
-			else if (symbol == XK_q)
-				wantsClose = true;
+			if (symbol == XK_s || symbol == XK_o || symbol == XK_q)
+				onShortcut (static_cast<char> ('a' + (symbol - XK_a)));
 		}
 	}
 }

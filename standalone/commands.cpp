@@ -81,6 +81,24 @@ std::string exportRefusal (const std::string& syxPath)
 
 void report (const std::string& line) { std::fprintf (stderr, "zorvani: %s\n", line.c_str ()); }
 
+std::string withPortsThereAre (const IMidiBackend& midi, const std::string& error, const std::string& name,
+                               PortDirection direction)
+{
+	if (!midi.findPort (direction, name).empty ())
+		return error;
+	std::string names;
+	for (const MidiPortInfo& port : midi.listPorts (direction))
+		names += (names.empty () ? "" : ", ") + port.name;
+#if defined(_WIN32)
+	// WinMM names the device's side: the ports the device listens on are its MIDI outputs.
+	const bool deviceSide = direction != PortDirection::kDeviceInputs;
+#else
+	const bool deviceSide = direction == PortDirection::kDeviceInputs;
+#endif
+	return error + "; the MIDI " + (deviceSide ? "inputs" : "outputs") +
+	       " there are: " + (names.empty () ? "none" : names) + " (zorvani ports lists them)";
+}
+
 bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error)
 {
 	std::vector<uint8> bytes;

@@ -2,6 +2,7 @@
 // for a command, and the full send of a state worked out off line.
 #pragma once
 
+#include "standalone/midibackend.h"
 #include "standalone/plugininstance.h"
 
 #include "presets/presetfile.h"
@@ -13,6 +14,11 @@ namespace Zorvani {
 
 /** One line on standard error, as the application says everything. */
 void report (const std::string& line);
+
+/** A refusal of a port by name, completed with the ports there are in direction when no port has
+    that name, so that a typo can be mended. */
+std::string withPortsThereAre (const IMidiBackend& midi, const std::string& error, const std::string& name,
+                               PortDirection direction);
 
 /** A preset file read whole; false with a one-line reason (a folder, raw MIDI named as a preset). */
 bool loadPresetFile (const std::string& path, PresetContents& contents, std::string& error);

@@ -1,7 +1,7 @@
 // zorvani: the stand-alone application. Runs the plug-in on JACK with its
 // editor in a window of its own, or headless, and offers the scriptable
-// commands send, export and info. On Windows (Zorvani.exe) the commands reach
-// the device through WinMM's ports.
+// commands send, export and info. On Windows (Zorvani.exe) the application and
+// its commands reach the device through WinMM's ports.
 #include "standalone/application.h"
 #include "standalone/settings.h"
 
@@ -22,7 +22,9 @@ namespace {
 #if defined(_WIN32)
 void printUsage (FILE* out)
 {
-	std::fprintf (out, "usage: Zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]\n"
+	std::fprintf (out, "usage: Zorvani [--preset FILE] [--port NAME] [--state FILE] [--save-after MS]\n"
+	                   "               [--midi-rate RATE] [--sysex-pause MS]\n"
+	                   "       Zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]\n"
 	                   "                    [--port NAME]\n"
 	                   "       Zorvani export [--preset FILE] [--state FILE] --syx OUT.syx\n"
 	                   "       Zorvani info [--preset] FILE.vstpreset\n"
@@ -30,6 +32,7 @@ void printUsage (FILE* out)
 	                   "       Zorvani --version | --help\n"
 	                   "\n"
 	                   "Commands:\n"
+	                   "  (none)             the editor in a window, with the MIDI ports below it\n"
 	                   "  send               send the preset (or the saved state) in full to the device, then exit;\n"
 	                   "                     without --port to the MIDI Out port chosen in the window\n"
 	                   "  export             write the full send as raw MIDI bytes\n"
@@ -37,15 +40,22 @@ void printUsage (FILE* out)
 	                   "  ports              list the MIDI ports\n"
 	                   "\n"
 	                   "Options:\n"
-	                   "  --preset FILE      the .vstpreset to send, export or list\n"
+	                   "  --preset FILE      the .vstpreset to load at start, send, export or list\n"
 	                   "  --port NAME        the MIDI output the device listens on, by its name (Zorvani ports)\n"
-	                   "  --state FILE       start from FILE instead of the saved state\n"
+	                   "  --state FILE       keep the state in FILE instead of %%APPDATA%%\\Zorvani\\state.vstpreset;\n"
+	                   "                     send and export start from it\n"
+	                   "  --save-after MS    write the state this long after the last change (default 1000)\n"
 	                   "  --midi-rate RATE   how fast the output sends: din (a MIDI cable, 3125 bytes/s, the\n"
 	                   "                     default), a number of bytes per second, or off (at once)\n"
 	                   "  --sysex-pause MS   a pause after each SysEx message (default 0)\n"
 	                   "  --syx OUT.syx      where export writes (never over a preset, never into a missing folder)\n"
 	                   "  --version          print the version\n"
-	                   "  -h, --help         print this help\n");
+	                   "  -h, --help         print this help\n"
+	                   "\n"
+	                   "In the window:\n"
+	                   "  MIDI Out, MIDI In  the strip below the editor: pick the ports (remembered for the next start)\n"
+	                   "  Ctrl+S             save the preset        Ctrl+O  open a preset\n"
+	                   "  Ctrl+Q             quit (the state is saved)\n");
 }
 #else
 void printUsage (FILE* out)
@@ -228,10 +238,12 @@ int runMain (int argc, char** argv)
 		return runInfoCommand (arguments.infoFile);
 	}
 #if defined(_WIN32)
-	return usageError ("name a command: send, export, info or ports");
-#else
-	return runApplication (arguments.app);
+	// Started from the Start menu, the program has a console of its own that nobody reads: it goes.
+	DWORD consoleProcesses[2] = {};
+	if (arguments.app.gui && GetConsoleProcessList (consoleProcesses, 2) == 1)
+		FreeConsole ();
 #endif
+	return runApplication (arguments.app);
 }
 
 } // namespace

@@ -1,16 +1,13 @@
 #include "standalone/portstrip.h"
 
-#include "hosting/x11toplevel.h"
-#include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/gradient.h"
 #include "ui/optionmenu.h"
 #include "ui/paramdisplay.h"
 #include "ui/textbutton.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <algorithm>
+#include <cmath>
 
 namespace Zorvani {
 
@@ -85,9 +82,11 @@ public:
 		}
 	}
 
-	bool open (Window parent, UI::IPlatformRunLoop& platformRunLoop, int width)
+	/** width in the window's pixels; the views are laid out in layout pixels, drawn at scale. */
+	bool open (void* parent, IStripWindows& windows, int width, double scale)
 	{
-		frame = new UI::CFrame (UI::CRect (0, 0, width, kHeight), this);
+		frame = new UI::CFrame (UI::CRect (0, 0, width / scale, kHeight), this);
+		frame->setZoom (scale);
 		frame->setBackgroundColor (kBackground);
 		labels[0] = makeLabel ({}, "MIDI Out", kDimText, UI::kLeftText);
 		labels[1] = makeLabel ({}, "MIDI In", kDimText, UI::kLeftText);
@@ -110,15 +109,16 @@ public:
 		frame->addView (version);
 		frame->addView (status);
 		layout (width);
-		return frame->open (reinterpret_cast<void*> (parent), UI::PlatformType::kX11EmbedWindowID, &platformRunLoop);
+		return frame->open (parent, windows.platformType (), &windows.toolkitRunLoop ());
 	}
 
 	/** Menus share what the version leaves of the first row, MIDI Out the larger part. A narrow
 	    window (the editor at a small zoom) gives the menus the whole row and the version goes
 	    down to the status line's end. */
-	void layout (int width)
+	void layout (int pixelWidth)
 	{
-		frame->setSize (width, kHeight);
+		frame->setSize (pixelWidth, kHeight * frame->getZoom ());
+		const double width = frame->getViewSize ().getWidth () / frame->getZoom ();
 		const double row = 4, labelWidth = 58, gap = 10, versionWidth = 110;
 		const bool narrow = width < 600;
 		const double firstRowVersion = narrow ? 0 : versionWidth;
@@ -137,6 +137,8 @@ public:
 		status->setViewSize ({8, row + kRowHeight + 2, width - 8. - (narrow ? versionWidth : 0), row + 2 * kRowHeight});
 		frame->invalid ();
 	}
+
+	void setScale (double scale) { frame->setZoom (scale); }
 
 	UI::CRect menuRect (int index) const { return menus[index]->getViewSize (); }
 	UI::COptionMenu& menu (int index) { return *menus[index]; }
@@ -160,7 +162,7 @@ private:
 class PortStrip::Popup : public UI::IControlListener, public UI::IEditorInterface
 {
 public:
-	Popup (Display* display, PortDirection direction) : display (display), direction (direction) {}
+	Popup (IStripWindows& windows, PortDirection direction) : windows (windows), direction (direction) {}
 	~Popup ()
 	{
 		if (frame)
@@ -169,28 +171,19 @@ public:
 			frame->forget ();
 		}
 		if (window)
-		{
-			XDestroyWindow (display, window);
-			XFlush (display);
-		}
+			windows.destroyList (window);
 	}
 
-	bool open (int x, int y, int width, const std::vector<std::string>& titles, int current,
-	           UI::IPlatformRunLoop& platformRunLoop)
+	/** At place (window pixels), rows drawn at scale. */
+	bool open (const ScreenRect& place, double scale, const std::vector<std::string>& titles, int current)
 	{
-		const int height = static_cast<int> (titles.size ()) * kRowHeight + 2;
-		XSetWindowAttributes attributes {};
-		attributes.override_redirect = True; // a menu: no frame, no placement by the window manager
-		attributes.background_pixel = BlackPixel (display, DefaultScreen (display));
-		window = XCreateWindow (display, DefaultRootWindow (display), x, y, static_cast<unsigned> (width),
-		                        static_cast<unsigned> (height), 0, CopyFromParent, InputOutput, CopyFromParent,
-		                        CWOverrideRedirect | CWBackPixel, &attributes);
-		Host::setX11WindowName (display, window,
-		                        direction == PortDirection::kDeviceInputs ? "Zorvani: MIDI Out ports"
-		                                                                  : "Zorvani: MIDI In ports");
-		XMapRaised (display, window);
-		XSync (display, False);
-		frame = new UI::CFrame (UI::CRect (0, 0, width, height), this);
+		window = windows.createList (place, direction == PortDirection::kDeviceInputs ? "Zorvani: MIDI Out ports"
+		                                                                              : "Zorvani: MIDI In ports");
+		if (!window)
+			return false;
+		const double width = (place.right - place.left) / scale;
+		frame = new UI::CFrame (UI::CRect (0, 0, width, (place.bottom - place.top) / scale), this);
+		frame->setZoom (scale);
 		frame->setBackgroundColor (kBorder);
 		for (size_t i = 0; i < titles.size (); ++i)
 		{
@@ -207,7 +200,7 @@ public:
 			entry->setTextColorHighlighted (kBackground);
 			frame->addView (entry);
 		}
-		return frame->open (reinterpret_cast<void*> (window), UI::PlatformType::kX11EmbedWindowID, &platformRunLoop);
+		return frame->open (window, windows.platformType (), &windows.toolkitRunLoop ());
 	}
 
 	void valueChanged (UI::CControl* control) override
@@ -223,15 +216,15 @@ public:
 	int getChosen () const { return chosen; }
 
 private:
-	Display* display;
+	IStripWindows& windows;
 	PortDirection direction;
-	Window window = 0;
+	void* window = nullptr;
 	UI::CFrame* frame = nullptr;
 	int chosen = -1;
 };
 
 //------------------------------------------------------------------------
-PortStrip::PortStrip (Host::RunLoop& runLoop) : runLoop (runLoop)
+PortStrip::PortStrip (std::unique_ptr<IStripWindows> windows) : windows (std::move (windows))
 {
 	for (Menu& menu : menus)
 		menu.titles = {kNone};
@@ -239,22 +232,22 @@ PortStrip::PortStrip (Host::RunLoop& runLoop) : runLoop (runLoop)
 
 PortStrip::~PortStrip () { close (); }
 
-bool PortStrip::open (Display* newDisplay, unsigned long parent, int y, int width)
+int PortStrip::pixels (double layout) const { return static_cast<int> (std::lround (layout * scale)); }
+
+bool PortStrip::open (int y, int width, double windowScale)
 {
-	display = newDisplay;
-	const int screen = DefaultScreen (display);
-	window = XCreateSimpleWindow (display, parent, 0, y, static_cast<unsigned> (width), kHeight, 0,
-	                              BlackPixel (display, screen), BlackPixel (display, screen));
-	XMapWindow (display, window);
-	XSync (display, False);
-	platformRunLoop = std::make_unique<HostRunLoop> (&runLoop);
+	scale = windowScale > 0. ? windowScale : 1.;
+	void* window = windows->createStrip (y, width, pixels (kHeight));
+	if (!window)
+		return false;
+	opened = true;
 	view = std::make_unique<StripView> (*this);
-	if (!view->open (window, *platformRunLoop, width))
+	if (!view->open (window, *windows, width, scale))
 	{
 		close ();
 		return false;
 	}
-	nameWindow ();
+	windows->nameStrip (statusText);
 	return true;
 }
 
@@ -262,23 +255,23 @@ void PortStrip::close ()
 {
 	popup.reset ();
 	view.reset ();
-	platformRunLoop.reset ();
-	if (window && display)
-	{
-		XDestroyWindow (display, window);
-		XSync (display, False);
-	}
-	window = 0;
+	if (opened)
+		windows->destroyStrip ();
+	opened = false;
 }
 
-void PortStrip::place (int y, int width)
+void PortStrip::place (int y, int width, double windowScale)
 {
-	if (!window)
+	if (!opened)
 		return;
 	popup.reset ();
-	XMoveResizeWindow (display, window, 0, y, static_cast<unsigned> (width), kHeight);
+	if (windowScale > 0. && windowScale != scale)
+	{
+		scale = windowScale;
+		view->setScale (scale);
+	}
+	windows->placeStrip (y, width, pixels (kHeight));
 	view->layout (width);
-	XSync (display, False);
 }
 
 void PortStrip::setPorts (PortDirection direction, const std::vector<MidiPortInfo>& ports, const std::string& chosen)
@@ -320,23 +313,13 @@ void PortStrip::setStatusText (const std::string& text)
 	if (!view)
 		return;
 	view->statusLabel ().setText (text.c_str ());
-	nameWindow ();
+	windows->nameStrip (statusText);
 }
 
 void PortStrip::setVersionText (const std::string& text)
 {
 	if (view)
 		view->versionLabel ().setText (text.c_str ());
-}
-
-void PortStrip::nameWindow ()
-{
-	// The strip's window carries its status line as its name, so that tools that read
-	// window names (accessibility bridges, xdotool) see what the user sees.
-	if (!window)
-		return;
-	Host::setX11WindowName (display, window, statusText);
-	XFlush (display);
 }
 
 bool PortStrip::isPopupOpen () const { return popup != nullptr; }
@@ -349,45 +332,29 @@ void PortStrip::openPopup (PortDirection direction)
 		return; // a second click on the menu closes its list
 	const Menu& menu = menus[indexOf (direction)];
 	const UI::CRect anchor = view->menuRect (indexOf (direction));
-	int x = 0, y = 0;
-	Window child = 0;
-	XTranslateCoordinates (display, window, DefaultRootWindow (display), static_cast<int> (anchor.left),
-	                       static_cast<int> (anchor.bottom), &x, &y, &child);
-	const int height = static_cast<int> (menu.titles.size ()) * kRowHeight + 2;
-	const int screenHeight = DisplayHeight (display, DefaultScreen (display));
-	if (y + height > screenHeight)
-		y = std::max (0, y - static_cast<int> (anchor.getHeight ()) -
-		                     height); // above the menu, when below is off the screen
-	popup = std::make_unique<Popup> (display, direction);
-	const int current = view->menu (indexOf (direction)).getCurrentIndex (true);
+	const UI::CRect anchorPixels (anchor.left * scale, anchor.top * scale, anchor.right * scale, anchor.bottom * scale);
 	// Wide enough for a device's name even where the menu is narrow.
-	constexpr int kMinimumListWidth = 300;
-	const int listWidth = std::max (static_cast<int> (anchor.getWidth ()), kMinimumListWidth);
-	if (!popup->open (x, y, listWidth, menu.titles, current, *platformRunLoop))
+	constexpr double kMinimumListWidth = 300;
+	const double listWidth = std::max (anchor.getWidth (), kMinimumListWidth);
+	const double height = static_cast<double> (menu.titles.size ()) * kRowHeight + 2;
+	const ScreenRect place = windows->placeList (anchorPixels, pixels (listWidth), pixels (height));
+	popup = std::make_unique<Popup> (*windows, direction);
+	const int current = view->menu (indexOf (direction)).getCurrentIndex (true);
+	if (!popup->open (place, scale, menu.titles, current))
 	{
 		popup.reset ();
 		return;
 	}
-	popupRect = {x, y, x + listWidth, y + height};
-	anchorRect = {x, y - static_cast<int> (anchor.getHeight ()), x + static_cast<int> (anchor.getWidth ()), y};
-}
-
-bool PortStrip::pressedOutside () const
-{
-	// The list's window takes no pointer grab (its rows live on the toolkit's own connection,
-	// which a grab would starve), so the pointer is looked at while the list is open.
-	Window root = 0, child = 0;
-	int rootX = 0, rootY = 0, x = 0, y = 0;
-	unsigned int mask = 0;
-	if (!XQueryPointer (display, DefaultRootWindow (display), &root, &child, &rootX, &rootY, &x, &y, &mask))
-		return false;
-	const bool pressed = mask & (Button1Mask | Button2Mask | Button3Mask);
-	return pressed && !popupRect.contains (rootX, rootY) && !anchorRect.contains (rootX, rootY);
+	popupRect = place;
+	// The menu itself, just above the list.
+	const int anchorHeight = static_cast<int> (anchorPixels.getHeight ());
+	anchorRect = {place.left, place.top - anchorHeight, place.left + static_cast<int> (anchorPixels.getWidth ()),
+	              place.top};
 }
 
 void PortStrip::poll ()
 {
-	if (popup && popup->getChosen () < 0 && pressedOutside ())
+	if (popup && popup->getChosen () < 0 && windows->pressedOutside (popupRect, anchorRect))
 		popup.reset ();
 	if (!popup || popup->getChosen () < 0)
 		return;

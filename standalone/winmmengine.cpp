@@ -1,5 +1,6 @@
 #include "standalone/winmmengine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -204,8 +205,8 @@ bool WinMmEngine::openInput (const std::string& name, std::string& error)
 		header.lpData = inputBytes.data () + i * kSysexInputSize;
 		header.dwBufferLength = kSysexInputSize;
 		header.dwUser = i;
-		if (midiInPrepareHeader (input, &header, sizeof (header)) == MMSYSERR_NOERROR)
-			midiInAddBuffer (input, &header, sizeof (header));
+		inputBufferOut[i] = midiInPrepareHeader (input, &header, sizeof (header)) == MMSYSERR_NOERROR &&
+		                    midiInAddBuffer (input, &header, sizeof (header)) == MMSYSERR_NOERROR;
 	}
 	midiInStart (input);
 	return true;
@@ -216,11 +217,34 @@ void WinMmEngine::recycleSysexInput ()
 	uint32 index = 0;
 	while (sysexTaken.pop (index))
 	{
+		inputBufferOut[index] = false;
 		MIDIHDR& header = inputHeaders[index];
-		// A buffer handed back by a reset of a port closed since is no longer this port's.
 		if (input && (header.dwFlags & MHDR_PREPARED) && !(header.dwFlags & MHDR_INQUEUE))
-			midiInAddBuffer (input, &header, sizeof (header));
+			inputBufferOut[index] = midiInAddBuffer (input, &header, sizeof (header)) == MMSYSERR_NOERROR;
 	}
+}
+
+void WinMmEngine::takeBackSysexInput ()
+{
+	// Each buffer added comes back once: MIM_LONGDATA (with a message, or empty from the reset),
+	// then the engine thread's block, then here. Without the engine thread the owner reads the
+	// arrivals itself: it is their only reader then.
+	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+	auto anyOut = [this] {
+		return std::find (inputBufferOut.begin (), inputBufferOut.end (), true) != inputBufferOut.end ();
+	};
+	while (anyOut () && std::chrono::steady_clock::now () < giveUpAt)
+	{
+		uint32 index = 0;
+		const bool back =
+		    sysexTaken.pop (index) || (!running.load (std::memory_order_acquire) && sysexArrived.pop (index));
+		if (back)
+			inputBufferOut[index % kSysexInputBuffers] = false;
+		else
+			Sleep (1);
+	}
+	// A buffer the driver never gave back (an arrival the full queue lost) stays with it: it is
+	// not taken from under it.
 }
 
 void WinMmEngine::closeInput ()
@@ -229,8 +253,10 @@ void WinMmEngine::closeInput ()
 		return;
 	midiInStop (input);
 	midiInReset (input); // hands every SysEx buffer back, done
-	for (MIDIHDR& header : inputHeaders)
-		midiInUnprepareHeader (input, &header, sizeof (header));
+	takeBackSysexInput ();
+	for (size_t i = 0; i < kSysexInputBuffers; ++i)
+		if (!inputBufferOut[i])
+			midiInUnprepareHeader (input, &inputHeaders[i], sizeof (inputHeaders[i]));
 	midiInClose (input);
 	input = nullptr;
 	openInputName.clear ();

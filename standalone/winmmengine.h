@@ -113,7 +113,13 @@ private:
 	    the callback may not, and the owner alone opens and closes the port). */
 	SpscQueue<Steinberg::uint32, 16> sysexArrived;
 	SpscQueue<Steinberg::uint32, 16> sysexTaken;
+	/** On the owner's thread: the SysEx input buffers that are with WinMM or the engine thread, not
+	    back with the owner. A buffer belongs to the port it was added for until it is back. */
+	std::array<bool, kSysexInputBuffers> inputBufferOut {};
 	void recycleSysexInput ();
+	/** After the port's reset: takes every buffer back, so that none is unprepared or used for
+	    another port while the engine thread still reads it or its arrival is still queued. */
+	void takeBackSysexInput ();
 	std::atomic<Steinberg::uint64> inputLost {0};
 
 	std::vector<std::string> outputsSeen, inputsSeen;

@@ -343,5 +343,49 @@ TEST_F (WinMmEngineTest, SysexInputPassesThroughInBuffersThatAreHandedBackToWinM
 	EXPECT_EQ (faults (), std::vector<std::string> {});
 }
 
+TEST_F (WinMmEngineTest, AnInputReopenedBeforeTheEngineTookItsSysexPassesEachMessageOfTheNewPortOnce)
+{
+	// The old port's message arrives while the engine thread is not running (late, or not yet
+	// started); the port is closed and opened again, and the new port's message arrives in the
+	// same buffer. What the old port left queued must not stand for the new port's buffers.
+	const Bytes oldMessage {0xF0, 0x7D, 0x01, 0x00, 0xF7}, newMessage {0xF0, 0x7D, 0x01, 0x01, 0xF7};
+	const std::string oldInput = scratchPath ("old.txt"), newInput = scratchPath ("new.txt");
+	std::ofstream (oldInput) << "0 F07D0100F7\n";
+	std::ofstream (newInput) << "0 F07D0101F7\n";
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	const MemorySink fullSend = offlineFullSend (instance);
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	std::string error;
+	setEnvironment ("ZORVANI_WINMM_INPUT", oldInput);
+	ASSERT_TRUE (engine.openInput (kPortB, error)) << error;
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	setEnvironment ("ZORVANI_WINMM_INPUT", newInput);
+	ASSERT_TRUE (engine.openInput (kPortB, error)) << error;
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	ASSERT_TRUE (waitForBytes (fullSend.bytes.size () + newMessage.size (), 20000));
+	for (int i = 0; i < 50; ++i)
+	{
+		engine.poll (); // the owner's loop hands the buffers back
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	engine.closeInput ();
+	engine.stop ();
+	engine.closeOutput ();
+	DeleteFileA (oldInput.c_str ());
+	DeleteFileA (newInput.c_str ());
+
+	std::vector<Bytes> passed;
+	for (const Received& message : received ())
+		if (message.bytes.size () == 5 && message.bytes[1] == 0x7D)
+			passed.push_back (message.bytes);
+	EXPECT_EQ (std::count (passed.begin (), passed.end (), newMessage), 1) << passed.size () << " passed";
+	EXPECT_LE (std::count (passed.begin (), passed.end (), oldMessage), 1);
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
 } // namespace
 } // namespace Zorvani

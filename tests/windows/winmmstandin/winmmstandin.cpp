@@ -8,6 +8,8 @@
 //                        "FAULT <what>" where the application broke WinMM's rules
 //   ZORVANI_WINMM_BUSY   the name of a port that another program holds
 //   ZORVANI_WINMM_PORTS  how many of the two ports are there now (a device unplugged: 1)
+//   ZORVANI_WINMM_PORTS_FILE  a file that holds that number, read at each look, so that a
+//                        test can plug a device in while the application runs
 //   ZORVANI_WINMM_INPUT  a file played into an opened input once it starts, a line
 //                        a message: "<milliseconds to wait first> <hex bytes>"
 #define _WINMM_
@@ -86,7 +88,15 @@ bool isBusy (UINT port)
 
 UINT portsThere ()
 {
-	const std::wstring count = environment (L"ZORVANI_WINMM_PORTS");
+	std::wstring count = environment (L"ZORVANI_WINMM_PORTS");
+	const std::wstring file = environment (L"ZORVANI_WINMM_PORTS_FILE");
+	if (FILE* in = file.empty () ? nullptr : _wfopen (file.c_str (), L"rb"))
+	{
+		unsigned number = kPorts;
+		if (std::fscanf (in, "%u", &number) == 1)
+			count = std::to_wstring (number);
+		std::fclose (in);
+	}
 	return count.empty () ? kPorts
 	                      : std::min<UINT> (kPorts, static_cast<UINT> (std::wcstoul (count.c_str (), nullptr, 10)));
 }

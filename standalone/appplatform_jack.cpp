@@ -1,0 +1,91 @@
+// The application's platform on Linux: a JACK client, POSIX signals, $HOME.
+#include "standalone/appplatform.h"
+#include "standalone/jackengine.h"
+#include "standalone/messagewindow.h"
+#include "standalone/plugininstance.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+namespace Zorvani {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void onStopSignal (int) { stopRequested = 1; }
+
+class JackAppEngine : public IAppEngine
+{
+public:
+	explicit JackAppEngine (PluginInstance& instance) : engine (instance.getComponent (), instance.getProcessor ()) {}
+
+	IMidiBackend& getBackend () override { return engine; }
+	bool open (const AppOptions& options, std::string& error) override
+	{
+		return engine.open (options.clientName, true, error);
+	}
+	/** The window that replaces the terminal's line for a user who started the application from the desktop. */
+	void explainFailure (const std::string& reason) override
+	{
+		showMessageWindow ("Zorvani: no JACK server",
+		                   {"Zorvani cannot start: " + reason + ".",
+		                    "It reaches the device through a JACK server, which must run first:",
+		                    "  - QjackCtl or Cadence: press Start, or in a terminal: jackd -d alsa -X seq",
+		                    "  - a PipeWire desktop: install pipewire-jack, then start: pw-jack zorvani",
+		                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."},
+		                   [] { return stopRequested != 0; });
+	}
+	bool activate (std::string& error) override { return engine.activate (error); }
+	bool run (std::string&) override
+	{
+		engine.run ();
+		return true;
+	}
+	void close () override { engine.close (); }
+	std::string stoppedMessage () const override { return "the JACK server stopped"; }
+
+private:
+	JackEngine engine;
+};
+
+} // namespace
+
+std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance)
+{
+	return std::make_unique<JackAppEngine> (instance);
+}
+
+void installStopHandlers ()
+{
+	struct sigaction action
+	{};
+	action.sa_handler = &onStopSignal;
+	sigemptyset (&action.sa_mask);
+	action.sa_flags = 0; // no SA_RESTART: a waiting poll returns at once
+	sigaction (SIGINT, &action, nullptr);
+	sigaction (SIGTERM, &action, nullptr);
+	sigaction (SIGHUP, &action, nullptr); // the terminal closed: end as on a request, with the final save
+	std::signal (SIGPIPE, SIG_IGN);
+}
+
+bool stopWasRequested () { return stopRequested != 0; }
+
+std::string localClockTime ()
+{
+	char text[16] = {};
+	std::time_t now = std::time (nullptr);
+	std::tm local {};
+	localtime_r (&now, &local);
+	std::strftime (text, sizeof (text), "%H:%M:%S", &local);
+	return text;
+}
+
+std::string userFolder ()
+{
+	const char* home = std::getenv ("HOME");
+	return std::string (home && *home ? home : ".") + "/";
+}
+
+} // namespace Zorvani
