@@ -217,17 +217,20 @@ TEST_F (WindowTest, ZoomResizesTheWindowAndScalesTheInput)
 	ASSERT_TRUE (waitFor ([&] { return listener.values ().size () == 2; }));
 }
 
-// A host that changes the content scale waits for the window at its new size. Sending the resize,
-// Xlib may read the resize's own events into its queue, where they wake no descriptor: the new
-// size is drawn all the same, and without waiting for the redraws gathered for a frame.
-TEST_F (WindowTest, ANewSizeIsDrawnAtTheLoopsNextPass)
+// A host that opens the editor, or changes its content scale, waits for the window. Xlib may read
+// the window's first expose, or the resize's own events, into its queue while it sends requests,
+// where they wake no descriptor: the window is drawn all the same, and without waiting for the
+// redraws gathered for a frame.
+TEST_F (WindowTest, ANewWindowAndANewSizeAreDrawnAtTheLoopsNextPass)
 {
 	frame->close ();
 	frame->setRunLoop (&handTurnedLoop);
 	ASSERT_TRUE (frame->open (reinterpret_cast<void*> (parent)));
 	child = reinterpret_cast<::Window> (frame->getPlatformWindow ()->getNativeHandle ());
-	handTurnedLoop.letPass (X11Window::kRedrawDelayMs); // the first paint
-	ASSERT_EQ (pixelOnScreen (70, 30), kFace);
+	Display* windowConnection = static_cast<X11Window*> (frame->getPlatformWindow ())->getDisplay ();
+	XSync (windowConnection, False);
+	handTurnedLoop.letPass (X11Window::kRedrawDelayMs - 1);
+	ASSERT_EQ (pixelOnScreen (70, 30), kFace) << "the first paint";
 	// Black, so that only a new paint shows the frame.
 	GC gc = XCreateGC (host, child, 0, nullptr);
 	XSetForeground (host, gc, 0);
@@ -236,7 +239,7 @@ TEST_F (WindowTest, ANewSizeIsDrawnAtTheLoopsNextPass)
 	XSync (host, False);
 
 	frame->setZoom (0.5);
-	XSync (static_cast<X11Window*> (frame->getPlatformWindow ())->getDisplay (), False);
+	XSync (windowConnection, False);
 	handTurnedLoop.letPass (X11Window::kRedrawDelayMs - 1);
 	// The button (20..120 x 20..60) covers pixels 10..60 x 10..30 now.
 	EXPECT_EQ (pixelOnScreen (35, 15), kFace);

@@ -241,7 +241,7 @@ bool X11Window::openWindow (::Window parent)
 	fdHandle = runLoop.registerFileDescriptor (ConnectionNumber (display), [this] { processEvents (); });
 	// The first paint. Xlib may also hold events read during set-up, which will not wake the
 	// descriptor; the redraw reads the queue first.
-	scheduleRedraw ();
+	scheduleRedraw (kNextPassRedrawDelayMs);
 	return true;
 }
 
@@ -330,7 +330,7 @@ void X11Window::adoptWindowSize (int newWidth, int newHeight)
 	width = newWidth;
 	height = newHeight;
 	createSurfaces (width, height);
-	scheduleRedraw (kResizeRedrawDelayMs);
+	scheduleRedraw (kNextPassRedrawDelayMs);
 }
 
 void* X11Window::getNativeHandle () const { return reinterpret_cast<void*> (window); }

@@ -31,9 +31,10 @@ public:
 	// Invalidations made outside the window's own event handling are collected for this long and
 	// drawn together (a frame at 60 Hz). Input is answered at once, in the same callback.
 	static constexpr uint32_t kRedrawDelayMs = 16;
-	// A new size is drawn at the run loop's next pass: the host and the user wait for it, and the
-	// resize's own events may already sit in Xlib's queue, where they wake no descriptor.
-	static constexpr uint32_t kResizeRedrawDelayMs = 1;
+	// A new window, and a new size, are drawn at the run loop's next pass: the host and the user
+	// wait for them, and their own events (the first expose, the resize's) may already sit in
+	// Xlib's queue, where they wake no descriptor.
+	static constexpr uint32_t kNextPassRedrawDelayMs = 1;
 
 private:
 	X11Window (CFrame& frame, IPlatformRunLoop& runLoop);
