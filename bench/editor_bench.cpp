@@ -400,6 +400,25 @@ BENCHMARK (renderAfterParameterChange)
     ->Arg (2)
     ->Unit (benchmark::kMicrosecond);
 
+/** Draws every pixel of the screen once, as a desktop has before any editor opens. A new Xvfb's
+    framebuffer is memory that was never touched, and the first copy into each part of it pays the
+    server's page faults there, which a real screen, drawn from the start, never does. */
+void paintScreenOnce ()
+{
+	Display* display = XOpenDisplay (nullptr);
+	if (!display)
+		return;
+	const Window root = DefaultRootWindow (display);
+	const int screen = DefaultScreen (display);
+	GC gc = XCreateGC (display, root, 0, nullptr);
+	XSetForeground (display, gc, 0x204060);
+	XFillRectangle (display, root, gc, 0, 0, static_cast<unsigned> (DisplayWidth (display, screen)),
+	                static_cast<unsigned> (DisplayHeight (display, screen)));
+	XFreeGC (display, gc);
+	XSync (display, False);
+	XCloseDisplay (display);
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -415,6 +434,7 @@ int main (int argc, char** argv)
 			return 1;
 		}
 		setenv ("DISPLAY", server->getName ().c_str (), 1);
+		paintScreenOnce ();
 	}
 	else
 		setenv ("DISPLAY", std::getenv ("ZORVANI_BENCH_DISPLAY"), 1);

@@ -10,8 +10,10 @@
 #include "hosting/editorwindow.h"
 #include "hosting/hostsession.h"
 #include "device/paramids.h"
+#include "editor/editor.h"
 #include "editor/historybar.h"
 #include "editor/presetbar.h"
+#include "plugin/controller.h"
 #include "presets/presetlibrary.h"
 #include "support/editorprobe.h"
 #include "support/xserver.h"
@@ -19,6 +21,7 @@
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "ui/offscreen.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -374,6 +377,65 @@ TEST_F (EditorWindowTest, ZoomMenuTimesContentScaleSizesTheWindow)
 	closeEditor ();
 	openEditor ();
 	EXPECT_TRUE (window->lastResizeRequestIs (1128, 949));
+}
+
+/** A new editor of the default state at content scale z, drawn off screen at the size a host shows. */
+UI::OffscreenImage offscreenEditor (double z)
+{
+	auto controller = Steinberg::owned (new ZorvaniController);
+	controller->initialize (nullptr);
+	UI::OffscreenImage shown;
+	{
+		auto editor = Steinberg::owned (new ZorvaniEditor (controller));
+		editor->setContentScaleFactor (static_cast<float> (z));
+		if (editor->openOffscreen ())
+		{
+			ViewRect size {};
+			editor->getSize (&size);
+			const UI::OffscreenImage whole = UI::renderFrameToImage (*editor->getFrame ());
+			shown.width = std::min (whole.width, static_cast<int> (size.getWidth ()));
+			shown.height = std::min (whole.height, static_cast<int> (size.getHeight ()));
+			for (int y = 0; y < shown.height; ++y)
+			{
+				auto row = whole.pixels.begin () + static_cast<std::ptrdiff_t> (y) * whole.width;
+				shown.pixels.insert (shown.pixels.end (), row, row + shown.width);
+			}
+			editor->close ();
+		}
+	}
+	controller->terminate ();
+	return shown;
+}
+
+// After the first change of content scale, as a host makes it, the screen shows, pixel for pixel,
+// the editor as drawn off screen at that scale: no part left from the old size, none missing.
+TEST_F (EditorWindowTest, AFirstChangeOfContentScaleShowsTheEditorAsDrawnOffScreen)
+{
+	openEditor ();
+	const UI::OffscreenImage expected = offscreenEditor (2.0);
+	ASSERT_EQ (expected.width, 1504);
+	ASSERT_EQ (expected.height, 1232);
+	FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+	ASSERT_TRUE (scaling);
+	scaling->setContentScaleFactor (2.f);
+	ASSERT_TRUE (waitFor ([this] { return pixel (1500, 1228) == kBackground && pixel (4, 4) == kBackground; }));
+	window->getRunLoop ().runFor (100); // anything else due is drawn too
+
+	XSync (probe, False);
+	XImage* image = XGetImage (probe, window->getWindowId (), 0, 0, 1504, 1232, AllPlanes, ZPixmap);
+	ASSERT_NE (image, nullptr);
+	int differing = 0, firstX = -1, firstY = -1;
+	for (int y = 0; y < expected.height; ++y)
+		for (int x = 0; x < expected.width; ++x)
+		{
+			const UI::CColor want = expected.getPixel (x, y);
+			if (rgbOf (XGetPixel (image, x, y)) == Rgb {want.red, want.green, want.blue})
+				continue;
+			if (differing++ == 0)
+				firstX = x, firstY = y;
+		}
+	XDestroyImage (image);
+	EXPECT_EQ (differing, 0) << "first at " << firstX << ", " << firstY;
 }
 
 /** A host whose window is never narrower than 392 pixels (as Ardour's plug-in window): it gives

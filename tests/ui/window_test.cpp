@@ -13,10 +13,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 // Xlib defines macros such as None and Bool that clash with names in other headers: last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "ui/platform/x11/x11window.h"
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -33,6 +35,48 @@ constexpr CColor kBackground {28, 30, 34, 255};
 constexpr CColor kFace {0, 200, 0, 255};
 constexpr int kParentX = 40;
 constexpr int kParentY = 30;
+
+// A run loop turned by hand: a timer runs only when the test lets its interval pass, whatever the
+// clock says, and no descriptor wakes anything, as when Xlib has already read the events waiting
+// on the connection.
+class HandTurnedRunLoop : public IPlatformRunLoop
+{
+public:
+	Handle registerFileDescriptor (int, Callback) override { return nextHandle++; }
+	void unregisterFileDescriptor (Handle) override {}
+	Handle registerTimer (uint32_t intervalMs, Callback callback) override
+	{
+		timers[nextHandle] = {intervalMs, std::move (callback)};
+		return nextHandle++;
+	}
+	void unregisterTimer (Handle handle) override { timers.erase (handle); }
+
+	/** Runs, once, each timer whose interval is over within that time. */
+	void letPass (uint32_t milliseconds)
+	{
+		std::vector<Handle> due;
+		for (const auto& [handle, timer] : timers)
+			if (timer.intervalMs <= milliseconds)
+				due.push_back (handle);
+		for (Handle handle : due)
+		{
+			auto found = timers.find (handle);
+			if (found == timers.end ())
+				continue; // an earlier one removed it
+			Callback callback = found->second.callback;
+			callback ();
+		}
+	}
+
+private:
+	struct Timer
+	{
+		uint32_t intervalMs;
+		Callback callback;
+	};
+	std::map<Handle, Timer> timers;
+	Handle nextHandle = 1;
+};
 
 class WindowTest : public ::testing::Test
 {
@@ -101,6 +145,7 @@ protected:
 	::Window parent = 0;
 	::Window child = 0;
 	PollRunLoop loop;
+	HandTurnedRunLoop handTurnedLoop;
 	RecordingListener listener;
 	CFrame* frame = nullptr;
 	CTextButton* button = nullptr;
@@ -170,6 +215,37 @@ TEST_F (WindowTest, ZoomResizesTheWindowAndScalesTheInput)
 
 	clickAt (175, 85); // (116.7, 56.7) in content units: inside the button only when zoomed
 	ASSERT_TRUE (waitFor ([&] { return listener.values ().size () == 2; }));
+}
+
+// A host that opens the editor, or changes its content scale, waits for the window. Xlib may read
+// the window's first expose, or the resize's own events, into its queue while it sends requests,
+// where they wake no descriptor: the window is drawn all the same, and without waiting for the
+// redraws gathered for a frame.
+TEST_F (WindowTest, ANewWindowAndANewSizeAreDrawnAtTheLoopsNextPass)
+{
+	frame->close ();
+	frame->setRunLoop (&handTurnedLoop);
+	ASSERT_TRUE (frame->open (reinterpret_cast<void*> (parent)));
+	child = reinterpret_cast<::Window> (frame->getPlatformWindow ()->getNativeHandle ());
+	Display* windowConnection = static_cast<X11Window*> (frame->getPlatformWindow ())->getDisplay ();
+	XSync (windowConnection, False);
+	handTurnedLoop.letPass (X11Window::kRedrawDelayMs - 1);
+	ASSERT_EQ (pixelOnScreen (70, 30), kFace) << "the first paint";
+	// Black, so that only a new paint shows the frame.
+	GC gc = XCreateGC (host, child, 0, nullptr);
+	XSetForeground (host, gc, 0);
+	XFillRectangle (host, child, gc, 0, 0, 200, 100);
+	XFreeGC (host, gc);
+	XSync (host, False);
+
+	frame->setZoom (0.5);
+	XSync (windowConnection, False);
+	handTurnedLoop.letPass (X11Window::kRedrawDelayMs - 1);
+	// The button (20..120 x 20..60) covers pixels 10..60 x 10..30 now.
+	EXPECT_EQ (pixelOnScreen (35, 15), kFace);
+	EXPECT_EQ (pixelOnScreen (2, 2), kBackground);
+	EXPECT_EQ (pixelOnScreen (97, 47), kBackground);
+	frame->close ();
 }
 
 TEST_F (WindowTest, InvalidatedViewIsRedrawn)

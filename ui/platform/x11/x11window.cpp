@@ -241,7 +241,7 @@ bool X11Window::openWindow (::Window parent)
 	fdHandle = runLoop.registerFileDescriptor (ConnectionNumber (display), [this] { processEvents (); });
 	// The first paint. Xlib may also hold events read during set-up, which will not wake the
 	// descriptor; the redraw reads the queue first.
-	scheduleRedraw ();
+	scheduleRedraw (kNextPassRedrawDelayMs);
 	return true;
 }
 
@@ -288,11 +288,18 @@ void X11Window::invalidRect (const CRect&)
 	scheduleRedraw ();
 }
 
-// A one-shot timer, so that no timer wakes the host's loop while nothing is to be drawn.
-void X11Window::scheduleRedraw ()
+// A one-shot timer, so that no timer wakes the host's loop while nothing is to be drawn. A redraw
+// due sooner replaces one due later.
+void X11Window::scheduleRedraw (uint32_t delayMs)
 {
-	if (redrawTimer == IPlatformRunLoop::kInvalidHandle)
-		redrawTimer = runLoop.registerTimer (kRedrawDelayMs, [this] { processEvents (); });
+	if (redrawTimer != IPlatformRunLoop::kInvalidHandle)
+	{
+		if (redrawTimerDelayMs <= delayMs)
+			return;
+		cancelScheduledRedraw ();
+	}
+	redrawTimer = runLoop.registerTimer (delayMs, [this] { processEvents (); });
+	redrawTimerDelayMs = delayMs;
 }
 
 void X11Window::cancelScheduledRedraw ()
@@ -323,6 +330,7 @@ void X11Window::adoptWindowSize (int newWidth, int newHeight)
 	width = newWidth;
 	height = newHeight;
 	createSurfaces (width, height);
+	scheduleRedraw (kNextPassRedrawDelayMs);
 }
 
 void* X11Window::getNativeHandle () const { return reinterpret_cast<void*> (window); }

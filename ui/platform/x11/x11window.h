@@ -31,6 +31,10 @@ public:
 	// Invalidations made outside the window's own event handling are collected for this long and
 	// drawn together (a frame at 60 Hz). Input is answered at once, in the same callback.
 	static constexpr uint32_t kRedrawDelayMs = 16;
+	// A new window, and a new size, are drawn at the run loop's next pass: the host and the user
+	// wait for them, and their own events (the first expose, the resize's) may already sit in
+	// Xlib's queue, where they wake no descriptor.
+	static constexpr uint32_t kNextPassRedrawDelayMs = 1;
 
 private:
 	X11Window (CFrame& frame, IPlatformRunLoop& runLoop);
@@ -46,7 +50,7 @@ private:
 	void handleMotion (const XMotionEvent& event);
 	void handleKeyPress (XKeyEvent& event);
 	void takeKeyboardFocus ();
-	void scheduleRedraw ();
+	void scheduleRedraw (uint32_t delayMs = kRedrawDelayMs);
 	void cancelScheduledRedraw ();
 	void redrawDirty ();
 	void copyToWindow (const std::vector<CRect>& rects);
@@ -70,6 +74,7 @@ private:
 	std::vector<CRect> exposed;
 	IPlatformRunLoop::Handle fdHandle = IPlatformRunLoop::kInvalidHandle;
 	IPlatformRunLoop::Handle redrawTimer = IPlatformRunLoop::kInvalidHandle; // armed while a redraw is due
+	uint32_t redrawTimerDelayMs = 0;
 	struct Click
 	{
 		Time time;
