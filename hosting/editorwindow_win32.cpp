@@ -2,6 +2,7 @@
 // the plug-in view's parent (kPlatformTypeHWND), and its screenshots through
 // the Windows Imaging Component.
 #include "hosting/editorwindow.h"
+#include "hosting/win32toplevel.h"
 
 #include "ui/win32dpi.h"
 #include "text/utf.h"
@@ -33,7 +34,7 @@ struct ComPointer
 	T** operator& () { return &object; }
 };
 
-class Win32HostWindow : public NativeWindow
+class Win32HostWindow : public NativeWindow, private IWin32TopLevelOwner
 {
 public:
 	Win32HostWindow ()
@@ -52,13 +53,13 @@ public:
 
 	bool create (int width, int height, const std::string& title) override
 	{
-		if (!registerClass ())
+		if (!registerTopLevelClass (kWindowClassName, nullptr))
 			return false;
 		// The window's own density is known once it exists: setClientSize measures anew.
 		RECT frame = windowRectFor (width, height, UI::systemDpi ());
 		window = CreateWindowExW (0, kWindowClassName, toWide (title).c_str (), kWindowStyle, CW_USEDEFAULT,
 		                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-		                          GetModuleHandleW (nullptr), this);
+		                          GetModuleHandleW (nullptr), static_cast<IWin32TopLevelOwner*> (this));
 		if (!window)
 			return false;
 		wantsClose = false;
@@ -104,59 +105,23 @@ public:
 	}
 
 private:
-	static bool registerClass ()
-	{
-		WNDCLASSEXW windowClass {};
-		windowClass.cbSize = sizeof (windowClass);
-		HINSTANCE instance = GetModuleHandleW (nullptr);
-		if (GetClassInfoExW (instance, kWindowClassName, &windowClass))
-			return true;
-		windowClass.lpfnWndProc = &Win32HostWindow::windowProcedure;
-		windowClass.hInstance = instance;
-		windowClass.hCursor = LoadCursorW (nullptr, reinterpret_cast<LPCWSTR> (IDC_ARROW));
-		windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH));
-		windowClass.lpszClassName = kWindowClassName;
-		return RegisterClassExW (&windowClass) != 0;
-	}
-
 	static RECT windowRectFor (int width, int height, UINT dpi)
 	{
 		return UI::windowRectForClient (RECT {0, 0, width, height}, kWindowStyle, 0, dpi);
 	}
 
+	void onCloseRequest () override { wantsClose = true; }
+
 	// The window moved to a screen of another density (or that screen's scale was changed): it
 	// takes the rectangle Windows suggests, which keeps it where the user put it, and the view
 	// learns its new scale, whereupon it asks for its size there (resizeView).
-	void onDpiChanged (UINT dpi, const RECT& suggested)
+	void onDensityChange (UINT dpi, const RECT& suggested) override
 	{
-		SetWindowPos (window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-		              suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-		if (scaleChanged && dpi > 0)
+		if (!window)
+			return;
+		takeSuggestedRect (window, suggested);
+		if (scaleChanged)
 			scaleChanged (static_cast<double> (dpi) / UI::kDefaultDpi);
-	}
-
-	static LRESULT CALLBACK windowProcedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-	{
-		if (message == WM_NCCREATE)
-		{
-			auto* create = reinterpret_cast<CREATESTRUCTW*> (lParam);
-			SetWindowLongPtrW (hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (create->lpCreateParams));
-		}
-		auto* self = reinterpret_cast<Win32HostWindow*> (GetWindowLongPtrW (hwnd, GWLP_USERDATA));
-		if (message == WM_CLOSE && self)
-		{
-			// The host decides when the window goes: it detaches the view first.
-			self->wantsClose = true;
-			return 0;
-		}
-		// The new density in both words of wParam (x and y are always the same), the suggested
-		// window rectangle in lParam.
-		if (message == WM_DPICHANGED && self && self->window == hwnd)
-		{
-			self->onDpiChanged (HIWORD (wParam), *reinterpret_cast<const RECT*> (lParam));
-			return 0;
-		}
-		return DefWindowProcW (hwnd, message, wParam, lParam);
 	}
 
 	HWND window = nullptr;

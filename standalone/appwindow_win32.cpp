@@ -5,6 +5,8 @@
 // the window moves to a screen of another density.
 #include "standalone/appwindow.h"
 
+#include "hosting/win32toplevel.h"
+
 #include "text/utf.h"
 #include "ui/win32dpi.h"
 
@@ -26,7 +28,7 @@ constexpr wchar_t kWindowClassName[] = L"ZorvaniApplicationWindow";
 // The editor decides the size (its page and zoom): the user does not drag the frame.
 constexpr DWORD kWindowStyle = (WS_OVERLAPPEDWINDOW & ~(WS_THICKFRAME | WS_MAXIMIZEBOX)) | WS_CLIPCHILDREN;
 
-class Win32AppWindow : public AppWindow
+class Win32AppWindow : public AppWindow, private Host::IWin32TopLevelOwner
 {
 public:
 	Win32AppWindow () = default;
@@ -46,7 +48,7 @@ public:
 		if (!comInitialized)
 			comInitialized = SUCCEEDED (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 		runLoop.beforeDispatch = [this] (const MSG& message) { return takeShortcut (message); };
-		return registerClass ();
+		return Host::registerTopLevelClass (kWindowClassName, LoadIconW (nullptr, reinterpret_cast<LPCWSTR> (IDI_APPLICATION)));
 	}
 
 	bool open (IPlugView* plugView, const std::string& title) override;
@@ -67,13 +69,13 @@ public:
 	tresult PLUGIN_API resizeView (IPlugView* requester, ViewRect* newSize) override;
 
 private:
-	static bool registerClass ();
-	static LRESULT CALLBACK windowProcedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+	// The application decides when the window goes: it saves and detaches the view first.
+	void onCloseRequest () override { wantsClose = true; }
+	void onDensityChange (UINT newDpi, const RECT& suggested) override;
 	bool takeShortcut (const MSG& message);
 	int stripPixels () const { return static_cast<int> (std::lround (stripHeight * scaleFactor ())); }
 	void setClientSize (int width, int height);
 	void applyContentScale (double scale);
-	void onDpiChanged (UINT newDpi, const RECT& suggested);
 	UINT density () const { return dpi ? dpi : window ? UI::dpiOfWindow (window) : UI::systemDpi (); }
 
 	HWND window = nullptr;
@@ -83,22 +85,6 @@ private:
 	std::string currentTitle;
 	bool comInitialized = false;
 };
-
-bool Win32AppWindow::registerClass ()
-{
-	WNDCLASSEXW windowClass {};
-	windowClass.cbSize = sizeof (windowClass);
-	HINSTANCE instance = GetModuleHandleW (nullptr);
-	if (GetClassInfoExW (instance, kWindowClassName, &windowClass))
-		return true;
-	windowClass.lpfnWndProc = &Win32AppWindow::windowProcedure;
-	windowClass.hInstance = instance;
-	windowClass.hCursor = LoadCursorW (nullptr, reinterpret_cast<LPCWSTR> (IDC_ARROW));
-	windowClass.hIcon = LoadIconW (nullptr, reinterpret_cast<LPCWSTR> (IDI_APPLICATION));
-	windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH));
-	windowClass.lpszClassName = kWindowClassName;
-	return RegisterClassExW (&windowClass) != 0;
-}
 
 bool Win32AppWindow::takeShortcut (const MSG& message)
 {
@@ -126,7 +112,7 @@ bool Win32AppWindow::open (IPlugView* plugView, const std::string& title)
 	    UI::windowRectForClient (RECT {0, 0, width, height + stripHeight}, kWindowStyle, 0, UI::systemDpi ());
 	window = CreateWindowExW (0, kWindowClassName, toWide (title).c_str (), kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
 	                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-	                          GetModuleHandleW (nullptr), this);
+	                          GetModuleHandleW (nullptr), static_cast<Host::IWin32TopLevelOwner*> (this));
 	if (!window)
 		return false;
 	currentTitle = title;
@@ -211,37 +197,14 @@ void Win32AppWindow::applyContentScale (double scale)
 
 // The window moved to a screen of another density: it takes the place Windows suggests, and the
 // view learns its new scale, whereupon it asks for its size there (resizeView), the strip with it.
-void Win32AppWindow::onDpiChanged (UINT newDpi, const RECT& suggested)
+void Win32AppWindow::onDensityChange (UINT newDpi, const RECT& suggested)
 {
-	if (newDpi == 0)
+	if (!window)
 		return;
 	dpi = newDpi;
-	SetWindowPos (window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-	              suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+	Host::takeSuggestedRect (window, suggested);
 	if (view)
 		applyContentScale (scaleFactor ());
-}
-
-LRESULT CALLBACK Win32AppWindow::windowProcedure (HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-	if (message == WM_NCCREATE)
-	{
-		auto* create = reinterpret_cast<CREATESTRUCTW*> (lParam);
-		SetWindowLongPtrW (hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (create->lpCreateParams));
-	}
-	auto* self = reinterpret_cast<Win32AppWindow*> (GetWindowLongPtrW (hwnd, GWLP_USERDATA));
-	if (message == WM_CLOSE && self)
-	{
-		// The application decides when the window goes: it saves and detaches the view first.
-		self->wantsClose = true;
-		return 0;
-	}
-	if (message == WM_DPICHANGED && self && self->window == hwnd)
-	{
-		self->onDpiChanged (HIWORD (wParam), *reinterpret_cast<const RECT*> (lParam));
-		return 0;
-	}
-	return DefWindowProcW (hwnd, message, wParam, lParam);
 }
 
 } // namespace
