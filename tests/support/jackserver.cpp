@@ -74,9 +74,13 @@ PrivateJackServer::PrivateJackServer (int sampleRate, int period)
 	name = "zorvani-test-" + std::to_string (::getpid ()) + "-" + std::to_string (counter++);
 	::setenv ("JACK_DEFAULT_SERVER", name.c_str (), 1);
 	const int devNull = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
-	pid = spawn (
-	    {"jackd", "-S", "-n", name, "-d", "dummy", "-r", std::to_string (sampleRate), "-p", std::to_string (period)},
-	    {}, devNull, devNull);
+	// Without -t the server waits two periods (2.7 ms at 64 frames) for its clients; a client
+	// held up longer by a busy machine makes the cycle time out, and what it wrote in that
+	// cycle may not reach the port it is connected to. 200 ms covers a loaded machine's
+	// scheduling; far longer would stall every cycle for as long when a test kills a client.
+	pid = spawn ({"jackd", "-S", "-t", "200", "-n", name, "-d", "dummy", "-r", std::to_string (sampleRate), "-p",
+	              std::to_string (period)},
+	             {}, devNull, devNull);
 	::close (devNull);
 	// Ready once a client can connect.
 	for (int attempt = 0; attempt < 100; ++attempt)
