@@ -287,4 +287,15 @@ std::string presetDisplayName (const std::string& path)
 	return name;
 }
 
+void showSendProgress (Steinberg::uint64 bytes, Steinberg::uint64 totalBytes, Steinberg::uint64& shown)
+{
+	if (bytes == shown)
+		return;
+	std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
+	             static_cast<unsigned long long> (totalBytes),
+	             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
+	std::fflush (stdout);
+	shown = bytes;
+}
+
 } // namespace Zorvani

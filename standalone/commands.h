@@ -39,4 +39,8 @@ bool collectFullSend (const PresetContents* contents, std::vector<std::vector<St
 bool prepareSend (const std::string& preset, const std::string& statePath, PluginInstance& instance,
                   std::vector<std::vector<Steinberg::uint8>>& fullSend);
 
+/** A send's progress on a terminal, one line rewritten in place: bytes of totalBytes. Written only
+    when bytes differ from shown, which it then updates. */
+void showSendProgress (Steinberg::uint64 bytes, Steinberg::uint64 totalBytes, Steinberg::uint64& shown);
+
 } // namespace Zorvani

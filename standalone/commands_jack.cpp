@@ -54,14 +54,8 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 		// processor has long finished.
 		const uint64 count = driver.messagesWritten.load () + driver.messagesDropped.load ();
 		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
-		if (onTerminal && bytes != shown)
-		{
-			std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
-			             static_cast<unsigned long long> (totalBytes),
-			             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
-			std::fflush (stdout);
-			shown = bytes;
-		}
+		if (onTerminal)
+			showSendProgress (bytes, totalBytes, shown);
 		if (count >= total && doneAtCycle == 0)
 			doneAtCycle = engine.getCycles () + 2; // the reading clients have run their cycles too
 		if (doneAtCycle && engine.getCycles () >= doneAtCycle)

@@ -75,14 +75,8 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
 	while (!stopRequested.load ())
 	{
 		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
-		if (onConsole && bytes != shown)
-		{
-			std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
-			             static_cast<unsigned long long> (totalBytes),
-			             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
-			std::fflush (stdout);
-			shown = bytes;
-		}
+		if (onConsole)
+			showSendProgress (bytes, totalBytes, shown);
 		if (driver.messagesWritten.load () + driver.messagesDropped.load () >= fullSend.size ())
 		{
 			sent = true;
