@@ -189,7 +189,7 @@ public:
 		status.sendTotal = total;
 		if (done < total)
 			return;
-		status.lastSendTime = localClockTime ();
+		status.lastSendTime = PlatformFiles::localTimeText ("%H:%M:%S");
 		status.lastSendBytes = bytes;
 		status.sendTotal = status.sendDone = 0;
 		total = 0;

@@ -41,8 +41,6 @@ std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance);
 void installStopHandlers ();
 bool stopWasRequested ();
 
-/** The local time of day, "14:02:11". */
-std::string localClockTime ();
 /** Where the file chooser opens first: the user's own folder, with a separator at its end. */
 std::string userFolder ();
 

@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 
 namespace Zorvani {
 
@@ -71,16 +70,6 @@ void installStopHandlers ()
 }
 
 bool stopWasRequested () { return stopRequested != 0; }
-
-std::string localClockTime ()
-{
-	char text[16] = {};
-	std::time_t now = std::time (nullptr);
-	std::tm local {};
-	localtime_r (&now, &local);
-	std::strftime (text, sizeof (text), "%H:%M:%S", &local);
-	return text;
-}
 
 std::string userFolder ()
 {

@@ -12,7 +12,6 @@
 #include <shlobj.h>
 
 #include <atomic>
-#include <ctime>
 
 namespace Zorvani {
 
@@ -59,16 +58,6 @@ std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance)
 void installStopHandlers () { SetConsoleCtrlHandler (&onConsoleStop, TRUE); }
 
 bool stopWasRequested () { return stopRequested.load (); }
-
-std::string localClockTime ()
-{
-	char text[16] = {};
-	std::time_t now = std::time (nullptr);
-	std::tm local {};
-	localtime_s (&local, &now);
-	std::strftime (text, sizeof (text), "%H:%M:%S", &local);
-	return text;
-}
 
 std::string userFolder ()
 {

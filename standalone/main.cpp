@@ -19,6 +19,17 @@ using namespace Zorvani;
 
 namespace {
 
+// The help's end of the options and its keys of the window, alike on both platforms.
+constexpr const char* kLastOptionsAndWindowHelp =
+    "  --syx OUT.syx      where export writes (never over a preset, never into a missing folder)\n"
+    "  --version          print the version\n"
+    "  -h, --help         print this help\n"
+    "\n"
+    "In the window:\n"
+    "  MIDI Out, MIDI In  the strip below the editor: pick the ports (remembered for the next start)\n"
+    "  Ctrl+S             save the preset        Ctrl+O  open a preset\n"
+    "  Ctrl+Q             quit (the state is saved)\n";
+
 #if defined(_WIN32)
 void printUsage (FILE* out)
 {
@@ -48,14 +59,7 @@ void printUsage (FILE* out)
 	                   "  --midi-rate RATE   how fast the output sends: din (a MIDI cable, 3125 bytes/s, the\n"
 	                   "                     default), a number of bytes per second, or off (at once)\n"
 	                   "  --sysex-pause MS   a pause after each SysEx message (default 0)\n"
-	                   "  --syx OUT.syx      where export writes (never over a preset, never into a missing folder)\n"
-	                   "  --version          print the version\n"
-	                   "  -h, --help         print this help\n"
-	                   "\n"
-	                   "In the window:\n"
-	                   "  MIDI Out, MIDI In  the strip below the editor: pick the ports (remembered for the next start)\n"
-	                   "  Ctrl+S             save the preset        Ctrl+O  open a preset\n"
-	                   "  Ctrl+Q             quit (the state is saved)\n");
+	                   "%s", kLastOptionsAndWindowHelp);
 }
 #else
 void printUsage (FILE* out)
@@ -93,19 +97,13 @@ void printUsage (FILE* out)
 	              "                     default), a number of bytes per second, or off (at once)\n"
 	              "  --sysex-pause MS   a pause after each SysEx message, for a device that needs time\n"
 	              "                     to store it (default 0)\n"
-	              "  --syx OUT.syx      where export writes (never over a preset, never into a missing folder)\n"
-	              "  --version          print the version\n"
-	              "  -h, --help         print this help\n"
-	              "\n"
-	              "In the window:\n"
-	              "  MIDI Out, MIDI In  the strip below the editor: pick the ports (remembered for the next start)\n"
-	              "  Ctrl+S             save the preset        Ctrl+O  open a preset\n"
-	              "  Ctrl+Q             quit (the state is saved)\n"
+	              "%s"
 	              "\n"
 	              "Wiring to a device:\n"
 	              "  zorvani ports                                   # find the device's port\n"
 	              "  zorvani --connect-out 'system:midi_playback_1'  # or pick it in the window once\n"
-	              "  a2jmidid -e &  # a USB MIDI interface on ALSA appears to JACK as a2j:... ports\n");
+	              "  a2jmidid -e &  # a USB MIDI interface on ALSA appears to JACK as a2j:... ports\n",
+	              kLastOptionsAndWindowHelp);
 }
 #endif
 

@@ -26,8 +26,9 @@ bool exists (const std::string& path);
 bool renameFile (const std::string& from, const std::string& to);
 /** Removes the temporary files of writes to path that a crash interrupted: never complete, never read. */
 void removeLeftovers (const std::string& path);
-/** The local time as YYYYMMDD-HHMMSS, for names of files set aside. */
-std::string timeStamp ();
+/** The local time now in a strftime format: "%Y%m%d-%H%M%S" names files set aside, "%H:%M:%S"
+    tells when a send ended. */
+std::string localTimeText (const char* format);
 
 } // namespace PlatformFiles
 } // namespace Zorvani

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace Zorvani {
 
@@ -13,7 +14,7 @@ namespace {
 
 std::string asideName (const std::string& path)
 {
-	const std::string stamp = PlatformFiles::timeStamp ();
+	const std::string stamp = PlatformFiles::localTimeText ("%Y%m%d-%H%M%S");
 	std::string name = path + ".damaged-" + stamp;
 	for (int n = 2; PlatformFiles::exists (name); ++n)
 		name = path + ".damaged-" + stamp + "-" + std::to_string (n);
@@ -21,6 +22,20 @@ std::string asideName (const std::string& path)
 }
 
 } // namespace
+
+std::string PlatformFiles::localTimeText (const char* format)
+{
+	const std::time_t now = std::time (nullptr);
+	std::tm local {};
+#ifdef _WIN32
+	localtime_s (&local, &now);
+#else
+	localtime_r (&now, &local);
+#endif
+	char text[32] = {};
+	std::strftime (text, sizeof (text), format, &local);
+	return text;
+}
 
 std::string StateFile::lockPath () const
 {

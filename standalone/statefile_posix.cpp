@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,16 +72,6 @@ bool renameFile (const std::string& from, const std::string& to)
 		return false;
 	}
 	return rename (from.c_str (), to.c_str ()) == 0;
-}
-
-std::string timeStamp ()
-{
-	char stamp[32] = {};
-	std::time_t now = std::time (nullptr);
-	std::tm local {};
-	localtime_r (&now, &local);
-	std::strftime (stamp, sizeof (stamp), "%Y%m%d-%H%M%S", &local);
-	return stamp;
 }
 
 } // namespace PlatformFiles

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 namespace Zorvani {
 
@@ -197,16 +196,6 @@ void removeLeftovers (const std::string& path)
 			DeleteFileW ((folder + found.cFileName).c_str ());
 	} while (FindNextFileW (search, &found));
 	FindClose (search);
-}
-
-std::string timeStamp ()
-{
-	char stamp[32] = {};
-	std::time_t now = std::time (nullptr);
-	std::tm local {};
-	localtime_s (&local, &now);
-	std::strftime (stamp, sizeof (stamp), "%Y%m%d-%H%M%S", &local);
-	return stamp;
 }
 
 } // namespace PlatformFiles
