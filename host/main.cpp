@@ -6,6 +6,7 @@
 #include "host/moduleinfocommand.h"
 #include "host/paramscommand.h"
 #include "host/processcommand.h"
+#include "text/utf.h"
 
 #include <cstdio>
 #include <cstring>
@@ -177,14 +178,8 @@ int runCommand (int argc, char** argv)
 // every Windows version and under wine alike.
 int wmain (int argc, wchar_t** argv)
 {
-	std::vector<std::string> arguments;
-	for (int i = 0; i < argc; ++i)
-		arguments.push_back (Zorvani::fromWide (argv[i]));
-	std::vector<char*> pointers;
-	for (std::string& argument : arguments)
-		pointers.push_back (argument.data ());
-	pointers.push_back (nullptr);
-	return runCommand (argc, pointers.data ());
+	Zorvani::Utf8Arguments arguments (argc, argv);
+	return runCommand (argc, arguments.argv ());
 }
 #else
 int main (int argc, char** argv) { return runCommand (argc, argv); }

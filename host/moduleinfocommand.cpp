@@ -1,6 +1,7 @@
 #include "host/moduleinfocommand.h"
 
 #include "hosting/hostsession.h"
+#include "text/split.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 
@@ -36,21 +37,6 @@ bool replaceFile (const std::string& from, const std::string& to)
 using namespace Steinberg;
 using nlohmann::ordered_json;
 
-std::vector<std::string> splitSubCategories (const std::string& text)
-{
-	std::vector<std::string> parts;
-	size_t start = 0;
-	while (start < text.size ())
-	{
-		size_t bar = text.find ('|', start);
-		if (bar == std::string::npos)
-			bar = text.size ();
-		if (bar > start)
-			parts.push_back (text.substr (start, bar - start));
-		start = bar + 1;
-	}
-	return parts;
-}
 
 std::vector<std::string> filesIn (const std::string& folder)
 {
@@ -101,7 +87,7 @@ ordered_json classEntry (const PClassInfo2& info, const std::string& bundlePath)
 	    {"Vendor", info.vendor},
 	    {"Version", info.version},
 	    {"SDKVersion", info.sdkVersion},
-	    {"Sub Categories", splitSubCategories (info.subCategories)},
+	    {"Sub Categories", splitNonEmpty (info.subCategories, '|')},
 	    {"Class Flags", info.classFlags},
 	    {"Cardinality", info.cardinality},
 	    {"Snapshots", snapshotsOf (cid, bundlePath)},

@@ -50,7 +50,6 @@ private:
 	unsigned long window = 0;
 	Host::X11TopLevel topLevel;
 	std::string currentTitle;
-	IPlugView* view = nullptr;
 };
 
 /** What must happen before the process ends without unwinding (the X server went away). */
@@ -144,12 +143,10 @@ bool X11AppWindow::open (IPlugView* plugView, const std::string& title)
 	XMapWindow (display, window);
 	XSync (display, False);
 
-	view = plugView;
-	view->setFrame (this);
+	adoptView (plugView);
 	if (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) != kResultOk)
 	{
-		view->setFrame (nullptr);
-		view = nullptr;
+		releaseView (false);
 		XDestroyWindow (display, window);
 		XSync (display, False);
 		window = 0;
@@ -160,12 +157,7 @@ bool X11AppWindow::open (IPlugView* plugView, const std::string& title)
 
 void X11AppWindow::close ()
 {
-	if (view)
-	{
-		view->removed ();
-		view->setFrame (nullptr);
-		view = nullptr;
-	}
+	releaseView (true);
 	if (window && display)
 	{
 		XDestroyWindow (display, window);

@@ -69,6 +69,24 @@ protected:
 			wantsClose = true;
 	}
 
+	/** The view from open on, with this window as its frame. */
+	void adoptView (Steinberg::IPlugView* plugView)
+	{
+		view = plugView;
+		view->setFrame (this);
+	}
+	/** Lets the view go: removed first where it was attached. */
+	void releaseView (bool wasAttached)
+	{
+		if (!view)
+			return;
+		if (wasAttached)
+			view->removed ();
+		view->setFrame (nullptr);
+		view = nullptr;
+	}
+
+	Steinberg::IPlugView* view = nullptr;
 	bool wantsClose = false;
 	int stripHeight = 0;
 	Host::RunLoop runLoop;

@@ -81,7 +81,6 @@ private:
 	HWND window = nullptr;
 	/** The density WM_DPICHANGED told last; until then the window's own. */
 	UINT dpi = 0;
-	IPlugView* view = nullptr;
 	std::string currentTitle;
 	bool comInitialized = false;
 };
@@ -117,15 +116,13 @@ bool Win32AppWindow::open (IPlugView* plugView, const std::string& title)
 		return false;
 	currentTitle = title;
 	wantsClose = false;
-	view = plugView;
-	view->setFrame (this);
+	adoptView (plugView);
 	// Before the view is attached, so that it opens at the screen's scale; it answers with resizeView.
 	if (scaleFactor () != 1.)
 		applyContentScale (scaleFactor ());
 	if (view->attached (window, kPlatformTypeHWND) != kResultOk)
 	{
-		view->setFrame (nullptr);
-		view = nullptr;
+		releaseView (false);
 		DestroyWindow (window);
 		window = nullptr;
 		return false;
@@ -139,12 +136,7 @@ bool Win32AppWindow::open (IPlugView* plugView, const std::string& title)
 
 void Win32AppWindow::close ()
 {
-	if (view)
-	{
-		view->removed ();
-		view->setFrame (nullptr);
-		view = nullptr;
-	}
+	releaseView (true);
 	if (window)
 	{
 		HWND closing = window;

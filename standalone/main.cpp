@@ -4,12 +4,12 @@
 // its commands reach the device through WinMM's ports.
 #include "standalone/application.h"
 #include "standalone/settings.h"
+#include "text/utf.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -250,20 +250,8 @@ int runMain (int argc, char** argv)
 /** The arguments in UTF-16, as Windows has them, made UTF-8 as the rest of the program takes them. */
 int wmain (int argc, wchar_t** wideArgv)
 {
-	std::vector<std::string> arguments;
-	for (int i = 0; i < argc; ++i)
-	{
-		const int size = WideCharToMultiByte (CP_UTF8, 0, wideArgv[i], -1, nullptr, 0, nullptr, nullptr);
-		std::string text (size > 0 ? static_cast<size_t> (size) : 1, '\0');
-		WideCharToMultiByte (CP_UTF8, 0, wideArgv[i], -1, text.data (), size, nullptr, nullptr);
-		text.resize (text.size () - 1);
-		arguments.push_back (std::move (text));
-	}
-	std::vector<char*> argv;
-	for (std::string& argument : arguments)
-		argv.push_back (argument.data ());
-	argv.push_back (nullptr);
-	return runMain (argc, argv.data ());
+	Utf8Arguments arguments (argc, wideArgv);
+	return runMain (argc, arguments.argv ());
 }
 #else
 int main (int argc, char** argv) { return runMain (argc, argv); }

@@ -1,5 +1,7 @@
 #include "presets/presetlibrary.h"
 
+#include "text/split.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -77,21 +79,6 @@ std::string utf8Of (const fs::path& path)
 	return std::string (text.begin (), text.end ());
 }
 
-std::vector<std::string> splitList (const std::string& list)
-{
-	std::vector<std::string> parts;
-	size_t start = 0;
-	while (start <= list.size ())
-	{
-		size_t end = list.find (kListSeparator, start);
-		if (end == std::string::npos)
-			end = list.size ();
-		if (end > start)
-			parts.push_back (list.substr (start, end - start));
-		start = end + 1;
-	}
-	return parts;
-}
 
 bool lessByName (const PresetEntry& a, const PresetEntry& b)
 {
@@ -172,7 +159,7 @@ PresetFolders presetFolders ()
 	if (const char* user = std::getenv ("ZORVANI_USER_PRESETS"))
 		folders.user = user;
 	if (const char* factory = std::getenv ("ZORVANI_FACTORY_PRESETS"))
-		folders.factory = splitList (factory);
+		folders.factory = splitNonEmpty (factory, kListSeparator);
 	return folders;
 }
 

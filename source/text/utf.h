@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zorvani {
 
@@ -175,6 +176,29 @@ void utf8ToUtf16 (const char* text, Unit* out, size_t capacity)
 // MultiByteToWideChar is not needed: it would only replace malformed input differently.
 inline std::wstring toWide (std::string_view utf8) { return utf8ToUtf16<wchar_t> (utf8); }
 inline std::string fromWide (std::wstring_view utf16) { return utf16ToUtf8 (utf16); }
+
+/** A program's arguments as wmain has them, made UTF-8 as the rest of a program takes them:
+    argv () ends with a null pointer, as main's does. */
+class Utf8Arguments
+{
+public:
+	Utf8Arguments (int argc, wchar_t** wideArgv)
+	{
+		for (int i = 0; i < argc; ++i)
+			texts.push_back (fromWide (wideArgv[i]));
+		for (std::string& text : texts)
+			pointers.push_back (text.data ());
+		pointers.push_back (nullptr);
+	}
+	Utf8Arguments (const Utf8Arguments&) = delete;
+	Utf8Arguments& operator= (const Utf8Arguments&) = delete;
+
+	char** argv () { return pointers.data (); }
+
+private:
+	std::vector<std::string> texts;
+	std::vector<char*> pointers;
+};
 #endif
 
 } // namespace Zorvani
