@@ -137,12 +137,78 @@ bool takeValue (int argc, char** argv, int& i, std::string& value)
 	return true;
 }
 
-int runMain (int argc, char** argv)
+bool isCommand (const char* word)
 {
-	Arguments arguments;
+	for (const char* command : {"send", "export", "info", "ports"})
+		if (std::strcmp (word, command) == 0)
+			return true;
+	return false;
+}
+
+/** A whole number of milliseconds from 0 to maximum. */
+bool parseMilliseconds (const std::string& value, long maximum, long& ms)
+{
+	char* end = nullptr;
+	ms = std::strtol (value.c_str (), &end, 10);
+	return end && *end == 0 && ms >= 0 && ms <= maximum;
+}
+
+enum class OptionResult
+{
+	taken,
+	badValue,
+	unknown
+};
+
+/** Takes the option at argv[i], and the value after it, into arguments. */
+OptionResult takeOption (int argc, char** argv, int& i, Arguments& arguments)
+{
+	const std::string arg = argv[i];
+	std::string value;
+	long ms = 0;
+	bool ok = true;
+	if (arg == "--no-gui")
+		arguments.app.gui = false;
+	else if (arg == "--preset" && arguments.command == "info")
+		ok = arguments.infoFile.empty () && takeValue (argc, argv, i, arguments.infoFile);
+	else if (arg == "--preset")
+		ok = takeValue (argc, argv, i, arguments.app.preset);
+	else if (arg == kPortOption)
+		ok = takeValue (argc, argv, i, arguments.app.connectOut);
+	else if (arg == "--connect-in")
+		ok = takeValue (argc, argv, i, arguments.app.connectIn);
+	else if (arg == "--state")
+		ok = takeValue (argc, argv, i, arguments.app.statePath);
+	else if (arg == "--syx")
+		ok = takeValue (argc, argv, i, arguments.syx);
+	else if (arg == "--midi-rate")
+		ok = takeValue (argc, argv, i, value) && parseMidiRate (value, arguments.app.pacing);
+	else if (arg == "--sysex-pause")
+	{
+		ok = takeValue (argc, argv, i, value) && !value.empty () &&
+		     parseMilliseconds (value, long (kMaxSysexPauseMs), ms);
+		arguments.app.pacing.sysexPauseMs = static_cast<uint32_t> (ms);
+	}
+	else if (arg == "--save-after")
+	{
+		ok = takeValue (argc, argv, i, value) && parseMilliseconds (value, 3600000, ms);
+		arguments.app.saveDelayMs = static_cast<int> (ms);
+	}
+	else if (arguments.command == "info" && arguments.infoFile.empty () && arg.rfind ("--", 0) != 0)
+		arguments.infoFile = arg;
+	else
+		return OptionResult::unknown;
+	return ok ? OptionResult::taken : OptionResult::badValue;
+}
+
+constexpr int kGoOn = -1;
+
+/** The command and options into arguments: kGoOn, or the exit code of --version, --help or a
+    usage error. */
+int parseArguments (int argc, char** argv, Arguments& arguments)
+{
 	int first = 1;
-	if (argc > 1 && (std::strcmp (argv[1], "send") == 0 || std::strcmp (argv[1], "export") == 0 ||
-	                 std::strcmp (argv[1], "info") == 0 || std::strcmp (argv[1], "ports") == 0))
+	if (argc > 1 && isCommand (argv[1]))
 	{
 		arguments.command = argv[1];
 		first = 2;
@@ -150,7 +216,6 @@ int runMain (int argc, char** argv)
 	for (int i = first; i < argc; ++i)
 	{
 		const std::string arg = argv[i];
-		bool ok = true;
 		if (arg == "--version")
 		{
 			std::printf ("zorvani %s\n", ZORVANI_APP_VERSION);
@@ -161,51 +226,21 @@ int runMain (int argc, char** argv)
 			printUsage (stdout);
 			return 0;
 		}
-		if (arg == "--no-gui")
-			arguments.app.gui = false;
-		else if (arg == "--preset" && arguments.command == "info")
-			ok = arguments.infoFile.empty () && takeValue (argc, argv, i, arguments.infoFile);
-		else if (arg == "--preset")
-			ok = takeValue (argc, argv, i, arguments.app.preset);
-		else if (arg == kPortOption)
-			ok = takeValue (argc, argv, i, arguments.app.connectOut);
-		else if (arg == "--connect-in")
-			ok = takeValue (argc, argv, i, arguments.app.connectIn);
-		else if (arg == "--state")
-			ok = takeValue (argc, argv, i, arguments.app.statePath);
-		else if (arg == "--syx")
-			ok = takeValue (argc, argv, i, arguments.syx);
-		else if (arg == "--midi-rate")
+		switch (takeOption (argc, argv, i, arguments))
 		{
-			std::string value;
-			ok = takeValue (argc, argv, i, value) && parseMidiRate (value, arguments.app.pacing);
-		}
-		else if (arg == "--sysex-pause")
-		{
-			std::string value;
-			char* end = nullptr;
-			ok = takeValue (argc, argv, i, value);
-			long ms = ok ? std::strtol (value.c_str (), &end, 10) : -1;
-			ok = ok && !value.empty () && end && *end == 0 && ms >= 0 && ms <= long (kMaxSysexPauseMs);
-			arguments.app.pacing.sysexPauseMs = static_cast<uint32_t> (ms);
-		}
-		else if (arg == "--save-after")
-		{
-			std::string value;
-			char* end = nullptr;
-			ok = takeValue (argc, argv, i, value);
-			long ms = ok ? std::strtol (value.c_str (), &end, 10) : -1;
-			ok = ok && end && *end == 0 && ms >= 0 && ms <= 3600000;
-			arguments.app.saveDelayMs = static_cast<int> (ms);
-		}
-		else if (arguments.command == "info" && arguments.infoFile.empty () && arg.rfind ("--", 0) != 0)
-			arguments.infoFile = arg;
-		else
-			return usageError ("unknown argument '" + arg + "'");
-		if (!ok)
+		case OptionResult::taken:
+			break;
+		case OptionResult::badValue:
 			return usageError ("'" + arg + "' needs a valid value");
+		case OptionResult::unknown:
+			return usageError ("unknown argument '" + arg + "'");
+		}
 	}
+	return kGoOn;
+}
 
+int runCommand (Arguments& arguments, int argc)
+{
 	if (arguments.command == "send")
 	{
 		// The port chosen in the window is the device's, for send too.
@@ -242,6 +277,13 @@ int runMain (int argc, char** argv)
 		FreeConsole ();
 #endif
 	return runApplication (arguments.app);
+}
+
+int runMain (int argc, char** argv)
+{
+	Arguments arguments;
+	const int exitCode = parseArguments (argc, argv, arguments);
+	return exitCode == kGoOn ? runCommand (arguments, argc) : exitCode;
 }
 
 } // namespace
