@@ -429,6 +429,33 @@ bool Application::setUp ()
 			return false;
 		}
 	}
+	if (!makeInstance () || !startEngine ())
+		return false;
+	p.controller = p.instance->getController ();
+	p.forwarder = std::make_unique<EditForwarder> (p.midi->getDriver ());
+	p.controller->setComponentHandler (p.forwarder.get ());
+	if (p.window && !openWindow ())
+		return false;
+
+	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
+	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
+	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
+	std::string error;
+	if (!p.engine->run (error))
+	{
+		report (error);
+		return false;
+	}
+
+	keepStateAndTitle ();
+	connectWindow ();
+	return true;
+}
+
+/** The plug-in, with the saved state and then the preset of the command line. */
+bool Application::makeInstance ()
+{
+	Parts& p = *parts;
 	p.instance = std::make_unique<PluginInstance> (options.gui);
 	if (!p.instance->isValid ())
 	{
@@ -448,27 +475,25 @@ bool Application::setUp ()
 		report (options.preset + ": the plug-in refuses this preset");
 		return false;
 	}
-	if (!startEngine ())
-		return false;
-	p.controller = p.instance->getController ();
-	p.forwarder = std::make_unique<EditForwarder> (p.midi->getDriver ());
-	p.controller->setComponentHandler (p.forwarder.get ());
-	if (p.window && !openWindow ())
-		return false;
+	return true;
+}
 
-	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
-	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
-	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
-	if (!p.engine->run (error))
-	{
-		report (error);
-		return false;
-	}
-
+/** The state saved a while after each change, and the title that tells whether it was edited. */
+void Application::keepStateAndTitle ()
+{
+	Parts& p = *parts;
 	p.keeper = std::make_unique<StateKeeper> (*p.instance, *p.stateFile, p.stateWritable && !p.status.secondInstance,
 	                                          options.saveDelayMs);
 	p.keeper->setWritten (p.onDisk);
 	p.keeper->onProblem = [this] (const std::string& line) { notify (line); };
+	p.title = std::make_unique<TitleKeeper> (*p.instance);
+	p.title->setSaved (options.preset);
+}
+
+/** What the window's shortcuts, its strip and its sudden end do. */
+void Application::connectWindow ()
+{
+	Parts& p = *parts;
 	if (p.window)
 		p.window->setLastWords ([this] {
 			applyChangesToController (parts->midi->getDriver (), *parts->controller);
@@ -476,8 +501,6 @@ bool Application::setUp ()
 		});
 	if (p.strip)
 		p.strip->onChoose = [this] (PortDirection direction, const std::string& port) { choosePort (direction, port); };
-	p.title = std::make_unique<TitleKeeper> (*p.instance);
-	p.title->setSaved (options.preset);
 	p.chooser = std::make_unique<FileChooser> (*p.runLoop);
 #if defined(_WIN32)
 	if (p.window)
@@ -488,7 +511,6 @@ bool Application::setUp ()
 		p.window->onSaveShortcut = [this] { askToSave (); };
 		p.window->onOpenShortcut = [this] { askToOpen (); };
 	}
-	return true;
 }
 
 void Application::loadState ()

@@ -48,7 +48,10 @@ private:
 	struct Parts;
 
 	void notify (const std::string& line);
+	bool makeInstance ();
 	void loadState ();
+	void keepStateAndTitle ();
+	void connectWindow ();
 	bool startEngine ();
 	bool openWindow ();
 	void sendAllSoon ();
