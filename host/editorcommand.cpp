@@ -114,6 +114,65 @@ const char* kindName (RecordingComponentHandler::Kind kind)
 	return "?";
 }
 
+/** The controller's editor, at the scale asked for (0: the one the window gives it). */
+IPlugView* createEditorView (IEditController* controller, double contentScale)
+{
+	IPlugView* view = controller->createView (ViewType::kEditor);
+	if (view && contentScale > 0)
+	{
+		FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+		if (scaling)
+			scaling->setContentScaleFactor (static_cast<IPlugViewContentScaleSupport::ScaleFactor> (contentScale));
+	}
+	return view;
+}
+
+/** Runs the window until it is closed or the seconds are over, and prints each edit the editor
+    makes and each MIDI event the processor sends. */
+void showEditsAndMidi (EditorWindow& window, double seconds, ProcessHarness& harness,
+                       RecordingComponentHandler& handler)
+{
+	size_t editsShown = 0;
+	auto start = std::chrono::steady_clock::now ();
+	auto elapsed = [&start] { return std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count (); };
+	while (!window.closeRequested () && (seconds <= 0 || elapsed () < seconds))
+	{
+		window.getRunLoop ().runOnce (10);
+		harness.run (512);
+		for (; editsShown < handler.edits ().size (); ++editsShown)
+		{
+			const auto& edit = handler.edits ()[editsShown];
+			std::printf ("edit %s %u %.6f\n", kindName (edit.kind), edit.id, edit.value);
+		}
+		for (const Event& event : harness.outputEvents.all ())
+			std::printf ("midi %s\n", describeEvent (event).c_str ());
+		std::fflush (stdout);
+	}
+}
+
+/** The view in a window of its own until it is closed; the exit code. */
+int runEditorWindow (IPlugView* view, const EditorOptions& options, ProcessHarness& harness,
+                     RecordingComponentHandler& handler)
+{
+	EditorWindow window;
+	window.followWindowScale (options.contentScale <= 0);
+	if (!window.hasDisplay () || !window.open (view, "Zorvani"))
+	{
+		std::fprintf (stderr, "zorvani-host: cannot open the editor window (no display, or the view "
+		                      "does not take this window system)\n");
+		return 1;
+	}
+	showEditsAndMidi (window, options.seconds, harness, handler);
+	int result = 0;
+	if (!options.screenshot.empty () && !window.saveScreenshot (options.screenshot))
+	{
+		std::fprintf (stderr, "zorvani-host: cannot write %s\n", options.screenshot.c_str ());
+		result = 1;
+	}
+	window.close ();
+	return result;
+}
+
 } // namespace
 
 int runEditorCommand (int argc, char** argv)
@@ -139,59 +198,14 @@ int runEditorCommand (int argc, char** argv)
 	handler.onPerform = [&harness] (ParamID id, ParamValue value) { harness.inputChanges.add (id, value); };
 	controller.getController ()->setComponentHandler (&handler);
 
-	IPlugView* view = controller.getController ()->createView (ViewType::kEditor);
+	IPlugView* view = createEditorView (controller.getController (), options.contentScale);
+	const int result = view ? runEditorWindow (view, options, harness, handler) : 1;
 	if (!view)
-	{
 		std::fprintf (stderr, "zorvani-host: the controller offers no editor\n");
-		return 1;
-	}
-	if (options.contentScale > 0)
-	{
-		FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
-		if (scaling)
-			scaling->setContentScaleFactor (
-			    static_cast<IPlugViewContentScaleSupport::ScaleFactor> (options.contentScale));
-	}
-	int result = 0;
-	{
-		EditorWindow window;
-		window.followWindowScale (options.contentScale <= 0);
-		if (!window.hasDisplay () || !window.open (view, "Zorvani"))
-		{
-			std::fprintf (stderr, "zorvani-host: cannot open the editor window (no display, or the view "
-			                      "does not take this window system)\n");
-			result = 1;
-		}
-		else
-		{
-			size_t editsShown = 0;
-			auto start = std::chrono::steady_clock::now ();
-			auto elapsed = [&start] {
-				return std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
-			};
-			while (!window.closeRequested () && (options.seconds <= 0 || elapsed () < options.seconds))
-			{
-				window.getRunLoop ().runOnce (10);
-				harness.run (512);
-				for (; editsShown < handler.edits ().size (); ++editsShown)
-				{
-					const auto& edit = handler.edits ()[editsShown];
-					std::printf ("edit %s %u %.6f\n", kindName (edit.kind), edit.id, edit.value);
-				}
-				for (const Event& event : harness.outputEvents.all ())
-					std::printf ("midi %s\n", describeEvent (event).c_str ());
-				std::fflush (stdout);
-			}
-			if (!options.screenshot.empty () && !window.saveScreenshot (options.screenshot))
-			{
-				std::fprintf (stderr, "zorvani-host: cannot write %s\n", options.screenshot.c_str ());
-				result = 1;
-			}
-			window.close ();
-		}
-	}
+	// The handler goes with this function: the controller must not keep it.
 	controller.getController ()->setComponentHandler (nullptr);
-	view->release ();
+	if (view)
+		view->release ();
 	return result;
 }
 
