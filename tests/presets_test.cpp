@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -548,6 +549,64 @@ TEST_F (PresetBarTest, DamagedOrForeignFilesAreRefusedAndChangeNothing)
 		// The preset that still applies is the one the bar goes on from.
 		ASSERT_TRUE (bar ().load (indexOf ("Octave Stack")));
 		EXPECT_EQ (bar ().shownText (), "Octave Stack");
+	}
+}
+
+/** The preset's bytes with the meta information's entry in the chunk list changed: the list's
+    place is the header's last field, and each entry is an id, an offset and a size. */
+std::vector<uint8> withMetaInfoEntry (std::vector<uint8> bytes, int64 offset, int64 size)
+{
+	const size_t kListOffsetAt = 4 + 4 + 32;
+	int64 list = 0;
+	std::memcpy (&list, bytes.data () + kListOffsetAt, sizeof (list));
+	int32 count = 0;
+	std::memcpy (&count, bytes.data () + list + 4, sizeof (count));
+	for (int32 i = 0; i < count; ++i)
+	{
+		uint8* entry = bytes.data () + list + 8 + i * 20;
+		if (std::memcmp (entry, "Info", 4) != 0)
+			continue;
+		std::memcpy (entry + 4, &offset, sizeof (offset));
+		std::memcpy (entry + 12, &size, sizeof (size));
+		return bytes;
+	}
+	ADD_FAILURE () << "no meta information in the chunk list";
+	return bytes;
+}
+
+TEST (PresetFile, MetaInformationPlacedOutsideTheFileIsLeftOutAndTheStatesStillRead)
+{
+	PresetContents good;
+	std::string why;
+	ASSERT_TRUE (readPresetFile ((fs::path (kBuiltPresets) / "Unison Quartet.vstpreset").string (), good, why));
+	good.metaInfo = "<?xml version=\"1.0\"?><MetaInfo><Attr id=\"MediaType\" value=\"VstPreset\"/></MetaInfo>";
+	const std::vector<uint8> whole = presetBytes (good);
+	const int64 length = static_cast<int64> (whole.size ());
+
+	PresetContents unchanged;
+	ASSERT_TRUE (readPresetBytes (whole, unchanged, &why)) << why;
+	EXPECT_EQ (unchanged.metaInfo, good.metaInfo);
+
+	const struct
+	{
+		const char* what;
+		int64 offset;
+		int64 size;
+	} cases[] = {
+	    {"before the file's start", -2, 136},
+	    {"far before it", INT64_MIN, 16},
+	    {"after its end", length + 1, 16},
+	    {"running past its end", length - 8, 16},
+	    {"of a negative size", 0, -1},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		PresetContents read;
+		ASSERT_TRUE (readPresetBytes (withMetaInfoEntry (whole, c.offset, c.size), read, &why)) << why;
+		EXPECT_EQ (read.componentState, good.componentState);
+		EXPECT_EQ (read.controllerState, good.controllerState);
+		EXPECT_TRUE (read.metaInfo.empty ());
 	}
 }
 

@@ -67,16 +67,14 @@ bool controllerAccepts (const std::vector<uint8>& bytes)
 	return result == kResultOk || result == kNotImplemented;
 }
 
-/** The meta information is only a description: one that cannot be read is left out. */
-void readMetaInfo (PresetFile& file, std::string& xml)
+/** The meta information is only a description: one that cannot be read, or that the chunk list
+    places outside the file, is left out. */
+void readMetaInfo (IBStream& stream, const PresetFile& file, int64 length, std::string& xml)
 {
 	const PresetFile::Entry* entry = file.getEntry (kMetaInfo);
-	if (!entry || entry->size <= 0 || entry->size > kMaxPresetChunkSize)
-		return;
-	std::string text (static_cast<size_t> (entry->size), '\0');
-	int32 size = static_cast<int32> (entry->size);
-	if (file.readMetaInfo (text.data (), size) && size > 0 && size <= static_cast<int32> (text.size ()))
-		xml.assign (text.data (), static_cast<size_t> (size));
+	std::vector<uint8> bytes;
+	if (entry && readChunk (stream, *entry, length, bytes))
+		xml.assign (bytes.begin (), bytes.end ());
 }
 
 } // namespace
@@ -106,7 +104,7 @@ bool readPreset (IBStream& stream, PresetContents& contents, std::string* why)
 		if (!controllerAccepts (read.controllerState))
 			return fail (why, "the controller state is damaged");
 	}
-	readMetaInfo (file, read.metaInfo);
+	readMetaInfo (stream, file, length, read.metaInfo);
 	contents = std::move (read);
 	return true;
 }
