@@ -13,6 +13,12 @@
 #include <cstring>
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace Zorvani {
 
 using namespace Steinberg;
@@ -287,15 +293,36 @@ std::string presetDisplayName (const std::string& path)
 	return name;
 }
 
-void showSendProgress (Steinberg::uint64 bytes, Steinberg::uint64 totalBytes, Steinberg::uint64& shown)
+SendProgress::SendProgress (const ProcessDriver& driver, const std::vector<std::vector<uint8>>& fullSend)
+: driver (driver), messages (fullSend.size ())
 {
-	if (bytes == shown)
-		return;
-	std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
-	             static_cast<unsigned long long> (totalBytes),
-	             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
-	std::fflush (stdout);
-	shown = bytes;
+	for (const auto& message : fullSend)
+		totalBytes += message.size ();
+#if defined(_WIN32)
+	onTerminal = _isatty (_fileno (stdout)) != 0;
+#else
+	onTerminal = isatty (STDOUT_FILENO) != 0;
+#endif
+}
+
+bool SendProgress::update ()
+{
+	const uint64 bytes = std::min (driver.getOutputStatus ().bytesSent.load (), totalBytes);
+	if (onTerminal && bytes != shown)
+	{
+		std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
+		             static_cast<unsigned long long> (totalBytes),
+		             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
+		std::fflush (stdout);
+		shown = bytes;
+	}
+	return driver.messagesWritten.load () + driver.messagesDropped.load () >= messages;
+}
+
+void SendProgress::finish ()
+{
+	if (onTerminal)
+		std::printf ("\n");
 }
 
 } // namespace Zorvani

@@ -4,6 +4,7 @@
 
 #include "standalone/midibackend.h"
 #include "standalone/plugininstance.h"
+#include "standalone/processdriver.h"
 
 #include "presets/presetfile.h"
 
@@ -39,8 +40,25 @@ bool collectFullSend (const PresetContents* contents, std::vector<std::vector<St
 bool prepareSend (const std::string& preset, const std::string& statePath, PluginInstance& instance,
                   std::vector<std::vector<Steinberg::uint8>>& fullSend);
 
-/** A send's progress on a terminal, one line rewritten in place: bytes of totalBytes. Written only
-    when bytes differ from shown, which it then updates. */
-void showSendProgress (Steinberg::uint64 bytes, Steinberg::uint64 totalBytes, Steinberg::uint64& shown);
+/** A full send under way through driver, and its progress on a terminal: one line rewritten in
+    place, "sent <bytes> of <total> bytes (<percent> %)". */
+class SendProgress
+{
+public:
+	SendProgress (const ProcessDriver& driver, const std::vector<std::vector<Steinberg::uint8>>& fullSend);
+
+	/** Shows the bytes that have left the port; true once the processor has handed over every
+	    message of the send (written or dropped): a paced send is still leaving then. */
+	bool update ();
+	/** Ends the progress line. */
+	void finish ();
+
+private:
+	const ProcessDriver& driver;
+	Steinberg::uint64 messages = 0;
+	Steinberg::uint64 totalBytes = 0;
+	Steinberg::uint64 shown = ~Steinberg::uint64 (0);
+	bool onTerminal = false;
+};
 
 } // namespace Zorvani

@@ -7,7 +7,6 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,25 +37,12 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 		return 1;
 	}
 	engine.run ();
-	const uint64 total = fullSend.size ();
-	uint64 totalBytes = 0;
-	for (const auto& message : fullSend)
-		totalBytes += message.size ();
-	const ProcessDriver& driver = engine.getDriver ();
-	const OutputStatus& status = driver.getOutputStatus ();
-	const bool onTerminal = isatty (STDOUT_FILENO);
-	uint64 shown = ~uint64 (0);
+	SendProgress progress (engine.getDriver (), fullSend);
 	uint64 doneAtCycle = 0;
 	bool sent = false;
 	while (!stopWasRequested () && !engine.serverStopped ())
 	{
-		// Done once every message has left the port: a paced send is still in the queue when the
-		// processor has long finished.
-		const uint64 count = driver.messagesWritten.load () + driver.messagesDropped.load ();
-		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
-		if (onTerminal)
-			showSendProgress (bytes, totalBytes, shown);
-		if (count >= total && doneAtCycle == 0)
+		if (progress.update () && doneAtCycle == 0)
 			doneAtCycle = engine.getCycles () + 2; // the reading clients have run their cycles too
 		if (doneAtCycle && engine.getCycles () >= doneAtCycle)
 		{
@@ -65,8 +51,7 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 		}
 		usleep (5000);
 	}
-	if (onTerminal)
-		std::printf ("\n");
+	progress.finish ();
 	const bool stopped = engine.serverStopped ();
 	engine.close ();
 	if (!sent)

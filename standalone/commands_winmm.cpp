@@ -1,25 +1,16 @@
 // The commands that reach the device, on Windows: through WinMM's ports.
 #include "standalone/application.h"
+#include "standalone/appplatform.h"
 #include "standalone/commands.h"
 #include "standalone/winmmengine.h"
 
-#include <atomic>
 #include <cstdio>
-#include <io.h>
 
 namespace Zorvani {
 
 using namespace Steinberg;
 
 namespace {
-
-std::atomic<bool> stopRequested {false};
-
-BOOL WINAPI onConsoleStop (DWORD)
-{
-	stopRequested.store (true);
-	return TRUE; // the send ends on its own, so that the port is closed properly
-}
 
 std::string joinedNames (const std::vector<std::string>& names)
 {
@@ -42,7 +33,7 @@ std::string portList (const std::vector<std::string>& names)
 int runSendCommand (const std::string& presetPath, const std::string& port, const std::string& statePath,
                     const OutputPacing& pacing)
 {
-	SetConsoleCtrlHandler (&onConsoleStop, TRUE);
+	installStopHandlers (); // the send ends on its own then, so that the port is closed properly
 	// One instance: its full send is counted first, off line, and made again by the engine's activation.
 	PluginInstance instance (false);
 	std::vector<std::vector<uint8>> fullSend;
@@ -64,28 +55,15 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
 		report (error);
 		return 1;
 	}
-	uint64 totalBytes = 0;
-	for (const auto& message : fullSend)
-		totalBytes += message.size ();
-	const ProcessDriver& driver = engine.getDriver ();
-	const OutputStatus& status = driver.getOutputStatus ();
-	const bool onConsole = _isatty (_fileno (stdout)) != 0;
-	uint64 shown = ~uint64 (0);
+	SendProgress progress (engine.getDriver (), fullSend);
 	bool sent = false;
-	while (!stopRequested.load ())
+	while (!stopWasRequested () && !sent)
 	{
-		const uint64 bytes = std::min (status.bytesSent.load (), totalBytes);
-		if (onConsole)
-			showSendProgress (bytes, totalBytes, shown);
-		if (driver.messagesWritten.load () + driver.messagesDropped.load () >= fullSend.size ())
-		{
-			sent = true;
-			break;
-		}
-		Sleep (5);
+		sent = progress.update ();
+		if (!sent)
+			Sleep (5);
 	}
-	if (onConsole)
-		std::printf ("\n");
+	progress.finish ();
 	engine.stop ();
 	// Waits until the driver has carried the last SysEx message: only then has the device heard it all.
 	engine.closeOutput ();
@@ -94,7 +72,7 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
 		report ("stopped before the send was complete");
 		return 1;
 	}
-	if (const uint64 dropped = driver.messagesDropped.load ())
+	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
 	{
 		report (std::to_string (dropped) + " MIDI messages could not be sent and were lost");
 		return 1;
