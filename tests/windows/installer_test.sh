@@ -90,6 +90,9 @@ expect_loadable "the upgrade"
 for held in 'load Contents\x86_64-win\Zorvani.vst3' 'open Contents\Resources\moduleinfo.json'; do
   how="${held%% *}" file="${held#* }"
   touch "$holder_stop"
+  # Emptied here, before the holder starts: its own redirection truncates the file only once it
+  # runs, and until then the wait below would read the last round's "held".
+  : >"$scratch/holder.out"
   "$wine" "$holder" "$how" "$bundle_win\\$file" "Z:$holder_stop" >"$scratch/holder.out" 2>&1 &
   holder_pid=$!
   waited=0
