@@ -47,8 +47,8 @@ class SendProgress
 public:
 	SendProgress (const ProcessDriver& driver, const std::vector<std::vector<Steinberg::uint8>>& fullSend);
 
-	/** Shows the bytes that have left the port; true once the processor has handed over every
-	    message of the send (written or dropped): a paced send is still leaving then. */
+	/** Shows the bytes that have left the port; true once every message of the send has left it
+	    (or was dropped): a paced send is still queued long after the processor finished it. */
 	bool update ();
 	/** Ends the progress line. */
 	void finish ();
