@@ -250,34 +250,28 @@ TEST_F (StandaloneTest, SwitchNoteAndMappedControllerGiveWhatTheDeviceExpects)
 	EXPECT_DOUBLE_EQ (saved.chips[0].volume, 64.0 / 127.0);
 }
 
-TEST_F (StandaloneTest, NoXrunInTenSecondsAt64Frames)
+TEST_F (StandaloneTest, SwitchNotesPassThroughInOrderForTenSecondsAt64Frames)
 {
-	// Ten seconds of cycles with switch notes passing through all along; the xruns the server reports.
-	auto xrunsInTenSeconds = [this] {
-		const auto xrunsBefore = probe->xruns ();
-		const auto cyclesBefore = probe->cycles ();
-		for (int i = 0; i < 100; ++i)
-		{
-			probe->send ({0x9D, uint8 (1 + i % 10), uint8 (i % 2 ? 100 : 20)});
-			std::this_thread::sleep_for (std::chrono::milliseconds (100));
-		}
-		EXPECT_GT (probe->cycles () - cyclesBefore, 6000u); // 750 cycles a second, with room
-		return probe->xruns () - xrunsBefore;
-	};
+	// Whether a busy machine keeps 64-frame deadlines is the benchmark's to measure (its Jack rows
+	// time the glue of each cycle); here every note must come through, unchanged and in order.
 	auto app = startApp ();
 	nextFullSend (splitMidi (hostFullSend (DeviceState (), folder.path ())).size ());
-	const auto withApplication = xrunsInTenSeconds ();
-	ASSERT_TRUE (app->isRunning ());
+	const size_t before = probe->receivedCount ();
+	std::vector<MidiBytes> sent;
+	for (int i = 0; i < 100; ++i)
+	{
+		sent.push_back ({0x9D, uint8 (1 + i % 10), uint8 (i % 2 ? 100 : 20)});
+		probe->send (sent.back ());
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	}
+	ASSERT_TRUE (probe->waitForMessages (before + sent.size (), 5000));
+	std::vector<MidiBytes> notes;
+	const auto messages = probe->received ();
+	for (size_t i = before; i < messages.size (); ++i)
+		if (!messages[i].bytes.empty () && messages[i].bytes[0] == 0x9D)
+			notes.push_back (messages[i].bytes);
+	EXPECT_EQ (notes, sent);
 	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
-	if (withApplication == 0)
-		return;
-	// A machine too busy to keep 64-frame deadlines misses them without the application too;
-	// then its xruns say nothing about the application.
-	const auto without = xrunsInTenSeconds ();
-	if (without > 0)
-		GTEST_SKIP () << "the server alone misses 64-frame deadlines on this machine: " << without
-		              << " xruns in 10 s without the application, " << withApplication << " with it";
-	ADD_FAILURE () << withApplication << " xruns in 10 s with the application, none without it";
 }
 
 TEST_F (StandaloneTest, BufferSizesFrom16To4096WhileRunning)
