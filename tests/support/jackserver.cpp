@@ -129,7 +129,6 @@ ProbeClient::ProbeClient (const std::string& clientName, bool physical, const st
 	}
 	messages.reserve (1 << 16);
 	jack_set_process_callback (client, &ProbeClient::process, this);
-	jack_set_xrun_callback (client, &ProbeClient::onXrun, this);
 	if (!in || !out || jack_activate (client) != 0)
 	{
 		jack_client_close (client);
@@ -171,12 +170,6 @@ int ProbeClient::process (jack_nframes_t frames, void* self)
 		probe->outgoing.clear ();
 	}
 	probe->cycleCount.fetch_add (1);
-	return 0;
-}
-
-int ProbeClient::onXrun (void* self)
-{
-	static_cast<ProbeClient*> (self)->xrunCount.fetch_add (1);
 	return 0;
 }
 

@@ -69,12 +69,10 @@ public:
 	/** Waits until at least count messages have arrived and then none for quietMs. */
 	bool waitForMessages (size_t count, int timeoutMs, int quietMs = 200);
 
-	unsigned long long xruns () const { return xrunCount.load (); }
 	unsigned long long cycles () const { return cycleCount.load (); }
 
 private:
 	static int process (jack_nframes_t frames, void* self);
-	static int onXrun (void* self);
 
 	jack_client_t* client = nullptr;
 	jack_port_t* in = nullptr;
@@ -82,7 +80,6 @@ private:
 	std::mutex mutex; // a test client: its callback may wait a moment
 	std::vector<ReceivedMessage> messages;
 	std::vector<std::vector<unsigned char>> outgoing;
-	std::atomic<unsigned long long> xrunCount {0};
 	std::atomic<unsigned long long> cycleCount {0};
 };
 
