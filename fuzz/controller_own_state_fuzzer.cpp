@@ -2,7 +2,7 @@
 // left them) on arbitrary bytes. A refused stream changes neither value and
 // tells no observer; an accepted one leaves both in range, tells observers
 // once, and is written back by getState as bytes that read to the same values.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 #include "plugin/iparameterobserver.h"
 

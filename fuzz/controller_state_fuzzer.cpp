@@ -2,7 +2,7 @@
 // the processor accepts; a refused stream changes no parameter, neither editor
 // value and tells no observer; an accepted one sets every parameter the state
 // holds to the state's value, leaves the others, and tells observers once.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 #include "plugin/iparameterobserver.h"
 

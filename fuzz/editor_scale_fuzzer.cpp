@@ -5,7 +5,7 @@
 // the frame draws at the zoom times the content scale, and the size the editor
 // asks for is that scale times the page's size, whole pixels within reach of any
 // window.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 #include "editor/editor.h"
 

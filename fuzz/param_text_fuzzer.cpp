@@ -5,7 +5,7 @@
 // text converts back to the same text; a refused one leaves the value untouched.
 // Neither changes the parameter. Words that C reads as numbers ("nan", "inf",
 // "infinity") and hexadecimal are never a number to a user: such text is refused.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

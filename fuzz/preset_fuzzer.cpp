@@ -3,7 +3,7 @@
 // accepted one hands out chunks that the processor and both of the
 // controller's readers accept, and written again it reads back to the same
 // chunks, the same meta information and the same bytes.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 #include "presets/presetfile.h"
 

@@ -10,7 +10,7 @@
 // input picks per block): what it refuses is owed, so once calls with room
 // have run, the device (read from everything that ever left) holds that state.
 // At the end a full send carries that state to the device.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 #include "hosting/midicodec.h"
 #include "hosting/processlists.h"

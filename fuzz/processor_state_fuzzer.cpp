@@ -2,7 +2,7 @@
 // that getState saves; an accepted one is saved as the state it describes, reads
 // back to the same bytes, keeps every member in range, and reaches the device
 // whole in the full send that follows.
-#include "fuzzsupport.h"
+#include "fuzz/fuzzsupport.h"
 
 using namespace Steinberg;
 using namespace Zorvani;

@@ -4,8 +4,8 @@
 #include "hosting/editorwindow.h"
 #include "hosting/win32toplevel.h"
 
-#include "ui/win32dpi.h"
-#include "text/utf.h"
+#include "foundation/win32dpi.h"
+#include "foundation/utf.h"
 
 #include <windows.h>
 #include <wincodec.h>

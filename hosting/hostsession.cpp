@@ -1,6 +1,6 @@
 #include "hosting/hostsession.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
@@ -10,7 +10,7 @@
 #include <memory>
 
 #if SMTG_OS_WINDOWS
-#include "text/utf.h"
+#include "foundation/utf.h"
 #endif
 
 namespace Zorvani {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "hosting/hostowned.h"
-#include "hosting/pollloop.h"
+#include "foundation/pollloop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -56,6 +56,10 @@ public:
 
 	size_t eventHandlerCount () const { return eventHandlers.size (); }
 	size_t timerCount () const { return timers.size (); }
+
+	/** The loop underneath, for windows of the host's own that are no plug-in's (their toolkit
+	    runs on it directly: ui/pollrunloop.h). */
+	PollLoop& pollLoop () { return loop; }
 
 	/** Also watches a descriptor of the host's own, outside the plug-in's registrations. */
 	void setHostDescriptor (int fd, std::function<void ()> onReadable);

@@ -15,7 +15,7 @@
 #include "editor/editor.h"
 #include "hosting/hostowned.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 #include "ui/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"

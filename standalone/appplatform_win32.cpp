@@ -4,7 +4,7 @@
 #include "standalone/plugininstance.h"
 #include "standalone/winmmengine.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <windows.h>
 

@@ -7,8 +7,8 @@
 
 #include "hosting/win32toplevel.h"
 
-#include "text/utf.h"
-#include "ui/win32dpi.h"
+#include "foundation/utf.h"
+#include "foundation/win32dpi.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 

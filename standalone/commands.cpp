@@ -4,7 +4,7 @@
 #include "standalone/statefile.h"
 
 #include "device/paramids.h"
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <algorithm>
 #include <cctype>

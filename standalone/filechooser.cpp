@@ -1,12 +1,10 @@
 #include "standalone/filechooser.h"
 
 #include "hosting/x11toplevel.h"
-#include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/paramdisplay.h"
+#include "ui/pollrunloop.h"
 #include "ui/textedit.h"
-
-#include "base/source/fobject.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,29 +22,7 @@ extern char** environ;
 
 namespace Zorvani {
 
-using namespace Steinberg;
-
 namespace {
-
-/** Calls a function when the run loop finds a descriptor readable. */
-class DescriptorHandler : public FObject, public Linux::IEventHandler
-{
-public:
-	explicit DescriptorHandler (std::function<void ()> onReadable) : onReadable (std::move (onReadable)) {}
-	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override
-	{
-		if (onReadable)
-			onReadable ();
-	}
-	OBJ_METHODS (DescriptorHandler, FObject)
-	DEFINE_INTERFACES
-	DEF_INTERFACE (Linux::IEventHandler)
-	END_DEFINE_INTERFACES (FObject)
-	REFCOUNT_METHODS (FObject)
-
-private:
-	std::function<void ()> onReadable;
-};
 
 const char* kPresetFilter = "VST 3 presets (*.vstpreset) | *.vstpreset";
 
@@ -104,8 +80,7 @@ public:
 		fd = pipeFds[0];
 		fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) | O_NONBLOCK);
 		deadline = std::chrono::steady_clock::now () + timeLimit;
-		handler = new DescriptorHandler ([this] { readOutput (); });
-		runLoop.registerEventHandler (handler, fd);
+		watch = runLoop.pollLoop ().watch (fd, [this] { readOutput (); });
 		return true;
 	}
 
@@ -193,12 +168,8 @@ private:
 
 	void stopWatching ()
 	{
-		if (handler)
-		{
-			runLoop.unregisterEventHandler (handler);
-			handler->release ();
-			handler = nullptr;
-		}
+		runLoop.pollLoop ().remove (watch);
+		watch = PollLoop::kInvalidHandle;
 		if (fd >= 0)
 			::close (fd);
 		fd = -1;
@@ -208,7 +179,7 @@ private:
 	pid_t pid = -1;
 	int status = 0;
 	int fd = -1;
-	DescriptorHandler* handler = nullptr;
+	PollLoop::Handle watch = PollLoop::kInvalidHandle;
 	std::string output;
 	std::chrono::steady_clock::time_point deadline;
 	bool timedOut = false;
@@ -232,11 +203,7 @@ public:
 			frame->forget ();
 		}
 		platformRunLoop.reset ();
-		if (handler)
-		{
-			runLoop.unregisterEventHandler (handler);
-			handler->release ();
-		}
+		runLoop.pollLoop ().remove (watch);
 		if (display)
 		{
 			if (window)
@@ -255,10 +222,9 @@ public:
 		window = topLevel.window;
 		XMapWindow (display, window);
 		XSync (display, False);
-		handler = new DescriptorHandler ([this] { processEvents (); });
-		runLoop.registerEventHandler (handler, ConnectionNumber (display));
+		watch = runLoop.pollLoop ().watch (ConnectionNumber (display), [this] { processEvents (); });
 
-		platformRunLoop = std::make_unique<HostRunLoop> (&runLoop);
+		platformRunLoop = std::make_unique<UI::PollRunLoop> (runLoop.pollLoop ());
 		frame = new UI::CFrame (UI::CRect (0, 0, kWidth, kHeight), this);
 		frame->setBackgroundColor (UI::CColor (28, 30, 34, 255));
 		auto* label = new UI::CTextLabel (UI::CRect (10, 6, kWidth - 10, 24), promptOf (mode, suggestedPath).c_str ());
@@ -351,8 +317,8 @@ private:
 	::Display* display = nullptr;
 	::Window window = 0;
 	Host::X11TopLevel topLevel;
-	DescriptorHandler* handler = nullptr;
-	std::unique_ptr<HostRunLoop> platformRunLoop;
+	PollLoop::Handle watch = PollLoop::kInvalidHandle;
+	std::unique_ptr<UI::PollRunLoop> platformRunLoop;
 	UI::CFrame* frame = nullptr;
 	UI::CTextEdit* field = nullptr;
 	std::string chosen;

@@ -1,6 +1,6 @@
 #include "standalone/filechooser.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <shlobj.h>
 

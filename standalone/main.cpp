@@ -4,7 +4,7 @@
 // its commands reach the device through WinMM's ports.
 #include "standalone/application.h"
 #include "standalone/settings.h"
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <cstdio>
 #include <cstdlib>

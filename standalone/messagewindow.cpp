@@ -1,10 +1,9 @@
 #include "standalone/messagewindow.h"
 
-#include "hosting/runloop.h"
 #include "hosting/x11toplevel.h"
-#include "vst3/hostrunloop.h"
 #include "ui/frame.h"
 #include "ui/paramdisplay.h"
+#include "ui/pollrunloop.h"
 #include "ui/textbutton.h"
 
 #include <X11/Xlib.h>
@@ -87,9 +86,9 @@ bool showMessageWindow (const std::string& title, const std::vector<std::string>
 	XSync (display, False);
 
 	MessageView listener;
-	Host::RunLoop runLoop;
+	PollLoop loop;
 	bool closed = false;
-	runLoop.setHostDescriptor (ConnectionNumber (display), [&] {
+	loop.watch (ConnectionNumber (display), [&] {
 		while (XPending (display) > 0)
 		{
 			XEvent event {};
@@ -101,11 +100,11 @@ bool showMessageWindow (const std::string& title, const std::vector<std::string>
 		}
 	});
 	{
-		HostRunLoop platformRunLoop (&runLoop);
+		UI::PollRunLoop platformRunLoop (loop);
 		UI::CFrame* frame = buildFrame (listener, lines, height);
 		if (frame->open (reinterpret_cast<void*> (window), UI::PlatformType::kX11EmbedWindowID, &platformRunLoop))
 			while (!closed && !listener.done && !(stop && stop ()))
-				runLoop.runOnce (100);
+				loop.runOnce (100);
 		frame->close ();
 		frame->forget ();
 	}

@@ -9,7 +9,7 @@
 #include "standalone/appwindow.h"
 #include "standalone/portstrip.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <windows.h>
 

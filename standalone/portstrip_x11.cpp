@@ -4,7 +4,7 @@
 #include "standalone/portstrip.h"
 
 #include "hosting/x11toplevel.h"
-#include "vst3/hostrunloop.h"
+#include "ui/pollrunloop.h"
 
 #include <X11/Xlib.h>
 
@@ -19,7 +19,7 @@ class X11StripWindows : public IStripWindows
 public:
 	explicit X11StripWindows (AppWindow& appWindow)
 	: display (static_cast<Display*> (appWindow.nativeDisplay ())),
-	  parent (reinterpret_cast<Window> (appWindow.nativeHandle ())), runLoop (&appWindow.getRunLoop ())
+	  parent (reinterpret_cast<Window> (appWindow.nativeHandle ())), runLoop (appWindow.getRunLoop ().pollLoop ())
 	{}
 	~X11StripWindows () override { destroyStrip (); }
 
@@ -114,7 +114,7 @@ private:
 	Display* display;
 	Window parent;
 	Window strip = 0;
-	HostRunLoop runLoop;
+	UI::PollRunLoop runLoop;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "standalone/statefile.h"
 
 #include "standalone/platformfiles.h"
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <windows.h>
 #include <knownfolders.h>

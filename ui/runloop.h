@@ -1,5 +1,6 @@
 // The run loop the toolkit is driven by. The toolkit has no thread of its own: the host's user
-// interface loop (on Linux the VST 3 IRunLoop, wrapped by the plug-in) or PollRunLoop calls back.
+// interface loop (on Linux the VST 3 IRunLoop, wrapped by the plug-in) or a PollRunLoop
+// (ui/pollrunloop.h) calls back.
 #pragma once
 
 #include <cstdint>

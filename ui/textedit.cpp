@@ -2,7 +2,7 @@
 
 #include "ui/frame.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 namespace Zorvani::UI {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #if SMTG_OS_WINDOWS
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <windows.h>
 #else

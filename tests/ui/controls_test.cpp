@@ -1,5 +1,5 @@
 // Controls driven through the frame's mouse and keyboard entry points, as a window would.
-#include "pollrunloop.h"
+#include "ui/pollrunloop.h"
 #include "testsupport.h"
 
 #include "ui/toolkit.h"

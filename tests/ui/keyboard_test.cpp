@@ -2,7 +2,7 @@
 // Tab, the focus ring, what the focused control does with a key and where the other keys go.
 #include "testsupport.h"
 
-#include "pollrunloop.h"
+#include "ui/pollrunloop.h"
 #include "ui/toolkit.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "ui/optionmenu.h"
 #include "ui/platform/win32/win32runloop.h"
 #include "ui/platform/win32/win32window.h"
-#include "ui/platform/win32/win32windowclass.h"
+#include "foundation/win32windowclass.h"
 #include "ui/textbutton.h"
 #include "ui/textedit.h"
 

@@ -1,6 +1,6 @@
 // The frame as a real X11 child window: a private Xvfb server, a top-level window standing in
 // for the host's, real pointer clicks from xdotool and screenshots.
-#include "pollrunloop.h"
+#include "ui/pollrunloop.h"
 #include "testsupport.h"
 
 #include "support/xserver.h"

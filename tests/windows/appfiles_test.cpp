@@ -5,7 +5,7 @@
 #include "presets/presetlibrary.h"
 #include "standalone/settings.h"
 #include "standalone/statefile.h"
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <gtest/gtest.h>
 

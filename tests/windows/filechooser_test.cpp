@@ -4,7 +4,7 @@
 // through it reliably, and without a display it cannot even make one.
 #include "standalone/filechooser.h"
 
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <gtest/gtest.h>
 

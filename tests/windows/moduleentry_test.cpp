@@ -2,7 +2,7 @@
 // the folder when the library is loaded; InitDll and ExitDll are counted, the
 // first InitDll runs the initialisers and the ExitDll that brings the count back
 // to zero runs the terminators.
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <gtest/gtest.h>
 

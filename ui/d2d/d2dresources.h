@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ui/font.h"
-#include "text/utf.h"
+#include "foundation/utf.h"
 
 #include <d2d1.h>
 #include <dwrite.h>

@@ -1,6 +1,6 @@
 #include "ui/platform/win32/win32runloop.h"
 
-#include "ui/platform/win32/win32windowclass.h"
+#include "foundation/win32windowclass.h"
 
 namespace Zorvani::UI {
 

@@ -2,9 +2,9 @@
 
 #include "ui/d2d/d2ddrawcontext.h"
 #include "ui/frame.h"
-#include "ui/win32dpi.h"
+#include "foundation/win32dpi.h"
 #include "ui/platform/win32/win32runloop.h"
-#include "ui/platform/win32/win32windowclass.h"
+#include "foundation/win32windowclass.h"
 
 #include <windowsx.h>
 
