@@ -15,7 +15,12 @@ export LC_ALL=C.UTF-8
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 launcher=""
-command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+if command -v ccache >/dev/null 2>&1; then
+  launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+  # Paths relative to the checkout and the working folder left out of the hash: a clone in
+  # another folder (CI's) finds what this one compiled.
+  export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
+fi
 # Each build tree is configured from its preset in CMakePresets.json.
 configure() {
   # shellcheck disable=SC2086
