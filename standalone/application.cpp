@@ -4,27 +4,28 @@
 #include "standalone/appstatus.h"
 #include "standalone/appwindow.h"
 #include "standalone/commands.h"
+#include "standalone/editforwarder.h"
 #include "standalone/filechooser.h"
+#include "standalone/fullsendwatch.h"
 #include "standalone/platformfiles.h"
 #include "standalone/plugininstance.h"
 #include "standalone/portstrip.h"
+#include "standalone/portwiring.h"
 #include "standalone/settings.h"
 #include "standalone/statefile.h"
+#include "standalone/statekeeper.h"
+#include "standalone/titlekeeper.h"
 
 #include "device/paramids.h"
 #include "editor/editor.h"
-#include "hosting/hostowned.h"
 
 #include "foundation/utf.h"
 #include "ui/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
-#include <functional>
 #include <utility>
 
 #if defined(_WIN32)
@@ -39,264 +40,6 @@ using namespace Steinberg::Vst;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-/** The window's edits on their way to the processor, as a host's component handler takes them. */
-class EditForwarder : public Host::HostOwned<IComponentHandler>
-{
-public:
-	explicit EditForwarder (ProcessDriver& driver) : driver (driver) {}
-
-	/** Edits that found the queue full go first, the next time round. */
-	void flush ()
-	{
-		while (!overflow.empty () && driver.edits.push (overflow.front ()))
-			overflow.pop_front ();
-	}
-
-	tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
-	tresult PLUGIN_API performEdit (ParamID id, ParamValue value) override
-	{
-		if (id == kSendConfigId && value > 0.5 && onSendAll)
-			onSendAll ();
-		flush ();
-		if (!overflow.empty () || !driver.edits.push ({id, value}))
-			overflow.push_back ({id, value});
-		return kResultOk;
-	}
-	tresult PLUGIN_API endEdit (ParamID) override { return kResultOk; }
-	tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-
-	/** A full send was asked for (SEND ALL, or the application's own request). */
-	std::function<void ()> onSendAll;
-
-private:
-	ProcessDriver& driver;
-	std::deque<ParameterEdit> overflow;
-};
-
-/** Writes the state a quiet time after it last changed, and at the end. Changes that never pause
-    (a sequencer's switch notes) are written a few seconds after the first of them all the same. */
-class StateKeeper
-{
-public:
-	static constexpr std::chrono::seconds kLongestUnsaved {3};
-
-	StateKeeper (PluginInstance& instance, StateFile& file, bool writable, int delayMs)
-	: instance (instance), file (file), writable (writable), delay (std::chrono::milliseconds (delayMs)),
-	  longestUnsaved (std::max<Clock::duration> (delay, kLongestUnsaved))
-	{}
-
-	/** What is on the disk now, so that an unchanged state is not written again. */
-	void setWritten (std::vector<uint8> bytes) { written = seen = std::move (bytes); }
-
-	void tick ()
-	{
-		const auto now = Clock::now ();
-		if (now < nextLook)
-			return;
-		nextLook = now + std::chrono::milliseconds (50);
-		std::vector<uint8> bytes = presetBytes (instance.capture ());
-		if (bytes != seen)
-		{
-			if (seen == written)
-				firstUnsavedAt = now;
-			seen = std::move (bytes);
-			changedAt = now;
-		}
-		if (seen != written && (now - changedAt >= delay || now - firstUnsavedAt >= longestUnsaved))
-		{
-			write (seen);
-			firstUnsavedAt = now; // a write that failed is tried again this long later
-		}
-	}
-
-	void flush ()
-	{
-		std::vector<uint8> bytes = presetBytes (instance.capture ());
-		if (bytes != written)
-			write (bytes);
-	}
-
-	/** The last write failed: the state on the disk is not the state in memory. */
-	bool failed () const { return !lastError.empty (); }
-	/** Told of a failed write, once per distinct problem, besides the terminal. */
-	std::function<void (const std::string&)> onProblem;
-
-private:
-	void write (const std::vector<uint8>& bytes)
-	{
-		if (!writable || bytes.empty ())
-			return;
-		std::string error;
-		if (file.save (bytes, error))
-			written = bytes;
-		else if (error != lastError)
-		{
-			report (error); // once, not at every attempt
-			if (onProblem)
-				onProblem ("the state cannot be saved: " + error);
-		}
-		lastError = error;
-	}
-
-	PluginInstance& instance;
-	StateFile& file;
-	bool writable;
-	Clock::duration delay;
-	Clock::duration longestUnsaved;
-	std::vector<uint8> written, seen;
-	Clock::time_point changedAt {};
-	Clock::time_point firstUnsavedAt {};
-	Clock::time_point nextLook {};
-	std::string lastError;
-};
-
-void applyChangesToController (ProcessDriver& driver, ZorvaniController& controller)
-{
-	ParameterEdit change;
-	while (driver.changesForController.pop (change))
-		controller.setParamNormalized (change.id, change.value);
-}
-
-/** A full send on its way to the port: how far it is, and when it ended with how many bytes. */
-class FullSendWatch
-{
-public:
-	explicit FullSendWatch (ProcessDriver& driver) : driver (driver) {}
-
-	/** A full send of contents starts now (its messages are counted from here). */
-	void begin (const PresetContents& contents)
-	{
-		std::vector<std::vector<uint8>> messages;
-		if (!collectFullSend (&contents, messages))
-			return;
-		base = driver.messagesWritten.load ();
-		total = messages.size ();
-		bytes = 0;
-		for (const auto& message : messages)
-			bytes += message.size ();
-	}
-
-	void update (AppStatus& status)
-	{
-		// Lost for good: a message the port can never take (one it refused for now is tried again).
-		status.refusedMessages = driver.messagesDropped.load ();
-		status.waitingForRoom = driver.getOutputStatus ().waiting.load (std::memory_order_relaxed);
-		if (total == 0)
-			return;
-		const uint64 done = std::min<uint64> (driver.messagesWritten.load () - base, total);
-		status.sendDone = done;
-		status.sendTotal = total;
-		if (done < total)
-			return;
-		status.lastSendTime = PlatformFiles::localTimeText ("%H:%M:%S");
-		status.lastSendBytes = bytes;
-		status.sendTotal = status.sendDone = 0;
-		total = 0;
-	}
-
-private:
-	ProcessDriver& driver;
-	uint64 base = 0, total = 0, bytes = 0;
-};
-
-/** Which ports midi_out and midi_in are wired to: chosen in the strip or on the command line,
-    remembered by name, and connected again when the port appears (a device plugged in). */
-class PortWiring
-{
-public:
-	PortWiring (IMidiBackend& midi, std::string settingsPath)
-	: midi (midi), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
-	{}
-
-	const AppSettings& remembered () const { return settings; }
-
-	/** The port midi_out (or midi_in) is to be connected to this run; empty: none. */
-	void want (PortDirection direction, const std::string& port) { side (direction).wanted = port; }
-	const std::string& wanted (PortDirection direction) { return side (direction).wanted; }
-
-	/** Connects a wanted port that exists and is not connected; true when midi_out's port was
-	    absent before, so that the device it stands for has missed what was sent meanwhile. */
-	bool connectWhatAppeared ()
-	{
-		bool outputCameBack = false;
-		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
-		{
-			Side& wiring = side (direction);
-			wiring.connected = false;
-			if (wiring.wanted.empty ())
-				continue;
-			const std::string name = midi.findPort (direction, wiring.wanted);
-			if (name.empty ())
-			{
-				wiring.absent = true;
-				continue;
-			}
-			wiring.connected = midi.isConnectedTo (direction, name);
-			std::string error;
-			if (!wiring.connected)
-				wiring.connected = midi.connect (direction, name, error);
-			if (!wiring.connected && !error.empty ())
-				lastError = error;
-			if (wiring.connected && wiring.absent && direction == PortDirection::kDeviceInputs)
-				outputCameBack = true;
-			if (wiring.connected)
-				wiring.absent = false;
-		}
-		return outputCameBack;
-	}
-
-	/** The user's choice in the strip: the old connection goes, the new one is made and remembered. */
-	bool choose (PortDirection direction, const std::string& port, std::string& error)
-	{
-		midi.disconnect (direction);
-		want (direction, port);
-		side (direction).absent = false;
-		(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
-		connectWhatAppeared ();
-		return writeSettings (settingsPath, settings, error);
-	}
-
-	bool isConnected (PortDirection direction) { return side (direction).connected; }
-
-	/** Why the latest connection that failed did (a port another program holds); taken once. */
-	std::string takeConnectError () { return std::exchange (lastError, std::string ()); }
-
-	/** After connections changed elsewhere (a patchbay): what is connected now, without reconnecting. */
-	void noteConnections ()
-	{
-		for (PortDirection direction : {PortDirection::kDeviceInputs, PortDirection::kControllerOutputs})
-		{
-			Side& wiring = side (direction);
-			const std::string name = midi.findPort (direction, wiring.wanted);
-			wiring.connected = !name.empty () && midi.isConnectedTo (direction, name);
-		}
-	}
-
-private:
-	struct Side
-	{
-		std::string wanted;
-		bool connected = false;
-		bool absent = false;
-	};
-	Side& side (PortDirection direction) { return direction == PortDirection::kDeviceInputs ? out : in; }
-
-	IMidiBackend& midi;
-	std::string settingsPath;
-	AppSettings settings;
-	Side out, in;
-	std::string lastError;
-};
-
-/** The pretty name of a port for the status line; the name itself when the port is absent. */
-std::string prettyPortName (const IMidiBackend& midi, const std::string& name, PortDirection direction)
-{
-	for (const MidiPortInfo& port : midi.listPorts (direction))
-		if (port.name == name)
-			return port.prettyName;
-	return name;
-}
 
 /** Whether the window (editor on its taller page, and the strip) fits the screen at zoom. */
 bool zoomFits (int screenWidth, int screenHeight, double zoom)
@@ -318,33 +61,6 @@ double largestZoomThatFits (int screenWidth, int screenHeight, double wanted)
 			fit = zoom;
 	return fit;
 }
-
-/** The window's title: the preset's name, with an asterisk while it has unsaved changes. */
-class TitleKeeper
-{
-public:
-	TitleKeeper (PluginInstance& instance) : instance (instance) {}
-
-	/** The preset (or the start's state) that the current state is compared with. */
-	void setSaved (const std::string& path)
-	{
-		presetPath = path;
-		saved = instance.capture ().componentState;
-	}
-	const std::string& getPresetPath () const { return presetPath; }
-
-	std::string title () const
-	{
-		const bool changed = instance.capture ().componentState != saved;
-		return std::string (changed ? "*" : "") + (presetPath.empty () ? "" : presetDisplayName (presetPath) + " - ") +
-		       "Zorvani";
-	}
-
-private:
-	PluginInstance& instance;
-	std::string presetPath;
-	std::vector<uint8> saved;
-};
 
 void reportChooserTimeOut (const FileChooser& chooser)
 {
@@ -540,7 +256,9 @@ void Application::loadState ()
 	}
 }
 
-bool Application::startEngine ()
+/** The MIDI engine on the plug-in's processor, opened; false when it cannot open (told on the
+    terminal, and in a window of its own when the application has one). */
+bool Application::openEngine ()
 {
 	Parts& p = *parts;
 	std::string error;
@@ -549,24 +267,36 @@ bool Application::startEngine ()
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
 	p.midi->getDriver ().setMidiMapping (mapping);
 	p.midi->getDriver ().setOutputPacing (options.pacing);
-	if (!p.engine->open (options, error))
+	if (p.engine->open (options, error))
+		return true;
+	report (error);
+	if (p.window)
 	{
-		report (error);
-		if (p.window)
-		{
-			p.engine->explainFailure (error);
+		p.engine->explainFailure (error);
 #if defined(__SANITIZE_ADDRESS__)
-			UI::releaseFontCaches (); // as at the end of a normal run
+		UI::releaseFontCaches (); // as at the end of a normal run
 #endif
-		}
-		return false;
 	}
+	return false;
+}
+
+/** The ports midi_out and midi_in are to be wired to: those of the command line, else the remembered ones. */
+void Application::wantPorts ()
+{
+	Parts& p = *parts;
 	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
 	                                                                                : options.settingsPath);
 	p.wiring->want (PortDirection::kDeviceInputs,
 	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
 	p.wiring->want (PortDirection::kControllerOutputs,
 	                options.connectIn.empty () ? p.wiring->remembered ().midiIn : options.connectIn);
+}
+
+/** The engine activated and the ports of the command line connected; false (told) when either fails. */
+bool Application::activateEngine ()
+{
+	Parts& p = *parts;
+	std::string error;
 	// A port named on the command line must be there: a typo is told at once, with the ports there are.
 	auto connectNamed = [&] (const std::string& port, PortDirection direction) {
 		if (port.empty ())
@@ -582,30 +312,45 @@ bool Application::startEngine ()
 		report (error);
 		return false;
 	}
+	return true;
+}
+
+bool Application::startEngine ()
+{
+	if (!openEngine ())
+		return false;
+	wantPorts ();
+	if (!activateEngine ())
+		return false;
 	// Remembered ports that are there now hear the first full send; the others are waited for.
-	p.wiring->connectWhatAppeared ();
-	if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())
+	parts->wiring->connectWhatAppeared ();
+	if (const std::string refused = parts->wiring->takeConnectError (); !refused.empty ())
 		notify (refused);
 	return true;
+}
+
+/** The editor's zoom, made smaller when the window would not fit the screen at it. */
+void Application::fitZoomToScreen ()
+{
+	ZorvaniController& controller = *parts->controller;
+	int screenWidth = 0, screenHeight = 0;
+	if (!parts->window->screenSize (screenWidth, screenHeight))
+		return;
+	const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
+	if (fit < controller.editorZoom)
+	{
+		notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
+		        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
+		controller.editorZoom = fit;
+	}
 }
 
 bool Application::openWindow ()
 {
 	Parts& p = *parts;
-	ZorvaniController& controller = *p.controller;
 	p.runLoop = &p.window->getRunLoop ();
-	int screenWidth = 0, screenHeight = 0;
-	if (p.window->screenSize (screenWidth, screenHeight))
-	{
-		const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
-		if (fit < controller.editorZoom)
-		{
-			notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
-			        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
-			controller.editorZoom = fit;
-		}
-	}
-	p.view = controller.createView (ViewType::kEditor);
+	fitZoomToScreen ();
+	p.view = p.controller->createView (ViewType::kEditor);
 	p.window->setStripHeight (PortStrip::kHeight);
 	if (!p.view || !p.window->open (p.view, "Zorvani"))
 	{

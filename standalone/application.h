@@ -53,7 +53,11 @@ private:
 	void keepStateAndTitle ();
 	void connectWindow ();
 	bool startEngine ();
+	bool openEngine ();
+	void wantPorts ();
+	bool activateEngine ();
 	bool openWindow ();
+	void fitZoomToScreen ();
 	void sendAllSoon ();
 	void choosePort (PortDirection direction, const std::string& port);
 	void askToSave ();

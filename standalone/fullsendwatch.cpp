@@ -1,0 +1,45 @@
+#include "standalone/fullsendwatch.h"
+
+#include "standalone/appstatus.h"
+#include "standalone/commands.h"
+#include "standalone/platformfiles.h"
+#include "standalone/processdriver.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Zorvani {
+
+using namespace Steinberg;
+
+void FullSendWatch::begin (const PresetContents& contents)
+{
+	std::vector<std::vector<uint8>> messages;
+	if (!collectFullSend (&contents, messages))
+		return;
+	base = driver.messagesWritten.load ();
+	total = messages.size ();
+	bytes = 0;
+	for (const auto& message : messages)
+		bytes += message.size ();
+}
+
+void FullSendWatch::update (AppStatus& status)
+{
+	// Lost for good: a message the port can never take (one it refused for now is tried again).
+	status.refusedMessages = driver.messagesDropped.load ();
+	status.waitingForRoom = driver.getOutputStatus ().waiting.load (std::memory_order_relaxed);
+	if (total == 0)
+		return;
+	const uint64 done = std::min<uint64> (driver.messagesWritten.load () - base, total);
+	status.sendDone = done;
+	status.sendTotal = total;
+	if (done < total)
+		return;
+	status.lastSendTime = PlatformFiles::localTimeText ("%H:%M:%S");
+	status.lastSendBytes = bytes;
+	status.sendTotal = status.sendDone = 0;
+	total = 0;
+}
+
+} // namespace Zorvani

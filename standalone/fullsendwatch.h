@@ -1,0 +1,34 @@
+// A full send on its way to the port, as the strip's status line tells it:
+// how far it is, and when it ended with how many bytes. When a send begins,
+// the watch counts its messages off line (on an instance of its own), then
+// follows the driver's counters, which the audio thread moves. It owns those
+// counts alone; the driver outlives it. It runs on the application's thread:
+// begin when a send starts (the first one, SEND ALL, a preset opened), update
+// at each look at the ports.
+#pragma once
+
+#include "pluginterfaces/base/ftypes.h"
+
+namespace Zorvani {
+
+class ProcessDriver;
+struct AppStatus;
+struct PresetContents;
+
+/** A full send on its way to the port: how far it is, and when it ended with how many bytes. */
+class FullSendWatch
+{
+public:
+	explicit FullSendWatch (ProcessDriver& driver) : driver (driver) {}
+
+	/** A full send of contents starts now (its messages are counted from here). */
+	void begin (const PresetContents& contents);
+
+	void update (AppStatus& status);
+
+private:
+	ProcessDriver& driver;
+	Steinberg::uint64 base = 0, total = 0, bytes = 0;
+};
+
+} // namespace Zorvani
