@@ -5,29 +5,23 @@
 // every edit to the controller and follows the controller's notifications.
 #pragma once
 
+#include "editor/editorviews.h"
+#include "editor/gatespage.h"
+#include "editor/headerrows.h"
 #include "editor/historybar.h"
+#include "editor/pageparts.h"
 #include "editor/presetbar.h"
 #include "plugin/iparameterobserver.h"
-#include "device/paramids.h"
-#include "device/steps.h"
 
 #include "vst3/toolkiteditorview.h"
-#include "ui/control.h"
-#include "ui/knob.h"
 #include "ui/runloop.h"
-#include "ui/optionmenu.h"
-#include "ui/textbutton.h"
-#include "ui/textedit.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
-#include <array>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace Zorvani {
 
@@ -35,24 +29,12 @@ constexpr int32 kEditorWidth = 752;
 constexpr int32 kSynthPageHeight = 616;
 constexpr int32 kGatesPageHeight = 633;
 constexpr int32 kHeaderHeight = 58;
-constexpr int32 kNumZoomFactors = 7;
-constexpr int32 kNumGateKnobs = 6; // AY Vc, Clk Div, Note Ch, Note, Len ms, Min Vel
-constexpr double kZoomFactors[kNumZoomFactors] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
 // The content scales a host may set: below a quarter nothing is legible, and above eight times
 // the window would outgrow any screen (and, far enough, the pixel sizes a window can have).
 constexpr double kMinContentScale = 0.25;
 constexpr double kMaxContentScale = 8.0;
 // How long the wheel must rest on a knob of a configuration parameter before its value is sent.
 constexpr Steinberg::uint32 kWheelSettleMs = 250;
-
-// Tags of the editor's own controls, which are no parameters.
-constexpr int32 kZoomMenuTag = 90;
-constexpr int32 kSynthTabTag = 91;
-constexpr int32 kGatesTabTag = 92;
-constexpr int32 kSlotButtonTagBase = 1031;
-// The answers to the question SAVE asks before it overwrites a slot of the device.
-constexpr int32 kOverwriteSlotTag = 98;
-constexpr int32 kKeepSlotTag = 99;
 
 /** What a key combination of the whole editor asks for. */
 enum class KeyCommand
@@ -69,8 +51,10 @@ enum class KeyCommand
     Ctrl+minus and Ctrl+0. */
 KeyCommand keyCommandOf (const UI::VstKeyCode& key);
 
+/** The editor's lifecycle and the routing of every edit; the pages are built by the builders of
+    pageparts.h, headerrows.h, synthpage.h and gatespage.h. */
 class ZorvaniEditor : public ToolkitEditorView,
-                      public UI::IControlListener,
+                      public IPageHost,
                       public UI::IKeyboardHook,
                       public Steinberg::IPlugViewContentScaleSupport,
                       public IParameterObserver
@@ -107,8 +91,8 @@ public:
 	void componentStateRestored () override;
 	void editHistoryChanged () override;
 
-	void setPage (int32 requested);
-	void selectZoomFromMenu ();
+	void setPage (int32 requested) override;
+	void selectZoomFromMenu () override;
 	void applyZoomAndSize ();
 	/** Steps the zoom through kZoomFactors as choosing the neighbouring entry of the zoom menu
 	    does; false when the zoom is at that end already. */
@@ -150,38 +134,21 @@ private:
 	class ZorvaniController* zorvaniController () const;
 	bool buildViews ();
 	void buildHeader ();
-	void setTabSelected (UI::CTextButton* tab, bool selected);
-	UI::CTextButton* makeTextButton (const UI::CRect& rect, int32 tag, const std::string& title,
-	                                 UI::CTextButton::Style style);
-	UI::CTextLabel* makeLabel (const UI::CRect& rect, const std::string& text, const UI::CColor& color, int32 alignment,
-	                           double size);
-	UI::CViewContainer* makePanel (UI::CViewContainer* page, const UI::CRect& rect, const UI::CColor& accent);
-	void runHitTest () const;
 	bool openValueField (UI::CControl& control, char32_t firstCharacter);
-	void addTooltipView (Steinberg::Vst::ParamID id, UI::CView* view);
 	void refreshTooltip (Steinberg::Vst::ParamID id, double value);
-	void refreshZoomTooltip ();
 	void requestZoomedSize (double z);
-	void showZoomInMenu ();
-
-	// Knob cells
-	UI::CKnob* addKnobCell (UI::CViewContainer* container, Steinberg::Vst::ParamID id, const std::string& label, int x,
-	                        int y, int w, const UI::CColor& accent);
-	UI::CKnob* makeKnob (const UI::CRect& rect, Steinberg::Vst::ParamID id, const UI::CColor& accent);
-	UI::CTextEdit* makeValueField (const UI::CRect& rect, Steinberg::Vst::ParamID id);
 	void updateControlValue (Steinberg::Vst::ParamID id, double value);
-	void setControlEnabled (UI::CControl* control, bool enabled, float dimmedAlpha);
 
-	// Edit routing: every control gets one handler when it is built
-	void setAction (UI::CControl* control, std::function<void (UI::CControl&)> action);
-	void bindParameterControl (UI::CControl* control, Steinberg::Vst::ParamID id);
-	void onParameterControl (UI::CControl& control);
-	void onChipSwitch (UI::CControl& control, int32 chip);
-	void onGateModeButton (int32 gate);
-	void onSlotButton (int32 slot);
-	void onTriggerButton (Steinberg::Vst::ParamID id);
+	//---IPageHost: what the pages' controls do---
+	void onParameterControl (UI::CControl& control) override;
+	void onChipSwitch (UI::CControl& control, int32 chip) override;
+	void onGateModeButton (int32 gate) override;
+	void onSlotButton (int32 slot) override;
+	void onTriggerButton (Steinberg::Vst::ParamID id) override;
+	void answerSaveQuestion (bool overwrite) override;
+
+	// Edit routing
 	void askBeforeSavingSlot ();
-	void answerSaveQuestion (bool overwrite);
 	bool isAskingBeforeSaving () const;
 	void showStatus (const std::string& text);
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);
@@ -198,51 +165,10 @@ private:
 	void armWheelSettleTimer ();
 	void cancelWheelSettleTimer ();
 
-	// Pages
-	void buildSynthPage ();
-	void buildChipPanel (int32 chip);
-	void buildVoiceStrip (int32 voice);
-	void buildGatesPage ();
-	void buildGateStrip (int32 gate);
-	void buildDeviceSlotRow ();
-	void refreshChipPanel (int32 chip);
-	void refreshGateStrip (Steinberg::uint32 gate);
-	void refreshSlotButtons ();
-	void refreshSendAllStatus ();
-
-	/** The views the editor reaches directly. Non-owning: each belongs to its container, so the
-	    pointers are valid only while the frame exists, and close resets them all at once. */
-	struct Views
-	{
-		std::map<Steinberg::Vst::ParamID, UI::CControl*> controlsById;
-		std::map<Steinberg::Vst::ParamID, UI::CTextEdit*> valueEditsById;
-		/** The views that show a parameter's tooltip: its control, and a knob's caption and field. */
-		std::map<Steinberg::Vst::ParamID, std::vector<UI::CView*>> tooltipViewsById;
-		/** What each control of the editor does when the user changes it. */
-		std::map<const UI::CControl*, std::function<void (UI::CControl&)>> actions;
-		UI::COptionMenu* zoomMenu = nullptr;
-		std::array<std::array<UI::CTextButton*, kNumChipSwitches>, kNumChips> chipSwitches {};
-		std::array<UI::CKnob*, kNumChips> envPeriodKnobs {};
-		std::array<UI::CKnob*, kNumChips> noisePeriodKnobs {};
-		UI::CViewContainer* synthPage = nullptr;
-		UI::CViewContainer* gatesPage = nullptr;
-		UI::CTextButton* synthTab = nullptr;
-		UI::CTextButton* gatesTab = nullptr;
-		UI::CTextButton* sendAllButton = nullptr;
-		std::array<UI::CTextButton*, kNumSlots> slotButtons {};
-		std::array<UI::CTextButton*, kNumGates> gateModeButtons {};
-		std::array<std::array<UI::CKnob*, kNumGateKnobs>, kNumGates> gateKnobs {};
-		std::array<UI::CTextLabel*, 2> statusLines {}; // one at the foot of each page
-		UI::CTextLabel* saveHint = nullptr;
-		UI::CTextLabel* saveQuestion = nullptr;
-		UI::CTextButton* overwriteSlotButton = nullptr;
-		UI::CTextButton* keepSlotButton = nullptr;
-	};
-
 	double contentScale = 1.0;
 	double zoom = 1.0;
 	int32 page = 0;
-	Views views;
+	EditorViews views;
 	std::unique_ptr<PresetBar> presetBar;
 	std::unique_ptr<HistoryBar> historyBar;
 	/** The current preset's file when the controller is not a ZorvaniController to keep it. */

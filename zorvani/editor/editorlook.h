@@ -41,6 +41,19 @@ inline void setFace (UI::CTextButton* button, const CColor& face, const CColor& 
 	button->invalid ();
 }
 
+/** Whether the user can reach control: when not, it takes no clicks and is drawn at dimmedAlpha. */
+inline void setControlEnabled (UI::CControl* control, bool enabled, float dimmedAlpha)
+{
+	if (!control)
+		return;
+	const float alpha = enabled ? 1.0f : dimmedAlpha;
+	if (control->getMouseEnabled () == enabled && control->getAlphaValue () == alpha)
+		return; // nothing to redraw
+	control->setMouseEnabled (enabled);
+	control->setAlphaValue (alpha);
+	control->invalid ();
+}
+
 /** A small button of the header's bars: a thin frame on the panel's face, the accent while
     pressed or on. */
 inline UI::CTextButton* makeBarButton (const UI::CRect& rect, UI::IControlListener* listener, int32 tag,

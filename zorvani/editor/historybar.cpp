@@ -14,18 +14,6 @@ namespace {
 // How a button that cannot act now looks: there, but faint.
 constexpr float kUnavailableAlpha = 0.35f;
 
-void setAvailable (UI::CTextButton* button, bool available)
-{
-	if (!button)
-		return;
-	const float alpha = available ? 1.0f : kUnavailableAlpha;
-	if (button->getMouseEnabled () == available && button->getAlphaValue () == alpha)
-		return; // nothing to redraw
-	button->setMouseEnabled (available);
-	button->setAlphaValue (alpha);
-	button->invalid ();
-}
-
 void showOn (UI::CTextButton* button, bool on)
 {
 	if (!button || (button->getValue () > 0.5f) == on)
@@ -92,8 +80,8 @@ void HistoryBar::build (UI::CViewContainer& parent, const CRect& area)
 
 void HistoryBar::refresh ()
 {
-	setAvailable (undoButton, controller.canUndo ());
-	setAvailable (redoButton, controller.canRedo ());
+	setControlEnabled (undoButton, controller.canUndo (), kUnavailableAlpha);
+	setControlEnabled (redoButton, controller.canRedo (), kUnavailableAlpha);
 	if (compareButton)
 	{
 		const std::string shown = nameOfConfiguration (controller.shownComparison ());

@@ -1,0 +1,40 @@
+// The editor's header of two rows: the wordmark, the page tabs, the preset bar, SEND ALL and the
+// zoom menu; then the history bar's undo, compare and randomize.
+#pragma once
+
+#include "editor/historybar.h"
+#include "editor/pageparts.h"
+#include "editor/presetbar.h"
+
+namespace Zorvani {
+
+namespace UI {
+class CFrame;
+}
+
+constexpr int32 kNumZoomFactors = 7;
+constexpr double kZoomFactors[kNumZoomFactors] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+
+/** Builds the header's views into the frame. */
+class HeaderRows : public PageParts
+{
+public:
+	using PageParts::PageParts;
+
+	/** The first row's own views, then the bars' (no second row without a history bar); the
+	    zoom menu shows zoom. */
+	void build (UI::CFrame& frame, double zoom, PresetBar& presetBar, HistoryBar* historyBar);
+};
+
+void setTabSelected (UI::CTextButton* tab, bool selected);
+/** Shows zoom in menu: the first factor equal to it, else 100%. */
+void showZoomInMenu (UI::COptionMenu* menu, double zoom);
+void refreshZoomTooltip (UI::COptionMenu* menu);
+/** SEND ALL says whether the controller's configuration can be sent, and if not, why. */
+void refreshSendAllStatus (UI::CTextButton* sendAllButton, Steinberg::Vst::EditController& controller);
+
+/** Tells on the standard error, for each control of the first row, what a click on its centre
+    reaches. */
+void reportHeaderHitTest (const EditorViews& views, UI::CFrame& frame);
+
+} // namespace Zorvani
