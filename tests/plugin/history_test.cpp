@@ -160,6 +160,31 @@ protected:
 		edit (id, 0.0);
 	}
 
+	/** A host's automation lane: the processor gets the value at its input, the controller is told. */
+	void automate (ParamID id, double value)
+	{
+		EXPECT_TRUE (processor.harness.inputChanges.add (id, value));
+		controller->setParamNormalized (id, value);
+	}
+
+	/** A switch note at the processor's input: the host hands the change the processor reports on to
+	    the controller. */
+	void playSwitchNote (int32 chip, int32 field, float velocity)
+	{
+		processor.harness.addNoteOn (static_cast<int16> (kFirstControlChannel + chip), static_cast<int16> (field),
+		                             velocity);
+		processor.run ();
+		IParameterChanges& changes = processor.harness.outputChanges;
+		for (int32 i = 0; i < changes.getParameterCount (); ++i)
+			if (IParamValueQueue* queue = changes.getParameterData (i); queue && queue->getPointCount () > 0)
+			{
+				ParamValue value = 0.0;
+				int32 offset = 0;
+				ASSERT_EQ (queue->getPoint (queue->getPointCount () - 1, offset, value), kResultOk);
+				controller->setParamNormalized (queue->getParameterId (), value);
+			}
+	}
+
 	/** A host's restore: the processor takes state, and the controller follows it. */
 	void restoreHostState (const DeviceState& state)
 	{
@@ -495,6 +520,65 @@ TEST_F (HistoryTest, SwitchTheProcessorMirroredClearsAHistoryThatRecordedIt)
 	EXPECT_FALSE (controller->canUndo ());
 	EXPECT_FALSE (controller->undo ());
 	EXPECT_EQ (controller->getParamNormalized (envToA), 0.0);
+}
+
+// While the user drags a knob of the editor, the host's automation and the processor go on changing
+// other parameters: the drag's step holds what the user changed and nothing else, and a change of a
+// value an earlier step holds drops the history, as it does between gestures.
+TEST_F (HistoryTest, UndoOfADragLeavesWhatChangedMeanwhileFromOutside)
+{
+	struct Case
+	{
+		const char* what;
+		ParamID changed;
+		double value;
+		std::function<void ()> meanwhile;
+		bool earlierStepHoldsIt;
+	};
+	const ParamID chip2Volume = chipParamId (1, kVolume), chip3EnvToA = chipParamId (2, kEnvToA);
+	const Case cases[] = {
+	    {"the host automates another chip's volume", chip2Volume, 0.9, [&] { automate (chip2Volume, 0.9); }, false},
+	    {"the processor mirrors a switch note", chip3EnvToA, 1.0, [this] { playSwitchNote (2, kEnvToA, 1.0f); }, false},
+	    {"the host automates a value an earlier step holds", chip2Volume, 0.9, [&] { automate (chip2Volume, 0.9); },
+	     true},
+	};
+	const ParamID dragged = chipParamId (0, kVolume);
+	editor = Steinberg::owned (new ZorvaniEditor (controller));
+	ASSERT_TRUE (editor->openOffscreen ());
+	UI::CControl* knob = editor->getControl (dragged);
+	ASSERT_NE (knob, nullptr);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		restoreHostState (DeviceState ());
+		if (c.earlierStepHoldsIt)
+			edit (c.changed, 0.5);
+		ParamValues expectedAfterUndo = values ();
+		expectedAfterUndo[c.changed] = c.value;
+
+		// Pressed, dragged down, the outside change, dragged further, let go.
+		UI::CPoint where = knob->getViewSize ().getCenter ();
+		UI::CButtonState left (UI::kLButton);
+		knob->onMouseDown (where, left);
+		where.y += 40;
+		knob->onMouseMoved (where, left);
+		c.meanwhile ();
+		where.y += 40;
+		knob->onMouseMoved (where, left);
+		knob->onMouseUp (where, left);
+		ASSERT_NE (controller->getParamNormalized (dragged), expectedAfterUndo.at (dragged)) << "the knob moved";
+		ASSERT_EQ (controller->getParamNormalized (c.changed), c.value);
+		const ParamValues afterDrag = values ();
+
+		ASSERT_TRUE (controller->undo ());
+		EXPECT_EQ (controller->getParamNormalized (dragged), expectedAfterUndo.at (dragged)) << "the drag taken back";
+		EXPECT_EQ (controller->getParamNormalized (c.changed), c.value) << "the change from outside kept";
+		EXPECT_EQ (values (), expectedAfterUndo);
+		EXPECT_FALSE (controller->canUndo ()) << "the drag was the only step left";
+		ASSERT_TRUE (controller->redo ());
+		EXPECT_EQ (values (), afterDrag);
+		expectProcessorFollows ();
+	}
 }
 
 //------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
+#include <string>
 #include <tuple>
 
 using namespace Steinberg;
@@ -854,6 +856,62 @@ TEST_P (SmallOutputList, ATrackNoteTheListRefusedLeavesNoNoteHangingAndNoSwitchB
 		ASSERT_TRUE (saved.chips[size_t (pitch % 4)].switches[size_t (pitch - 1)]) << "pitch " << pitch;
 	EXPECT_EQ (device.values.switches, DeviceValues::expectedFor (saved).switches);
 	EXPECT_EQ (device.hangingNotes (), (std::vector<std::pair<int, int>> {}));
+}
+
+// A note-off the list refused is owed: it leaves exactly once, in a later call and before anything
+// made in that call, so that a note the track plays again is not ended by the earlier note's end.
+// What leaves each call is worked out beside it: the owed note-offs as far as the list takes them,
+// then as much of the call's own events, in order, as is left room for; the note-offs refused then
+// are owed in turn.
+TEST_P (SmallOutputList, EachOwedNoteOffLeavesOnceAndBeforeTheEventsOfItsCall)
+{
+	ASSERT_TRUE (runUntilQuiet ());
+	using Note = std::pair<int, int>; // (channel, pitch)
+	auto noteOf = [] (const Event& e) {
+		return e.type == Event::kNoteOnEvent ? Note {e.noteOn.channel, e.noteOn.pitch}
+		                                     : Note {e.noteOff.channel, e.noteOff.pitch};
+	};
+	std::set<Note> owed;
+	constexpr int kPlayingCalls = 30;
+	int call = 0;
+	for (; call < 200; ++call)
+	{
+		SCOPED_TRACE ("call " + std::to_string (call) + ", " + std::to_string (owed.size ()) + " owed before it");
+		// The same notes every call, in some calls more of them than any of these lists takes.
+		const int notes = call < kPlayingCalls ? (call * 7) % 31 : 0;
+		for (int i = 0; i < notes; ++i)
+		{
+			const auto channel = int16 (i % 12), pitch = int16 (60 + i / 12);
+			p.harness.addNoteOn (channel, pitch, 0.8f, i);
+			p.harness.addNoteOff (channel, pitch, 32 + i);
+		}
+		const std::vector<Event> played = p.harness.inputEvents.all ();
+		const bool anythingToSend = !owed.empty () || !played.empty ();
+		const std::vector<Event>& sent = p.run (kBlock);
+		if (call >= kPlayingCalls && owed.empty ())
+		{
+			EXPECT_TRUE (sent.empty ()) << "nothing is owed any more";
+			break;
+		}
+
+		size_t next = 0; // past the owed note-offs, each taken off the list of what is owed as it leaves
+		while (next < sent.size () && sent[next].type == Event::kNoteOffEvent && owed.erase (noteOf (sent[next])) == 1)
+			++next;
+		ASSERT_EQ (sent.empty (), !anythingToSend) << "an owed note-off or the call's first event always leaves";
+		const size_t taken = sent.size () - next;
+		ASSERT_LE (taken, played.size ()) << "more left than was owed and played: a note-off sent twice";
+		for (size_t i = 0; i < taken; ++i)
+		{
+			ASSERT_EQ (sent[next + i].type, played[i].type) << "event " << i << " of the call, after the owed ones";
+			ASSERT_EQ (noteOf (sent[next + i]), noteOf (played[i])) << "event " << i << " of the call";
+		}
+		ASSERT_TRUE (owed.empty () || taken == 0) << "an owed note-off waits behind an event of this call";
+		for (size_t i = taken; i < played.size (); ++i)
+			if (played[i].type == Event::kNoteOffEvent)
+				owed.insert (noteOf (played[i]));
+	}
+	EXPECT_LT (call, 200) << "owed note-offs never all left";
+	EXPECT_TRUE (owed.empty ());
 }
 
 // 1: one event a call; 3 and 20: less than one call's share of a send; 50: the SDK's hosting list.

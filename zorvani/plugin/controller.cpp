@@ -173,10 +173,7 @@ tresult PLUGIN_API ZorvaniController::getParameterInfo (int32 paramIndex, Parame
 tresult PLUGIN_API ZorvaniController::setParamNormalized (ParamID id, ParamValue value)
 {
 	if (notifyObservers) // not while a restore re-applies them
-	{
-		noteValueBeforeGesture (id);
 		dropHistoryOnOutsideChange (id, value);
-	}
 	// The parameter clamps to 0..1 but would keep a NaN; store 0 for it instead.
 	tresult result = EditControllerEx1::setParamNormalized (id, limitNormalized (value));
 	if (result != kResultOk || !notifyObservers)
@@ -281,19 +278,28 @@ bool ZorvaniController::isUndoable (ParamID id) const
 	return isRegisteredParamId (id) && (!isActionParamId (id) || id == kSlotId);
 }
 
+// A gesture holds the parameters it began, and those alone: the host's automation or the
+// processor may change others while the user's gesture is open, and those changes are not the
+// user's to take back.
 void ZorvaniController::noteValueBeforeGesture (ParamID id)
 {
 	if (gestureDepth > 0 && !replaying && isUndoable (id) && valuesBeforeGesture.count (id) == 0)
 		valuesBeforeGesture[id] = getParamNormalized (id);
 }
 
+bool ZorvaniController::isInGesture (ParamID id) const
+{
+	return gestureDepth > 0 && valuesBeforeGesture.count (id) != 0;
+}
+
 // A change from outside the editor's gestures (the host's automation or undo, a note the
-// processor mirrored into a switch) of a value the history holds would make its steps lie: taking
-// one back would set the value the step remembers, not the one the user saw. The history is
-// dropped then; changes of values it does not hold leave it as it is.
+// processor mirrored into a switch), while a gesture is open or between gestures, of a value the
+// history holds would make its steps lie: taking one back would set the value the step remembers,
+// not the one the user saw. The history is dropped then; changes of values it does not hold leave
+// it as it is.
 void ZorvaniController::dropHistoryOnOutsideChange (ParamID id, ParamValue value)
 {
-	if (gestureDepth > 0 || replaying || !history.touches (id) ||
+	if (replaying || isInGesture (id) || !history.touches (id) ||
 	    !differs (limitNormalized (value), getParamNormalized (id)))
 		return;
 	history.clear ();

@@ -120,7 +120,10 @@ private:
 	void tellObserversOfHistory ();
 
 	bool isUndoable (ParamID id) const;
+	/** Keeps the value a parameter held when the open gesture began it. */
 	void noteValueBeforeGesture (ParamID id);
+	/** True when the open gesture began id: its changes are the user's. */
+	bool isInGesture (ParamID id) const;
 	void openGesture ();
 	void closeGesture ();
 	void takeBack (const EditStep& step, bool redoing);
@@ -138,6 +141,7 @@ private:
 	int32 gestureDepth = 0;
 	/** While the history itself sets values: nothing is recorded. */
 	bool replaying = false;
+	/** The parameters the open gesture began, with their values before it. */
 	ParamValues valuesBeforeGesture;
 	std::optional<CompareState> comparisonBeforeGesture;
 	CompareState comparison;

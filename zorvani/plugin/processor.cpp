@@ -220,9 +220,9 @@ void ZorvaniProcessor::sendOwedMessages ()
 
 void ZorvaniProcessor::sendOwedNoteOffs ()
 {
-	if (owedNoteOffs.none ())
+	if (owedNoteOffCount == 0) // nearly every call: it looks at no note at all
 		return;
-	for (size_t slot = 0; slot < kNoteSlots && !outlet.isBlocked (); ++slot)
+	for (size_t slot = 0; owedNoteOffCount > 0 && slot < kNoteSlots && !outlet.isBlocked (); ++slot)
 	{
 		if (!owedNoteOffs.test (slot))
 			continue;
@@ -231,8 +231,20 @@ void ZorvaniProcessor::sendOwedNoteOffs ()
 		off.type = Event::kNoteOffEvent;
 		off.noteOff = {static_cast<int16> (slot / 128), static_cast<int16> (slot % 128), 0.0f, -1, 0.0f};
 		if (outlet.addEvent (off) == kResultOk)
+		{
 			owedNoteOffs.reset (slot);
+			--owedNoteOffCount;
+		}
 	}
+}
+
+void ZorvaniProcessor::oweNoteOff (int32 channel, int32 pitch)
+{
+	const auto slot = static_cast<size_t> (channel * 128 + pitch);
+	if (owedNoteOffs.test (slot))
+		return;
+	owedNoteOffs.set (slot);
+	++owedNoteOffCount;
 }
 
 void ZorvaniProcessor::sendOwedDirectValues ()
@@ -262,7 +274,7 @@ bool ZorvaniProcessor::sendDirectValue (int32 entry, ParamID id, ParamValue valu
 	if (taken == 1) // the switch's note-on left: the device holds the value, its note-off is owed
 	{
 		owedDirectValues.reset (bit);
-		owedNoteOffs.set (static_cast<size_t> ((kFirstControlChannel + chip) * 128 + field));
+		oweNoteOff (kFirstControlChannel + chip, field);
 		return true;
 	}
 	return false;
@@ -287,7 +299,7 @@ void ZorvaniProcessor::passThroughEvents (ProcessData& data)
 			mirrorSwitchNote (event, reachedDevice, data.outputParameterChanges);
 		else if (!reachedDevice && event.type == Event::kNoteOffEvent && event.noteOff.channel >= 0 &&
 		         event.noteOff.channel < 16 && event.noteOff.pitch >= 0 && event.noteOff.pitch < 128)
-			owedNoteOffs.set (static_cast<size_t> (event.noteOff.channel * 128 + event.noteOff.pitch));
+			oweNoteOff (event.noteOff.channel, event.noteOff.pitch);
 	}
 }
 

@@ -83,6 +83,7 @@ private:
 	size_t commandCount = 0;
 	std::bitset<kNumDirectEntries> owedDirectValues;
 	std::bitset<kNoteSlots> owedNoteOffs; // a note-off refused after its note-on left: a hanging note
+	size_t owedNoteOffCount = 0;          // the bits set in owedNoteOffs: a call that owes none looks at none
 	// A buffer whose event left in this call keeps its bytes until the call has ended.
 	bool configSysexUsed = false;
 	bool loadSysexUsed = false;
@@ -108,6 +109,7 @@ private:
 	void beginCall (Steinberg::Vst::IEventList* events);
 	void sendOwedMessages ();
 	void sendOwedNoteOffs ();
+	void oweNoteOff (int32 channel, int32 pitch);
 	void sendOwedDirectValues ();
 
 	void passThroughEvents (Steinberg::Vst::ProcessData& data);
