@@ -77,6 +77,10 @@ std::string exportRefusal (const std::string& syxPath)
 	                       (existing.size () >= 4 && std::memcmp (existing.data (), "VST3", 4) == 0));
 	if (isPreset)
 		return "refusing to write raw MIDI over the preset " + syxPath + "; name a .syx file";
+	// A folder is never replaced by a file: Windows would move the folder aside and put the file
+	// in its place.
+	if (isFolder (syxPath))
+		return "cannot write " + syxPath + ": it is a folder; name a .syx file in it";
 	const std::string folder = folderOfPath (syxPath);
 	if (!isFolder (folder))
 		return "cannot write " + syxPath + ": the folder " + folder + " does not exist";

@@ -231,6 +231,20 @@ TEST_F (AppCommandsTest, ExportWritesIntoAFolderNamedInAnyLetters)
 	std::filesystem::remove_all (folder);
 }
 
+TEST_F (AppCommandsTest, ExportRefusesToReplaceAFolder)
+{
+	const std::filesystem::path folder = scratch (u8"Zo\u00EB D\u00E9sktop");
+	std::filesystem::create_directory (folder);
+	const std::filesystem::path inside = folder / "kept.txt";
+	std::ofstream (inside) << "kept";
+	const ProgramRun run = runZorvani ("export --preset " + quoted (preset) + " --syx " + quoted (folder));
+	EXPECT_EQ (run.exitCode, 1) << run.output;
+	EXPECT_NE (run.output.find ("it is a folder"), std::string::npos) << run.output;
+	EXPECT_TRUE (std::filesystem::is_directory (folder));
+	EXPECT_TRUE (std::filesystem::exists (inside)) << "the folder's contents went with it";
+	std::filesystem::remove_all (folder);
+}
+
 TEST_F (AppCommandsTest, PortsAndInfoTellWhatThereIs)
 {
 	const ProgramRun ports = runZorvani ("ports");
