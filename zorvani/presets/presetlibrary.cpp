@@ -1,5 +1,6 @@
 #include "presets/presetlibrary.h"
 
+#include "foundation/atomicwrite.h"
 #include "foundation/split.h"
 
 #include <algorithm>
@@ -254,30 +255,11 @@ bool writePresetFile (const std::string& path, const PresetContents& contents, s
 		why = "the preset cannot be written";
 		return false;
 	}
-	const fs::path target = pathOf (path);
+	// Made as the user's other folders are, for hosts and other programs to read; the writer
+	// would make missing ones private.
 	std::error_code error;
-	fs::create_directories (target.parent_path (), error);
-	fs::path temporary = target;
-	temporary += ".part";
-	{
-		std::ofstream file (temporary, std::ios::binary | std::ios::trunc);
-		file.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
-		file.close ();
-		if (!file)
-		{
-			fs::remove (temporary, error);
-			why = "the folder " + utf8Of (target.parent_path ()) + " cannot be written";
-			return false;
-		}
-	}
-	fs::rename (temporary, target, error);
-	if (error)
-	{
-		fs::remove (temporary, error);
-		why = "the file cannot be replaced";
-		return false;
-	}
-	return true;
+	fs::create_directories (pathOf (path).parent_path (), error);
+	return writeFileAtomically (path, bytes, why);
 }
 
 } // namespace Zorvani

@@ -54,8 +54,8 @@ bool isValidPresetName (const std::string& name);
 /** Reads and checks a whole preset file; false with the reason in why. */
 bool readPresetFile (const std::string& path, PresetContents& contents, std::string& why);
 
-/** Writes a preset file whole or not at all (a temporary file renamed over it), creating its
-    folder; false with the reason in why. */
+/** Writes a preset file whole or not at all, creating its folder (writeFileAtomically: two
+    writers of one preset never meet in a temporary file); false with the reason in why. */
 bool writePresetFile (const std::string& path, const PresetContents& contents, std::string& why);
 
 } // namespace Zorvani
