@@ -51,6 +51,22 @@ DeviceState stateOf (const PresetContents& contents)
 	return state;
 }
 
+/** The rule a name broke, short enough for the bar; the tooltip says more. */
+const char* titleOf (PresetNameProblem problem)
+{
+	switch (problem)
+	{
+		case PresetNameProblem::kNone: break;
+		case PresetNameProblem::kEmpty: return "Name empty";
+		case PresetNameProblem::kTooLong: return "Name too long";
+		case PresetNameProblem::kForbiddenCharacter: return "Name not usable";
+		case PresetNameProblem::kBlankAtEnd: return "Blank at start or end";
+		case PresetNameProblem::kDotAtEnd: return "Dot at start or end";
+		case PresetNameProblem::kDeviceName: return "Windows device name";
+	}
+	return "";
+}
+
 std::vector<uint8> streamOf (const DeviceState& state)
 {
 	MemoryStream stream;
@@ -239,10 +255,11 @@ bool PresetBar::step (int32 direction)
 
 bool PresetBar::save (const std::string& name)
 {
-	if (!isValidPresetName (name))
+	const PresetNameProblem problem = presetNameProblem (name);
+	if (problem != PresetNameProblem::kNone)
 	{
-		showMessage ("Name not usable", "A preset's name is its file's name: \"" + name +
-		                                    "\" cannot be one (empty, or / \\ : * ? \" < > | in it)");
+		showMessage (titleOf (problem), "A preset's name is its file's name: \"" + name + "\" cannot be one (" +
+		                                    presetNameProblemText (problem) + ")");
 		return false;
 	}
 	if (folders.user.empty ())

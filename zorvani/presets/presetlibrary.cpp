@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
@@ -152,6 +153,33 @@ void appendAttribute (std::string& xml, const char* id, const std::string& value
 	xml += "\" value=\"" + escapedXml (value) + "\" type=\"string\" flags=\"writeProtected\"/>\n";
 }
 
+bool equalsIgnoringCase (std::string_view text, std::string_view upper)
+{
+	return text.size () == upper.size () &&
+	       std::equal (text.begin (), text.end (), upper.begin (),
+	                   [] (char a, char b) { return std::toupper (static_cast<unsigned char> (a)) == b; });
+}
+
+/** Whether Windows takes a file of this name for a device: the part before the first dot, blanks
+    at its end left out, is a device's name, whatever the extension (NUL.txt is NUL). */
+bool isDeviceName (const std::string& name)
+{
+	std::string_view base (name);
+	base = base.substr (0, base.find ('.'));
+	while (!base.empty () && base.back () == ' ')
+		base.remove_suffix (1);
+	for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+		if (equalsIgnoringCase (base, device))
+			return true;
+	const std::string_view prefix = base.substr (0, 3);
+	if (!equalsIgnoringCase (prefix, "COM") && !equalsIgnoringCase (prefix, "LPT"))
+		return false;
+	// A digit, or the superscripts 1, 2 and 3 of Latin-1 in UTF-8, which Windows counts as digits here.
+	const std::string_view number = base.substr (3);
+	const bool digit = number.size () == 1 && std::isdigit (static_cast<unsigned char> (number[0]));
+	return digit || number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 } // namespace
 
 PresetFolders presetFolders ()
@@ -214,15 +242,38 @@ std::string metaInfoValue (const std::string& xml, const std::string& id)
 	return unescapedXml (attribute.substr (start + 7, close - start - 7));
 }
 
-bool isValidPresetName (const std::string& name)
+PresetNameProblem presetNameProblem (const std::string& name)
 {
-	if (name.empty () || name.size () > 120 || name.front () == '.' || name.back () == '.' || name.back () == ' ' ||
-	    name.front () == ' ')
-		return false;
+	if (name.empty ())
+		return PresetNameProblem::kEmpty;
+	if (name.size () > kMaxPresetNameBytes)
+		return PresetNameProblem::kTooLong;
 	for (char c : name)
 		if (static_cast<unsigned char> (c) < 0x20 || std::string ("/\\:*?\"<>|").find (c) != std::string::npos)
-			return false;
-	return true;
+			return PresetNameProblem::kForbiddenCharacter;
+	if (name.front () == ' ' || name.back () == ' ')
+		return PresetNameProblem::kBlankAtEnd;
+	if (name.front () == '.' || name.back () == '.')
+		return PresetNameProblem::kDotAtEnd;
+	if (isDeviceName (name))
+		return PresetNameProblem::kDeviceName;
+	return PresetNameProblem::kNone;
+}
+
+std::string presetNameProblemText (PresetNameProblem problem)
+{
+	switch (problem)
+	{
+		case PresetNameProblem::kNone: break;
+		case PresetNameProblem::kEmpty: return "empty";
+		case PresetNameProblem::kTooLong: return "longer than " + std::to_string (kMaxPresetNameBytes) + " bytes";
+		case PresetNameProblem::kForbiddenCharacter: return "/ \\ : * ? \" < > | or a control character in it";
+		case PresetNameProblem::kBlankAtEnd: return "a blank at its start or end";
+		case PresetNameProblem::kDotAtEnd: return "a dot at its start or end";
+		case PresetNameProblem::kDeviceName:
+			return "on Windows CON, PRN, AUX, NUL, COM0-9 and LPT0-9 are devices, with any extension";
+	}
+	return {};
 }
 
 bool readPresetFile (const std::string& path, PresetContents& contents, std::string& why)
