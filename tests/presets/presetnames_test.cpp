@@ -1,12 +1,17 @@
 // What SAVE in the editor's preset bar does with the name in its field: the rule a
 // name breaks, the same on every platform (a preset saved on Linux may be moved to
-// Windows, where a file named CON is the console), said in the bar. Through the
-// editor's own buttons, with the build's factory presets and a user folder of the
-// test's own.
+// Windows, where a file named CON is the console), said in the bar; a factory
+// preset's name refused; a preset of the user's replaced only once the user says
+// so. Through the editor's own buttons, with the build's factory presets and a
+// user folder of the test's own.
 #include "hosting/hostsession.h"
+#include "device/devicestate.h"
+#include "device/paramids.h"
 #include "editor/editor.h"
 #include "plugin/controller.h"
 #include "presets/presetlibrary.h"
+
+#include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +67,11 @@ UI::CControl* controlTagged (UI::CViewContainer* container, int32 tag)
 	return nullptr;
 }
 
+bool endsWith (const std::string& text, const std::string& end)
+{
+	return text.size () >= end.size () && text.compare (text.size () - end.size (), end.size (), end) == 0;
+}
+
 class PresetSaveTest : public ::testing::Test
 {
 protected:
@@ -94,6 +104,19 @@ protected:
 	{
 		bar ().getNameField ()->setText (name);
 		press (control (kSavePresetTag));
+	}
+
+	/** The volume of chip 1 in the user's preset of that name; -1 when there is none. */
+	double savedVolume (const std::string& name)
+	{
+		PresetContents contents;
+		std::string why;
+		if (!readPresetFile ((userFolder / (name + kPresetExtension)).u8string (), contents, why))
+			return -1;
+		DeviceState state;
+		MemoryStream stream (contents.componentState.data (), static_cast<TSize> (contents.componentState.size ()));
+		EXPECT_TRUE (state.readFrom (&stream));
+		return state.getNormalized (chipParamId (0, kVolume));
 	}
 
 	IPtr<ZorvaniController> controller = Steinberg::owned (new ZorvaniController);
@@ -178,6 +201,68 @@ TEST_F (PresetSaveTest, EachNameIsRefusedForTheRuleItBreaksAndTheBarSaysWhich)
 		texts.insert (text);
 	EXPECT_EQ (texts.size (), shown.size ());
 	EXPECT_FALSE (fs::exists (userFolder));
+}
+
+TEST_F (PresetSaveTest, APresetOfTheUsersIsReplacedOnlyOnceTheUserSaysYes)
+{
+	const ParamID volume = chipParamId (0, kVolume);
+	const struct
+	{
+		const char* what;
+		double volume;    // set before the click
+		const char* name; // typed before the click; nullptr: the field as it is
+		int32 click;
+		const char* status; // how the status line ends after it
+		const char* question;
+		double saved; // the volume in the user's "Mine"
+	} steps[] = {
+	    {"a new name is saved at once", 0.0, "Mine", kSavePresetTag, "Saved the preset \"Mine\"", "", 0.0},
+	    {"saving it again asks first", 1.0, nullptr, kSavePresetTag, "Saved the preset \"Mine\"",
+	     "Replace your preset \"Mine\"?", 0.0},
+	    {"NO leaves it", 1.0, nullptr, kKeepPresetTag, "The preset \"Mine\" left as it was", "", 0.0},
+	    {"asked again", 1.0, nullptr, kSavePresetTag, "The preset \"Mine\" left as it was",
+	     "Replace your preset \"Mine\"?", 0.0},
+	    {"YES replaces it", 1.0, nullptr, kReplacePresetTag, "Replaced the preset \"Mine\"", "", 1.0},
+	};
+	for (const auto& step : steps)
+	{
+		SCOPED_TRACE (step.what);
+		controller->setParamNormalized (volume, step.volume);
+		if (step.name)
+			bar ().getNameField ()->setText (step.name);
+		press (control (step.click));
+		EXPECT_TRUE (endsWith (editor->getStatusText (), step.status)) << editor->getStatusText ();
+		EXPECT_EQ (bar ().getReplaceQuestion (), step.question);
+		EXPECT_DOUBLE_EQ (savedVolume ("Mine"), step.saved);
+		// The question and its answers take the bar's place while it is asked.
+		const bool asked = *step.question != 0;
+		EXPECT_EQ (control (kSavePresetTag)->isVisible (), !asked);
+		EXPECT_EQ (control (kPresetMenuTag)->isVisible (), !asked);
+		EXPECT_EQ (control (kReplacePresetTag)->isVisible (), asked);
+		EXPECT_EQ (control (kKeepPresetTag)->isVisible (), asked);
+	}
+	EXPECT_EQ (bar ().shownText (), "Mine");
+}
+
+TEST_F (PresetSaveTest, AFactoryPresetsNameIsRefusedInAnyCase)
+{
+	bool hasInit = false;
+	for (const PresetEntry& entry : bar ().entries ())
+		hasInit = hasInit || (entry.factory && entry.name == "Init");
+	ASSERT_TRUE (hasInit) << "the factory library holds Init";
+	for (const char* name : {"Init", "INIT", "init"})
+	{
+		SCOPED_TRACE (name);
+		save (name);
+		EXPECT_EQ (bar ().shownText (), "Name of a factory preset");
+		EXPECT_EQ (bar ().getReplaceQuestion (), "");
+	}
+	EXPECT_FALSE (fs::exists (userFolder));
+	// Only one Init in the menu.
+	int inits = 0;
+	for (const PresetEntry& entry : bar ().entries ())
+		inits += entry.name == "Init" ? 1 : 0;
+	EXPECT_EQ (inits, 1);
 }
 
 } // namespace
