@@ -2,6 +2,8 @@
 // between Linux and Windows. Paths are UTF-8 everywhere in the application; on
 // Windows they become UTF-16 at each call, so that a user folder in any letters
 // works. Failures leave errno set, so that the shared code words them alike.
+// A path's folder, making folders and the atomic write are the ground floor's
+// (foundation/atomicwrite.h), shared with the presets.
 #pragma once
 
 #include <string>
@@ -15,17 +17,11 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
-/** The folder a path lies in ("." for a bare name). */
-std::string folderOf (const std::string& path);
 /** The last part of a path. */
 std::string nameOf (const std::string& path);
-/** Makes a folder and those above it. */
-bool makeFolders (const std::string& folder);
 bool exists (const std::string& path);
 /** Renames a file within its folder; never replaces another file. */
 bool renameFile (const std::string& from, const std::string& to);
-/** Removes the temporary files of writes to path that a crash interrupted: never complete, never read. */
-void removeLeftovers (const std::string& path);
 /** The local time now in a strftime format: "%Y%m%d-%H%M%S" names files set aside, "%H:%M:%S"
     tells when a send ended. */
 std::string localTimeText (const char* format);

@@ -16,7 +16,7 @@ constexpr const char* kMidiInKey = "midi-in";
 
 std::string defaultSettingsPath ()
 {
-	return PlatformFiles::folderOf (defaultStatePath ()) + PlatformFiles::kSeparator + "settings";
+	return folderOf (defaultStatePath ()) + PlatformFiles::kSeparator + "settings";
 }
 
 AppSettings readSettings (const std::string& path)

@@ -48,7 +48,7 @@ StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& me
 {
 	// Temporary files of another running instance are its writes in progress, not leftovers.
 	if (!heldElsewhere)
-		PlatformFiles::removeLeftovers (path);
+		removeUnfinishedWrites (path);
 	std::vector<uint8> bytes;
 	if (!readWholeFile (path, bytes))
 	{

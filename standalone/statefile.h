@@ -1,22 +1,16 @@
-// Files that must never be found half written: the application's state and
-// the presets it saves. A new file is written beside the old one, flushed to
-// the disk and renamed over it, so a crash or a power loss leaves either the
-// old file or the new one, whole.
+// The application's last state, kept as a preset file, and whole files read.
+// Every file the application writes (the state, the settings, the presets and
+// the exported MIDI) is written whole or not at all by foundation/atomicwrite.h,
+// which comes with this header.
 #pragma once
 
 #include "presets/presetfile.h"
+#include "foundation/atomicwrite.h"
 
 #include <string>
 #include <vector>
 
 namespace Zorvani {
-
-/** Writes bytes to path atomically (temporary file, fsync, rename, fsync of the folder). A symbolic
-    link stays: the file it leads to is replaced, in its own folder. The file keeps its mode; a new
-    one gets the mode the umask leaves. On Windows the temporary file is written through and
-    flushed, then ReplaceFileW puts it in place (the old file's attributes and security stay), or
-    MoveFileExW with write-through when there is no old file. */
-bool writeFileAtomically (const std::string& path, const std::vector<Steinberg::uint8>& bytes, std::string& error);
 
 /** Reads a whole file; false when it cannot be opened or read, with errno telling why (ENOENT:
     there is none). */

@@ -259,6 +259,24 @@ std::vector<Row> layoutRows (const UI::CFrame* frame, const UI::CViewContainer* 
 	rows.push_back ({"preset name", frame, CRect (476, 12, 528, 34), Kind::kNameField, {}, 96});
 	rows.push_back (
 	    {"save preset", frame, CRect (530, 12, 566, 34), Kind::kTextButton, "SAVE", 97, kPanel, kAccent, kText});
+	// The question SAVE asks before it replaces a preset of the user's, hidden until then, in the
+	// bar's place.
+	rows.push_back ({"replace question",
+	                 frame,
+	                 CRect (306, 12, 476, 34),
+	                 Kind::kLabel,
+	                 "",
+	                 -1,
+	                 kAlert,
+	                 {},
+	                 {},
+	                 false,
+	                 UI::kRightText,
+	                 10});
+	rows.push_back ({"replace the preset", frame, CRect (480, 12, 522, 34), Kind::kTextButton, "YES", 88, kControl,
+	                 kAccent, kAlert});
+	rows.push_back (
+	    {"keep the preset", frame, CRect (524, 12, 566, 34), Kind::kTextButton, "NO", 89, kControl, kAccent, kText});
 	// The second row: undo, compare, randomize and its locks
 	rows.push_back ({"undo", frame, CRect (12, 36, 60, 54), Kind::kTextButton, "UNDO", 70, kPanel, kAccent, kText});
 	rows.push_back ({"redo", frame, CRect (64, 36, 112, 54), Kind::kTextButton, "REDO", 71, kPanel, kAccent, kText});
@@ -586,6 +604,15 @@ bool overlap (const CRect& a, const CRect& b)
 	return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+/** The answers to the preset bar's question and the bar's own controls, which they take the
+    place of while it is asked: never shown together. */
+bool takeTurns (int32 a, int32 b)
+{
+	auto isAnswer = [] (int32 tag) { return tag == kReplacePresetTag || tag == kKeepPresetTag; };
+	auto isBar = [] (int32 tag) { return tag >= kPresetMenuTag && tag <= kSavePresetTag; };
+	return (isAnswer (a) && isBar (b)) || (isBar (a) && isAnswer (b));
+}
+
 TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 {
 	DirectController<> direct;
@@ -622,10 +649,13 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 		                 CRect (0, 0, kEditorWidth, visibleHeights[p] - kHeaderHeight), controls);
 		for (size_t i = 0; i < controls.size (); ++i)
 			for (size_t j = i + 1; j < controls.size (); ++j)
-				EXPECT_FALSE (overlap (controls[i].rect, controls[j].rect))
-				    << "controls " << controls[i].control->getTag () << " and " << controls[j].control->getTag ()
-				    << " overlap at " << ::testing::PrintToString (controls[i].rect) << " and "
-				    << ::testing::PrintToString (controls[j].rect);
+				if (takeTurns (controls[i].control->getTag (), controls[j].control->getTag ()))
+					EXPECT_NE (controls[i].control->isVisible (), controls[j].control->isVisible ());
+				else
+					EXPECT_FALSE (overlap (controls[i].rect, controls[j].rect))
+					    << "controls " << controls[i].control->getTag () << " and " << controls[j].control->getTag ()
+					    << " overlap at " << ::testing::PrintToString (controls[i].rect) << " and "
+					    << ::testing::PrintToString (controls[j].rect);
 		for (const PlacedControl& placed : controls)
 			if (!dynamic_cast<const UI::CTextEdit*> (placed.control) &&
 			    std::find_if (header.begin (), header.end (),
@@ -656,7 +686,7 @@ TEST (EditorLayout, ControlsAreInsideTheirPageApartAndOnePerParameter)
 	size_t parameterTags = 0;
 	for (const auto& [tag, count] : controlsPerTag)
 		if (tag != kZoomMenuTag && tag != kSynthTabTag && tag != kGatesTabTag &&
-		    !(tag >= kPresetMenuTag && tag <= kKeepSlotTag) && !(tag >= kUndoTag && tag <= kWiringLockTag) &&
+		    !(tag >= kReplacePresetTag && tag <= kKeepSlotTag) && !(tag >= kUndoTag && tag <= kWiringLockTag) &&
 		    !(tag >= kSlotButtonTagBase && tag < kSlotButtonTagBase + kNumSlots))
 			parameterTags += count > 0 ? 1 : 0;
 	EXPECT_EQ (parameterTags, static_cast<size_t> (direct.controller->getParameterCount () - 5));

@@ -5,6 +5,8 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -51,6 +53,30 @@ DeviceState stateOf (const PresetContents& contents)
 	return state;
 }
 
+/** The rule a name broke, short enough for the bar; the tooltip says more. */
+const char* titleOf (PresetNameProblem problem)
+{
+	switch (problem)
+	{
+		case PresetNameProblem::kNone: break;
+		case PresetNameProblem::kEmpty: return "Name empty";
+		case PresetNameProblem::kTooLong: return "Name too long";
+		case PresetNameProblem::kForbiddenCharacter: return "Name not usable";
+		case PresetNameProblem::kBlankAtEnd: return "Blank at start or end";
+		case PresetNameProblem::kDotAtEnd: return "Dot at start or end";
+		case PresetNameProblem::kDeviceName: return "Windows device name";
+	}
+	return "";
+}
+
+/** Names a list would show as one ("init" beside "Init"), as Windows' file names compare. */
+bool sameName (const std::string& a, const std::string& b)
+{
+	return a.size () == b.size () && std::equal (a.begin (), a.end (), b.begin (), [] (char x, char y) {
+		       return std::tolower (static_cast<unsigned char> (x)) == std::tolower (static_cast<unsigned char> (y));
+	       });
+}
+
 std::vector<uint8> streamOf (const DeviceState& state)
 {
 	MemoryStream stream;
@@ -86,6 +112,7 @@ void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
 	auto* previous = makeButton (CRect (x, top, x + 18, bottom), kPreviousPresetTag, "<");
 	previous->setTooltipText ("Previous preset");
 	parent.addView (previous);
+	controls.push_back (previous);
 
 	menu = new PresetMenu (CRect (x + 20, top, x + 146, bottom), *this);
 	menu->setFontColor (kColorText);
@@ -94,10 +121,12 @@ void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
 	menu->setStyle (UI::kNoFrame);
 	menu->setFont (UI::kNormalFontSmall);
 	parent.addView (menu);
+	controls.push_back (menu);
 
 	auto* next = makeButton (CRect (x + 148, top, x + 166, bottom), kNextPresetTag, ">");
 	next->setTooltipText ("Next preset");
 	parent.addView (next);
+	controls.push_back (next);
 
 	nameField = new UI::CTextEdit (CRect (x + 170, top, x + 222, bottom), this, kPresetNameTag);
 	nameField->setFontColor (kColorText);
@@ -109,10 +138,31 @@ void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
 	nameField->setFont (font);
 	nameField->setTooltipText ("The name Save gives the preset");
 	parent.addView (nameField);
+	controls.push_back (nameField);
 
 	auto* saveButton = makeButton (CRect (x + 224, top, area.right, bottom), kSavePresetTag, "SAVE");
 	saveButton->setTooltipText ("Save the parameters as a preset of your own");
 	parent.addView (saveButton);
+	controls.push_back (saveButton);
+
+	// The question SAVE asks before it replaces a preset, in the bar's place while it is asked.
+	question = new UI::CTextLabel (CRect (x, top, x + 170, bottom));
+	question->setMouseEnabled (false);
+	question->setBackColor (kColorTransparent);
+	question->setFrameColor (kColorTransparent);
+	question->setFontColor (kColorAlert);
+	question->setHoriAlign (UI::kRightText);
+	question->setStyle (UI::kNoFrame);
+	question->setFont (font);
+	parent.addView (question);
+	replaceButton = makeButton (CRect (x + 174, top, x + 216, bottom), kReplacePresetTag, "YES");
+	keepButton = makeButton (CRect (x + 218, top, area.right, bottom), kKeepPresetTag, "NO");
+	for (UI::CTextButton* answer : {replaceButton, keepButton})
+	{
+		setFace (answer, kColorControl, answer == replaceButton ? kColorAlert : kColorText);
+		parent.addView (answer);
+	}
+	showQuestion (isAskingBeforeReplacing ());
 
 	rescan ();
 	if (!currentPath.empty ())
@@ -239,10 +289,11 @@ bool PresetBar::step (int32 direction)
 
 bool PresetBar::save (const std::string& name)
 {
-	if (!isValidPresetName (name))
+	const PresetNameProblem problem = presetNameProblem (name);
+	if (problem != PresetNameProblem::kNone)
 	{
-		showMessage ("Name not usable", "A preset's name is its file's name: \"" + name +
-		                                    "\" cannot be one (empty, or / \\ : * ? \" < > | in it)");
+		showMessage (titleOf (problem), "A preset's name is its file's name: \"" + name + "\" cannot be one (" +
+		                                    presetNameProblemText (problem) + ")");
 		return false;
 	}
 	if (folders.user.empty ())
@@ -250,6 +301,49 @@ bool PresetBar::save (const std::string& name)
 		showMessage ("No folder to save in", "There is no folder for your presets");
 		return false;
 	}
+	rescan ();
+	if (isFactoryName (name))
+	{
+		showMessage ("Name of a factory preset",
+		             "\"" + name + "\" is the name of a factory preset: give yours a name of its own");
+		return false;
+	}
+	std::error_code error;
+	if (std::filesystem::exists (std::filesystem::u8path (folders.user + "/" + name + kPresetExtension), error))
+	{
+		nameToReplace = name;
+		showQuestion (true);
+		return false;
+	}
+	return write (name, "Saved the preset \"" + name + "\"");
+}
+
+bool PresetBar::isFactoryName (const std::string& name) const
+{
+	return std::any_of (presets.begin (), presets.end (),
+	                    [&] (const PresetEntry& entry) { return entry.factory && sameName (entry.name, name); });
+}
+
+std::string PresetBar::getReplaceQuestion () const
+{
+	return nameToReplace ? "Replace your preset \"" + *nameToReplace + "\"?" : std::string ();
+}
+
+void PresetBar::answerReplaceQuestion (bool replace)
+{
+	if (!nameToReplace)
+		return;
+	const std::string name = *nameToReplace;
+	nameToReplace.reset ();
+	showQuestion (false);
+	if (replace)
+		write (name, "Replaced the preset \"" + name + "\"");
+	else if (onDone)
+		onDone ("The preset \"" + name + "\" left as it was");
+}
+
+bool PresetBar::write (const std::string& name, const std::string& done)
+{
 	const DeviceState state = deviceStateOfParameters (controller);
 	PresetContents contents;
 	contents.componentState = streamOf (state);
@@ -266,8 +360,20 @@ bool PresetBar::save (const std::string& name)
 		if (!entry.factory && entry.name == name)
 			setCurrent (entry.path, state);
 	if (onDone)
-		onDone ("Saved the preset \"" + name + "\"");
+		onDone (done);
 	return true;
+}
+
+void PresetBar::showQuestion (bool asked)
+{
+	if (!question)
+		return;
+	question->setText (getReplaceQuestion ());
+	question->invalid ();
+	for (UI::CView* control : controls)
+		control->setVisible (!asked);
+	for (UI::CView* view : std::initializer_list<UI::CView*> {question, replaceButton, keepButton})
+		view->setVisible (asked);
 }
 
 void PresetBar::parameterChanged (ParamID)
@@ -339,6 +445,8 @@ void PresetBar::valueChanged (UI::CControl* control)
 			if (nameField)
 				save (nameField->getText ());
 			break;
+		case kReplacePresetTag: answerReplaceQuestion (true); break;
+		case kKeepPresetTag: answerReplaceQuestion (false); break;
 		case kPresetMenuTag:
 			if (menu)
 				for (size_t i = 0; i < menuIndexOfEntry.size (); ++i)

@@ -1,10 +1,11 @@
 // The preset bar of the editor's header: the current preset's name (marked when
 // the parameters differ from it), previous and next, a menu of the factory
-// library and the user's own presets, and Save under the name in its field. A
-// preset is applied through the host's edit path, one edit gesture per changed
-// parameter inside one group edit, so the processor sends what changed and the
-// host records it like any edit. A file that is damaged or not this plug-in's
-// is refused with a message and changes nothing.
+// library and the user's own presets, and Save under the name in its field,
+// which asks before it replaces a preset of the user's and refuses a factory
+// preset's name. A preset is applied through the host's edit path, one edit
+// gesture per changed parameter inside one group edit, so the processor sends
+// what changed and the host records it like any edit. A file that is damaged or
+// not this plug-in's is refused with a message and changes nothing.
 #pragma once
 
 #include "presets/presetlibrary.h"
@@ -12,6 +13,7 @@
 
 #include "ui/control.h"
 #include "ui/optionmenu.h"
+#include "ui/paramdisplay.h"
 #include "ui/textbutton.h"
 #include "ui/textedit.h"
 #include "ui/viewcontainer.h"
@@ -33,6 +35,9 @@ constexpr int32 kPreviousPresetTag = 94;
 constexpr int32 kNextPresetTag = 95;
 constexpr int32 kPresetNameTag = 96;
 constexpr int32 kSavePresetTag = 97;
+// The answers to the question SAVE asks before it replaces a preset of the user's.
+constexpr int32 kReplacePresetTag = 88;
+constexpr int32 kKeepPresetTag = 89;
 
 class PresetBar : public UI::IControlListener
 {
@@ -55,8 +60,16 @@ public:
 	bool load (size_t index);
 	/** The preset after (direction 1) or before (-1) the current one, wrapping around. */
 	bool step (int32 direction);
-	/** Saves the parameters as the user's preset name; false, with the message shown, when not. */
+	/** Saves the parameters as the user's preset name; false, with the message shown, when not.
+	    A factory preset's name is refused, so that no list holds two presets of one name. Where
+	    the user has a preset of that name the bar asks first and saves nothing yet: false, and
+	    answerReplaceQuestion saves or not. */
 	bool save (const std::string& name);
+	bool isAskingBeforeReplacing () const { return nameToReplace.has_value (); }
+	/** The question SAVE asks before it replaces a preset; empty while nothing is asked. */
+	std::string getReplaceQuestion () const;
+	/** YES replaces the preset the question is about, NO leaves it; the status line says which. */
+	void answerReplaceQuestion (bool replace);
 
 	/** Told what was just done (a preset applied or saved), for the editor's status line. */
 	std::function<void (const std::string&)> onDone;
@@ -77,6 +90,9 @@ private:
 	bool differsFromLoaded () const;
 	void applyChangedValues (const DeviceState& state);
 	void setCurrent (const std::string& path, const DeviceState& state);
+	bool isFactoryName (const std::string& name) const;
+	bool write (const std::string& name, const std::string& done);
+	void showQuestion (bool asked);
 	void showMessage (const std::string& text, const std::string& detail);
 	void updateShown ();
 	UI::CTextButton* makeButton (const UI::CRect& rect, int32 tag, const std::string& title);
@@ -90,10 +106,16 @@ private:
 	bool applying = false;
 	bool messageShown = false;
 	std::string shown;
+	std::optional<std::string> nameToReplace;
 
 	// Non-owning: the views belong to their container and go with the editor's frame.
 	UI::COptionMenu* menu = nullptr;
 	UI::CTextEdit* nameField = nullptr;
+	/** The bar's controls, which the question and its answers take the place of while it is asked. */
+	std::vector<UI::CView*> controls;
+	UI::CTextLabel* question = nullptr;
+	UI::CTextButton* replaceButton = nullptr;
+	UI::CTextButton* keepButton = nullptr;
 	/** The menu's entry of each preset (the menu counts its separator). */
 	std::vector<int32> menuIndexOfEntry;
 };

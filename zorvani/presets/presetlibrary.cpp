@@ -1,5 +1,6 @@
 #include "presets/presetlibrary.h"
 
+#include "foundation/atomicwrite.h"
 #include "foundation/split.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #ifdef _WIN32
@@ -151,6 +153,33 @@ void appendAttribute (std::string& xml, const char* id, const std::string& value
 	xml += "\" value=\"" + escapedXml (value) + "\" type=\"string\" flags=\"writeProtected\"/>\n";
 }
 
+bool equalsIgnoringCase (std::string_view text, std::string_view upper)
+{
+	return text.size () == upper.size () &&
+	       std::equal (text.begin (), text.end (), upper.begin (),
+	                   [] (char a, char b) { return std::toupper (static_cast<unsigned char> (a)) == b; });
+}
+
+/** Whether Windows takes a file of this name for a device: the part before the first dot, blanks
+    at its end left out, is a device's name, whatever the extension (NUL.txt is NUL). */
+bool isDeviceName (const std::string& name)
+{
+	std::string_view base (name);
+	base = base.substr (0, base.find ('.'));
+	while (!base.empty () && base.back () == ' ')
+		base.remove_suffix (1);
+	for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+		if (equalsIgnoringCase (base, device))
+			return true;
+	const std::string_view prefix = base.substr (0, 3);
+	if (!equalsIgnoringCase (prefix, "COM") && !equalsIgnoringCase (prefix, "LPT"))
+		return false;
+	// A digit, or the superscripts 1, 2 and 3 of Latin-1 in UTF-8, which Windows counts as digits here.
+	const std::string_view number = base.substr (3);
+	const bool digit = number.size () == 1 && std::isdigit (static_cast<unsigned char> (number[0]));
+	return digit || number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 } // namespace
 
 PresetFolders presetFolders ()
@@ -213,15 +242,38 @@ std::string metaInfoValue (const std::string& xml, const std::string& id)
 	return unescapedXml (attribute.substr (start + 7, close - start - 7));
 }
 
-bool isValidPresetName (const std::string& name)
+PresetNameProblem presetNameProblem (const std::string& name)
 {
-	if (name.empty () || name.size () > 120 || name.front () == '.' || name.back () == '.' || name.back () == ' ' ||
-	    name.front () == ' ')
-		return false;
+	if (name.empty ())
+		return PresetNameProblem::kEmpty;
+	if (name.size () > kMaxPresetNameBytes)
+		return PresetNameProblem::kTooLong;
 	for (char c : name)
 		if (static_cast<unsigned char> (c) < 0x20 || std::string ("/\\:*?\"<>|").find (c) != std::string::npos)
-			return false;
-	return true;
+			return PresetNameProblem::kForbiddenCharacter;
+	if (name.front () == ' ' || name.back () == ' ')
+		return PresetNameProblem::kBlankAtEnd;
+	if (name.front () == '.' || name.back () == '.')
+		return PresetNameProblem::kDotAtEnd;
+	if (isDeviceName (name))
+		return PresetNameProblem::kDeviceName;
+	return PresetNameProblem::kNone;
+}
+
+std::string presetNameProblemText (PresetNameProblem problem)
+{
+	switch (problem)
+	{
+		case PresetNameProblem::kNone: break;
+		case PresetNameProblem::kEmpty: return "empty";
+		case PresetNameProblem::kTooLong: return "longer than " + std::to_string (kMaxPresetNameBytes) + " bytes";
+		case PresetNameProblem::kForbiddenCharacter: return "/ \\ : * ? \" < > | or a control character in it";
+		case PresetNameProblem::kBlankAtEnd: return "a blank at its start or end";
+		case PresetNameProblem::kDotAtEnd: return "a dot at its start or end";
+		case PresetNameProblem::kDeviceName:
+			return "on Windows CON, PRN, AUX, NUL, COM0-9 and LPT0-9 are devices, with any extension";
+	}
+	return {};
 }
 
 bool readPresetFile (const std::string& path, PresetContents& contents, std::string& why)
@@ -254,30 +306,11 @@ bool writePresetFile (const std::string& path, const PresetContents& contents, s
 		why = "the preset cannot be written";
 		return false;
 	}
-	const fs::path target = pathOf (path);
+	// Made as the user's other folders are, for hosts and other programs to read; the writer
+	// would make missing ones private.
 	std::error_code error;
-	fs::create_directories (target.parent_path (), error);
-	fs::path temporary = target;
-	temporary += ".part";
-	{
-		std::ofstream file (temporary, std::ios::binary | std::ios::trunc);
-		file.write (reinterpret_cast<const char*> (bytes.data ()), static_cast<std::streamsize> (bytes.size ()));
-		file.close ();
-		if (!file)
-		{
-			fs::remove (temporary, error);
-			why = "the folder " + utf8Of (target.parent_path ()) + " cannot be written";
-			return false;
-		}
-	}
-	fs::rename (temporary, target, error);
-	if (error)
-	{
-		fs::remove (temporary, error);
-		why = "the file cannot be replaced";
-		return false;
-	}
-	return true;
+	fs::create_directories (pathOf (path).parent_path (), error);
+	return writeFileAtomically (path, bytes, why);
 }
 
 } // namespace Zorvani

@@ -47,15 +47,41 @@ std::string presetMetaInfo (const std::string& name, const std::string& category
 /** A value of the meta information by its attribute identifier; empty when it has none. */
 std::string metaInfoValue (const std::string& xml, const std::string& id);
 
-/** Whether name can be a preset's file name: not empty, no folder separators or characters
-    that Windows refuses, no leading dot or trailing blank or dot. */
-bool isValidPresetName (const std::string& name);
+/** The longest name a preset may have, in bytes of UTF-8: its file's name stays well inside
+    what every file system takes. */
+constexpr size_t kMaxPresetNameBytes = 120;
+
+/** The rule a name breaks that keeps it from being a preset's file name. The rules are the same
+    on every platform, since a preset saved on Linux may be moved to Windows. */
+enum class PresetNameProblem
+{
+	kNone,
+	kEmpty,
+	kTooLong,
+	/** a folder separator, a character Windows refuses in file names, or a control character */
+	kForbiddenCharacter,
+	/** Windows drops blanks at a name's end, and a leading one sorts the preset out of place */
+	kBlankAtEnd,
+	/** a leading dot hides the file on Linux, Windows drops a trailing one */
+	kDotAtEnd,
+	/** CON, PRN, AUX, NUL, COM0-9 or LPT0-9 (or COM and LPT with a superscript 1, 2 or 3), and the
+	    console's CONIN$ and CONOUT$, in any case and before any extension: on Windows such a file
+	    is the device itself */
+	kDeviceName,
+};
+
+PresetNameProblem presetNameProblem (const std::string& name);
+
+/** The rule in a few words for the user: "longer than 120 bytes". */
+std::string presetNameProblemText (PresetNameProblem problem);
+
+inline bool isValidPresetName (const std::string& name) { return presetNameProblem (name) == PresetNameProblem::kNone; }
 
 /** Reads and checks a whole preset file; false with the reason in why. */
 bool readPresetFile (const std::string& path, PresetContents& contents, std::string& why);
 
-/** Writes a preset file whole or not at all (a temporary file renamed over it), creating its
-    folder; false with the reason in why. */
+/** Writes a preset file whole or not at all, creating its folder (writeFileAtomically: two
+    writers of one preset never meet in a temporary file); false with the reason in why. */
 bool writePresetFile (const std::string& path, const PresetContents& contents, std::string& why);
 
 } // namespace Zorvani
