@@ -189,8 +189,12 @@ TEST_F (StandaloneTest, RememberedPortsAreConnectedAtStartAndADeviceThatAppearsL
 	ProbeClient late ("late", true, "Late Interface MIDI 1");
 	ASSERT_TRUE (late.isOpen ());
 	ASSERT_TRUE (late.waitForMessages (fullSend, 20000)) << app.errorOutput ();
-	EXPECT_EQ (late.receivedCount (), fullSend);
-	EXPECT_TRUE (joined (late.received ()) == defaults);
+	// On a busy machine the device may appear while the start's own send is still under way: it
+	// then gets the rest of that send first. Either way one whole full send ends what it receives.
+	const size_t count = late.receivedCount ();
+	ASSERT_GE (count, fullSend);
+	EXPECT_LT (count, 2 * fullSend);
+	EXPECT_TRUE (joined (late.received (), count - fullSend) == defaults);
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 }
 

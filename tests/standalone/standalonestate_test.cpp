@@ -70,6 +70,10 @@ TEST_F (StandaloneTest, KillingTheApplicationWhileItWritesTheStateNeverLeavesAFi
 		                                jack_port_by_name (probe->getClient (), probe->inputName ().c_str ())) == 0;
 		     ++i)
 			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		// The first round lets the application write its state once, however slow the machine: the
+		// later rounds kill it at any moment of a write, and the last start needs a state to load.
+		for (int i = 0; round == 0 && i < 2000 && !fileExists (statePath ()); ++i)
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
 		std::this_thread::sleep_for (std::chrono::milliseconds (random () % 300));
 		if (app->stop (SIGKILL) == 128 + SIGKILL)
 			++kills;
