@@ -1,13 +1,12 @@
 // The pixel density of a window and window sizes at that density. A per-monitor aware program
 // (the host's manifest makes it one) has a density per screen; the functions that tell it exist
 // from Windows 10 1607 on and are looked up at run time, so that older systems, with one density
-// for every screen, still run the program. Inline and public, so that the host uses it without
-// linking the toolkit.
+// for every screen, still run the program.
 #pragma once
 
 #include <windows.h>
 
-namespace Zorvani::UI {
+namespace Zorvani::Win32 {
 
 // The density Windows lays out at 100 %.
 constexpr UINT kDefaultDpi = 96;
@@ -49,4 +48,4 @@ inline RECT windowRectForClient (RECT bounds, DWORD style, DWORD extendedStyle, 
 	return bounds;
 }
 
-} // namespace Zorvani::UI
+} // namespace Zorvani::Win32

@@ -1,28 +1,41 @@
-// A window class of this module, registered while windows of it exist. A DLL's classes stay
-// registered after the DLL is unloaded, with a window procedure that no longer exists; so the
-// last window of a class unregisters it.
+// A window class of the module that holds this code (a DLL or a program), in one of two ways.
+// A DLL's classes stay registered after the DLL is unloaded, with a window procedure that no
+// longer exists: such a class is registered while windows of it exist, and the last window
+// unregisters it (acquire, release). A program's classes go with its process: such a class is
+// registered when it is first needed and kept (keep).
 #pragma once
 
 #include <windows.h>
 
-namespace Zorvani::UI {
+namespace Zorvani::Win32 {
 
-class Win32WindowClass
+class WindowClass
 {
 public:
-	Win32WindowClass (const wchar_t* name, WNDPROC procedure, UINT style);
+	WindowClass (const wchar_t* name, WNDPROC procedure, UINT style, HICON icon = nullptr, HBRUSH background = nullptr);
+	WindowClass (const WindowClass&) = delete;
+	WindowClass& operator= (const WindowClass&) = delete;
+
 	// Registers the class for the first user; false when that fails.
 	bool acquire ();
 	void release ();
+	// Registers the class unless it is registered already, for the rest of the process; false
+	// when that fails.
+	bool keep () const;
+
 	const wchar_t* getName () const { return name; }
 	// The module (DLL or program) that holds this code.
 	static HINSTANCE moduleHandle ();
 
 private:
+	bool registerClass () const;
+
 	const wchar_t* name;
 	WNDPROC procedure;
 	UINT style;
+	HICON icon;
+	HBRUSH background;
 	int users = 0;
 };
 
-} // namespace Zorvani::UI
+} // namespace Zorvani::Win32

@@ -4,8 +4,10 @@
 #include "hosting/editorwindow.h"
 #include "hosting/win32toplevel.h"
 
-#include "foundation/win32dpi.h"
 #include "foundation/utf.h"
+#include "foundation/win32com.h"
+#include "foundation/win32dpi.h"
+#include "foundation/win32windowclass.h"
 
 #include <windows.h>
 #include <wincodec.h>
@@ -20,34 +22,11 @@ namespace {
 constexpr wchar_t kWindowClassName[] = L"ZorvaniHostWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-/** Releases a COM object when it goes out of scope. */
-template <typename T>
-struct ComPointer
-{
-	T* object = nullptr;
-	~ComPointer ()
-	{
-		if (object)
-			object->Release ();
-	}
-	T* operator->() const { return object; }
-	T** operator& () { return &object; }
-};
-
 class Win32HostWindow : public NativeWindow, private IWin32TopLevelOwner
 {
 public:
-	Win32HostWindow ()
-	{
-		// COM for the imaging component; a host's main thread is a single-threaded apartment.
-		comInitialized = SUCCEEDED (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED));
-	}
-	~Win32HostWindow () override
-	{
-		destroy ();
-		if (comInitialized)
-			CoUninitialize ();
-	}
+	Win32HostWindow () = default;
+	~Win32HostWindow () override { destroy (); }
 
 	FIDString platformType () const override { return kPlatformTypeHWND; }
 
@@ -56,10 +35,10 @@ public:
 		if (!registerTopLevelClass (kWindowClassName, nullptr))
 			return false;
 		// The window's own density is known once it exists: setClientSize measures anew.
-		RECT frame = windowRectFor (width, height, UI::systemDpi ());
+		RECT frame = windowRectFor (width, height, Win32::systemDpi ());
 		window = CreateWindowExW (0, kWindowClassName, toWide (title).c_str (), kWindowStyle, CW_USEDEFAULT,
 		                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-		                          GetModuleHandleW (nullptr), static_cast<IWin32TopLevelOwner*> (this));
+		                          Win32::WindowClass::moduleHandle (), static_cast<IWin32TopLevelOwner*> (this));
 		if (!window)
 			return false;
 		wantsClose = false;
@@ -81,7 +60,7 @@ public:
 
 	void setClientSize (int width, int height) override
 	{
-		RECT frame = windowRectFor (width, height, UI::dpiOfWindow (window));
+		RECT frame = windowRectFor (width, height, Win32::dpiOfWindow (window));
 		SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
 		              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 	}
@@ -97,7 +76,10 @@ public:
 
 	bool saveScreenshot (const std::string& path) const override;
 
-	double scaleFactor () const override { return static_cast<double> (UI::dpiOfWindow (window)) / UI::kDefaultDpi; }
+	double scaleFactor () const override
+	{
+		return static_cast<double> (Win32::dpiOfWindow (window)) / Win32::kDefaultDpi;
+	}
 
 	void setScaleChangedCallback (std::function<void (double)> callback) override
 	{
@@ -107,7 +89,7 @@ public:
 private:
 	static RECT windowRectFor (int width, int height, UINT dpi)
 	{
-		return UI::windowRectForClient (RECT {0, 0, width, height}, kWindowStyle, 0, dpi);
+		return Win32::windowRectForClient (RECT {0, 0, width, height}, kWindowStyle, 0, dpi);
 	}
 
 	void onCloseRequest () override { wantsClose = true; }
@@ -121,13 +103,15 @@ private:
 			return;
 		takeSuggestedRect (window, suggested);
 		if (scaleChanged)
-			scaleChanged (static_cast<double> (dpi) / UI::kDefaultDpi);
+			scaleChanged (static_cast<double> (dpi) / Win32::kDefaultDpi);
 	}
 
 	HWND window = nullptr;
 	bool wantsClose = false;
-	bool comInitialized = false;
 	std::function<void (double)> scaleChanged;
+	// COM for the imaging component; a host's main thread is a single-threaded apartment.
+	// Declared last, so that the thread leaves it first, once the window is destroyed.
+	Win32::ComApartment apartment {COINIT_APARTMENTTHREADED};
 };
 
 bool Win32HostWindow::saveScreenshot (const std::string& path) const
@@ -162,18 +146,18 @@ bool Win32HostWindow::saveScreenshot (const std::string& path) const
 	bool written = false;
 	if (copied)
 	{
-		ComPointer<IWICImagingFactory> factory;
-		ComPointer<IWICStream> stream;
-		ComPointer<IWICBitmapEncoder> encoder;
-		ComPointer<IWICBitmapFrameEncode> frame;
+		Win32::ComPtr<IWICImagingFactory> factory;
+		Win32::ComPtr<IWICStream> stream;
+		Win32::ComPtr<IWICBitmapEncoder> encoder;
+		Win32::ComPtr<IWICBitmapFrameEncode> frame;
 		WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
 		UINT stride = static_cast<UINT> (width) * 4;
 		written = SUCCEEDED (CoCreateInstance (CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-		                                       IID_IWICImagingFactory, reinterpret_cast<void**> (&factory))) &&
+		                                       IID_PPV_ARGS (&factory))) &&
 		          SUCCEEDED (factory->CreateStream (&stream)) &&
 		          SUCCEEDED (stream->InitializeFromFilename (toWide (path).c_str (), GENERIC_WRITE)) &&
 		          SUCCEEDED (factory->CreateEncoder (GUID_ContainerFormatPng, nullptr, &encoder)) &&
-		          SUCCEEDED (encoder->Initialize (stream.object, WICBitmapEncoderNoCache)) &&
+		          SUCCEEDED (encoder->Initialize (stream.Get (), WICBitmapEncoderNoCache)) &&
 		          SUCCEEDED (encoder->CreateNewFrame (&frame, nullptr)) && SUCCEEDED (frame->Initialize (nullptr)) &&
 		          SUCCEEDED (frame->SetSize (static_cast<UINT> (width), static_cast<UINT> (height))) &&
 		          SUCCEEDED (frame->SetPixelFormat (&format)) && format == GUID_WICPixelFormat32bppBGR &&

@@ -1,5 +1,7 @@
 #include "hosting/win32toplevel.h"
 
+#include "foundation/win32windowclass.h"
+
 namespace Zorvani {
 namespace Host {
 namespace {
@@ -31,18 +33,9 @@ LRESULT CALLBACK topLevelProcedure (HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 bool registerTopLevelClass (const wchar_t* className, HICON icon)
 {
-	WNDCLASSEXW windowClass {};
-	windowClass.cbSize = sizeof (windowClass);
-	HINSTANCE instance = GetModuleHandleW (nullptr);
-	if (GetClassInfoExW (instance, className, &windowClass))
-		return true;
-	windowClass.lpfnWndProc = &topLevelProcedure;
-	windowClass.hInstance = instance;
-	windowClass.hCursor = LoadCursorW (nullptr, reinterpret_cast<LPCWSTR> (IDC_ARROW));
-	windowClass.hIcon = icon;
-	windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH));
-	windowClass.lpszClassName = className;
-	return RegisterClassExW (&windowClass) != 0;
+	const Win32::WindowClass windowClass (className, &topLevelProcedure, 0, icon,
+	                                      static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH)));
+	return windowClass.keep ();
 }
 
 void takeSuggestedRect (HWND window, const RECT& suggested)

@@ -19,8 +19,10 @@ public:
 	virtual void onDensityChange (UINT dpi, const RECT& suggested) = 0;
 };
 
-/** Registers the class once. Its windows are created with their IWin32TopLevelOwner* as the
-    creation parameter (for a class with several bases, that base's pointer). */
+/** Registers the class once and keeps it for the rest of the program (Win32::WindowClass::keep).
+    Its windows are created with Win32::WindowClass::moduleHandle () as their instance and their
+    IWin32TopLevelOwner* as the creation parameter (for a class with several bases, that base's
+    pointer). */
 bool registerTopLevelClass (const wchar_t* className, HICON icon);
 
 /** Moves and sizes window to the rectangle Windows suggests for a new density, which keeps it

@@ -8,15 +8,16 @@
 #include "hosting/win32toplevel.h"
 
 #include "foundation/utf.h"
+#include "foundation/win32com.h"
 #include "foundation/win32dpi.h"
+#include "foundation/win32windowclass.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <cmath>
+#include <optional>
 
 namespace Zorvani {
 
@@ -36,8 +37,6 @@ public:
 	{
 		close ();
 		runLoop.beforeDispatch = nullptr;
-		if (comInitialized)
-			CoUninitialize ();
 	}
 	Win32AppWindow (const Win32AppWindow&) = delete;
 	Win32AppWindow& operator= (const Win32AppWindow&) = delete;
@@ -45,8 +44,8 @@ public:
 	bool connect () override
 	{
 		// The system's file dialogs and the toolkit's imaging are COM; this is the user interface's thread.
-		if (!comInitialized)
-			comInitialized = SUCCEEDED (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+		if (!apartment || !apartment->isEntered ())
+			apartment.emplace (COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 		runLoop.beforeDispatch = [this] (const MSG& message) { return takeShortcut (message); };
 		return Host::registerTopLevelClass (kWindowClassName, LoadIconW (nullptr, reinterpret_cast<LPCWSTR> (IDI_APPLICATION)));
 	}
@@ -62,7 +61,7 @@ public:
 	void close () override;
 	bool isOpen () const override { return window != nullptr; }
 	void* nativeHandle () const override { return window; }
-	double scaleFactor () const override { return static_cast<double> (density ()) / UI::kDefaultDpi; }
+	double scaleFactor () const override { return static_cast<double> (density ()) / Win32::kDefaultDpi; }
 	void processEvents () override {} // the run loop dispatches the window's messages
 
 	//---IPlugFrame---
@@ -76,13 +75,14 @@ private:
 	int stripPixels () const { return static_cast<int> (std::lround (stripHeight * scaleFactor ())); }
 	void setClientSize (int width, int height);
 	void applyContentScale (double scale);
-	UINT density () const { return dpi ? dpi : window ? UI::dpiOfWindow (window) : UI::systemDpi (); }
+	UINT density () const { return dpi ? dpi : window ? Win32::dpiOfWindow (window) : Win32::systemDpi (); }
 
 	HWND window = nullptr;
 	/** The density WM_DPICHANGED told last; until then the window's own. */
 	UINT dpi = 0;
 	std::string currentTitle;
-	bool comInitialized = false;
+	// Declared last, so that the thread leaves it first, once the window is closed.
+	std::optional<Win32::ComApartment> apartment;
 };
 
 bool Win32AppWindow::takeShortcut (const MSG& message)
@@ -108,10 +108,10 @@ bool Win32AppWindow::open (IPlugView* plugView, const std::string& title)
 	const int width = size.getWidth () > 0 ? size.getWidth () : 400;
 	const int height = size.getHeight () > 0 ? size.getHeight () : 300;
 	const RECT frame =
-	    UI::windowRectForClient (RECT {0, 0, width, height + stripHeight}, kWindowStyle, 0, UI::systemDpi ());
+	    Win32::windowRectForClient (RECT {0, 0, width, height + stripHeight}, kWindowStyle, 0, Win32::systemDpi ());
 	window = CreateWindowExW (0, kWindowClassName, toWide (title).c_str (), kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
 	                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-	                          GetModuleHandleW (nullptr), static_cast<Host::IWin32TopLevelOwner*> (this));
+	                          Win32::WindowClass::moduleHandle (), static_cast<Host::IWin32TopLevelOwner*> (this));
 	if (!window)
 		return false;
 	currentTitle = title;
@@ -162,8 +162,8 @@ bool Win32AppWindow::screenSize (int& width, int& height) const
 void Win32AppWindow::setClientSize (int width, int height)
 {
 	// The frame as the window system draws it for this window.
-	const RECT frame = UI::windowRectForClient (RECT {0, 0, width, height + stripPixels ()}, kWindowStyle, 0,
-	                                            UI::dpiOfWindow (window));
+	const RECT frame = Win32::windowRectForClient (RECT {0, 0, width, height + stripPixels ()}, kWindowStyle, 0,
+	                                               Win32::dpiOfWindow (window));
 	SetWindowPos (window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
 	              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -1,53 +1,21 @@
 #include "standalone/filechooser.h"
 
 #include "foundation/utf.h"
+#include "foundation/win32com.h"
 
 #include <shlobj.h>
 
 namespace Zorvani {
 
-
 namespace {
 
 const COMDLG_FILTERSPEC kPresetTypes[] = {{L"VST 3 presets (*.vstpreset)", L"*.vstpreset"}};
-
-/** Releases a COM object when it goes. */
-template <typename Interface>
-struct Released
-{
-	Interface* object = nullptr;
-	~Released ()
-	{
-		if (object)
-			object->Release ();
-	}
-	Interface** operator& () { return &object; }
-	Interface* operator->() const { return object; }
-	explicit operator bool () const { return object != nullptr; }
-};
 
 size_t nameStart (const std::string& path)
 {
 	const size_t separator = path.find_last_of ("\\/");
 	return separator == std::string::npos ? 0 : separator + 1;
 }
-
-/** COM for this thread for as long as a dialog is open; a thread that has it already keeps it. */
-class ComScope
-{
-public:
-	ComScope () : result (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-	~ComScope ()
-	{
-		if (SUCCEEDED (result))
-			CoUninitialize ();
-	}
-	ComScope (const ComScope&) = delete;
-	ComScope& operator= (const ComScope&) = delete;
-
-private:
-	HRESULT result;
-};
 
 /** The folder the dialog starts in, when it exists: the dialog refuses one that does not. */
 void startIn (IFileDialog& dialog, std::string folder)
@@ -57,9 +25,9 @@ void startIn (IFileDialog& dialog, std::string folder)
 		folder.pop_back ();
 	if (folder.empty ())
 		return;
-	Released<IShellItem> item;
+	Win32::ComPtr<IShellItem> item;
 	if (SUCCEEDED (SHCreateItemFromParsingName (toWide (folder).c_str (), nullptr, IID_PPV_ARGS (&item))))
-		dialog.SetFolder (item.object);
+		dialog.SetFolder (item.Get ());
 }
 
 } // namespace
@@ -86,8 +54,9 @@ void FileChooser::choose (Mode mode, const std::string& suggestedPath, ResultFun
 
 std::string FileChooser::runDialog (Mode mode, const std::string& suggestedPath)
 {
-	ComScope com;
-	Released<IFileDialog> dialog;
+	// COM for this thread for as long as the dialog is open.
+	Win32::ComApartment apartment (COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+	Win32::ComPtr<IFileDialog> dialog;
 	if (!createDialog || FAILED (createDialog (mode, &dialog)) || !dialog)
 		return {};
 	FILEOPENDIALOGOPTIONS options = 0;
@@ -106,12 +75,12 @@ std::string FileChooser::runDialog (Mode mode, const std::string& suggestedPath)
 	// A name typed without it gets the extension.
 	dialog->SetDefaultExtension (L"vstpreset");
 	const size_t start = nameStart (suggestedPath);
-	startIn (*dialog.object, suggestedPath.substr (0, start));
+	startIn (*dialog.Get (), suggestedPath.substr (0, start));
 	if (start < suggestedPath.size ())
 		dialog->SetFileName (toWide (suggestedPath.substr (start)).c_str ());
 	if (FAILED (dialog->Show (ownerWindow)))
 		return {}; // cancelled, or no dialog could be shown
-	Released<IShellItem> item;
+	Win32::ComPtr<IShellItem> item;
 	PWSTR chosen = nullptr;
 	if (FAILED (dialog->GetResult (&item)) || !item || FAILED (item->GetDisplayName (SIGDN_FILESYSPATH, &chosen)))
 		return {};

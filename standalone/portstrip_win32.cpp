@@ -10,6 +10,7 @@
 #include "standalone/portstrip.h"
 
 #include "foundation/utf.h"
+#include "foundation/win32windowclass.h"
 
 #include <windows.h>
 
@@ -23,17 +24,9 @@ constexpr wchar_t kStripClassName[] = L"ZorvaniPortStrip";
 
 bool registerStripClass ()
 {
-	WNDCLASSEXW windowClass {};
-	windowClass.cbSize = sizeof (windowClass);
-	HINSTANCE instance = GetModuleHandleW (nullptr);
-	if (GetClassInfoExW (instance, kStripClassName, &windowClass))
-		return true;
-	windowClass.lpfnWndProc = &DefWindowProcW;
-	windowClass.hInstance = instance;
-	windowClass.hCursor = LoadCursorW (nullptr, reinterpret_cast<LPCWSTR> (IDC_ARROW));
-	windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH));
-	windowClass.lpszClassName = kStripClassName;
-	return RegisterClassExW (&windowClass) != 0;
+	const Win32::WindowClass windowClass (kStripClassName, &DefWindowProcW, 0, nullptr,
+	                                      static_cast<HBRUSH> (GetStockObject (BLACK_BRUSH)));
+	return windowClass.keep ();
 }
 
 class Win32StripWindows : public IStripWindows
@@ -52,7 +45,7 @@ public:
 		if (!parent || !runLoop || !registerStripClass ())
 			return nullptr;
 		strip = CreateWindowExW (0, kStripClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
-		                         y, width, height, parent, nullptr, GetModuleHandleW (nullptr), nullptr);
+		                         y, width, height, parent, nullptr, Win32::WindowClass::moduleHandle (), nullptr);
 		return strip;
 	}
 
@@ -93,7 +86,7 @@ public:
 		HWND list = CreateWindowExW (WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kStripClassName,
 		                             toWide (name).c_str (), WS_POPUP | WS_CLIPCHILDREN, place.left, place.top,
 		                             place.right - place.left, place.bottom - place.top, parent, nullptr,
-		                             GetModuleHandleW (nullptr), nullptr);
+		                             Win32::WindowClass::moduleHandle (), nullptr);
 		if (list)
 			ShowWindow (list, SW_SHOWNOACTIVATE);
 		return list;

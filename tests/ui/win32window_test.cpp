@@ -338,7 +338,7 @@ TEST_F (Win32WindowTest, HundredOpensAndClosesLeaveNothingBehind)
 	EXPECT_EQ (loop->getTimerCount (), 0u);
 	WNDCLASSEXW windowClass {};
 	windowClass.cbSize = sizeof (windowClass);
-	EXPECT_FALSE (GetClassInfoExW (Win32WindowClass::moduleHandle (), L"ZorvaniUIFrameWindow", &windowClass))
+	EXPECT_FALSE (GetClassInfoExW (Win32::WindowClass::moduleHandle (), L"ZorvaniUIFrameWindow", &windowClass))
 	    << "the window class goes with its last window";
 	// GetGuiResources counts on Windows; wine answers 0 for both.
 	EXPECT_LE (gdiObjects (), gdiBefore);

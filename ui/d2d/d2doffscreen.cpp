@@ -1,32 +1,16 @@
 // Off-screen drawing on Windows: a Direct2D render target on a WIC bitmap, PNG files through the
-// WIC encoder.
+// WIC encoder. WIC is a COM library: each function here enters an apartment for the calling thread
+// while it runs; a thread that has one already (a host's user-interface thread) keeps it as it is.
 #include "ui/d2d/d2ddrawcontext.h"
 #include "ui/offscreen.h"
 
+#include "foundation/win32com.h"
+
 #include <cstring>
-#include <objbase.h>
 #include <wincodec.h>
 
 namespace Zorvani::UI {
 namespace {
-
-// WIC is a COM library: the calling thread needs an apartment. A thread that has one already (a
-// host's user-interface thread) keeps it as it is.
-class ComApartment
-{
-public:
-	ComApartment () : result (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED)) {}
-	~ComApartment ()
-	{
-		if (SUCCEEDED (result))
-			CoUninitialize ();
-	}
-	ComApartment (const ComApartment&) = delete;
-	ComApartment& operator= (const ComApartment&) = delete;
-
-private:
-	HRESULT result;
-};
 
 ComPtr<IWICImagingFactory> createImagingFactory ()
 {
@@ -84,7 +68,7 @@ OffscreenImage renderFrameToImage (CFrame& frame)
 	OffscreenImage image = OffscreenImage::sizedFor (frame);
 	if (image.isEmpty ())
 		return {};
-	ComApartment apartment;
+	Win32::ComApartment apartment (COINIT_APARTMENTTHREADED);
 	auto imaging = createImagingFactory ();
 	ComPtr<IWICBitmap> bitmap;
 	if (!imaging || FAILED (imaging->CreateBitmap (static_cast<UINT> (image.width), static_cast<UINT> (image.height),
@@ -99,7 +83,7 @@ bool writeImageToPng (const OffscreenImage& image, const std::string& path)
 {
 	if (image.width <= 0 || image.height <= 0)
 		return false;
-	ComApartment apartment;
+	Win32::ComApartment apartment (COINIT_APARTMENTTHREADED);
 	auto imaging = createImagingFactory ();
 	ComPtr<IWICStream> stream;
 	ComPtr<IWICBitmapEncoder> encoder;
@@ -135,7 +119,7 @@ bool writeImageToPng (const OffscreenImage& image, const std::string& path)
 
 OffscreenImage readImageFromPng (const std::string& path)
 {
-	ComApartment apartment;
+	Win32::ComApartment apartment (COINIT_APARTMENTTHREADED);
 	auto imaging = createImagingFactory ();
 	ComPtr<IWICBitmapDecoder> decoder;
 	ComPtr<IWICBitmapFrameDecode> source;

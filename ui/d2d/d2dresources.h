@@ -3,7 +3,9 @@
 #pragma once
 
 #include "ui/font.h"
+
 #include "foundation/utf.h"
+#include "foundation/win32com.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -11,11 +13,10 @@
 #include <memory>
 #include <string>
 #include <tuple>
-#include <wrl/client.h>
 
 namespace Zorvani::UI {
 
-using Microsoft::WRL::ComPtr;
+using Win32::ComPtr;
 
 // Vertical metrics of a font at its size, in pixels at 96 dpi.
 struct FontLineMetrics

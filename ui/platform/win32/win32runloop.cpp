@@ -1,12 +1,10 @@
 #include "ui/platform/win32/win32runloop.h"
 
-#include "foundation/win32windowclass.h"
-
 namespace Zorvani::UI {
 
-Win32WindowClass& Win32RunLoop::timerWindowClass ()
+Win32::WindowClass& Win32RunLoop::timerWindowClass ()
 {
-	static Win32WindowClass windowClass (L"ZorvaniUITimerWindow", &Win32RunLoop::windowProcedure, 0);
+	static Win32::WindowClass windowClass (L"ZorvaniUITimerWindow", &Win32RunLoop::windowProcedure, 0);
 	return windowClass;
 }
 
@@ -15,7 +13,7 @@ Win32RunLoop::Win32RunLoop ()
 	if (!timerWindowClass ().acquire ())
 		return;
 	window = CreateWindowExW (0, timerWindowClass ().getName (), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-	                          Win32WindowClass::moduleHandle (), nullptr);
+	                          Win32::WindowClass::moduleHandle (), nullptr);
 	if (!window)
 	{
 		timerWindowClass ().release ();

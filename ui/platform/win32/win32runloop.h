@@ -5,6 +5,8 @@
 
 #include "ui/runloop.h"
 
+#include "foundation/win32windowclass.h"
+
 #include <map>
 #include <memory>
 #include <windows.h>
@@ -30,7 +32,7 @@ public:
 	bool isValid () const { return window != nullptr; }
 
 private:
-	static class Win32WindowClass& timerWindowClass ();
+	static Win32::WindowClass& timerWindowClass ();
 	static LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 	void onTimer (UINT_PTR id);
 

@@ -2,9 +2,9 @@
 
 #include "ui/d2d/d2ddrawcontext.h"
 #include "ui/frame.h"
-#include "foundation/win32dpi.h"
 #include "ui/platform/win32/win32runloop.h"
-#include "foundation/win32windowclass.h"
+
+#include "foundation/win32dpi.h"
 
 #include <windowsx.h>
 
@@ -111,9 +111,9 @@ CPoint pointFromLParam (LPARAM lParam) { return CPoint (GET_X_LPARAM (lParam), G
 } // namespace
 
 // Double clicks arrive as WM_xBUTTONDBLCLK only for classes with CS_DBLCLKS.
-Win32WindowClass& Win32Window::frameWindowClass ()
+Win32::WindowClass& Win32Window::frameWindowClass ()
 {
-	static Win32WindowClass windowClass (L"ZorvaniUIFrameWindow", &Win32Window::windowProcedure, CS_DBLCLKS);
+	static Win32::WindowClass windowClass (L"ZorvaniUIFrameWindow", &Win32Window::windowProcedure, CS_DBLCLKS);
 	return windowClass;
 }
 
@@ -158,7 +158,7 @@ bool Win32Window::openWindow (HWND parent)
 	int height = std::max (1, static_cast<int> (size.getHeight ()));
 	window = CreateWindowExW (0, frameWindowClass ().getName (), L"",
 	                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, width, height, parent,
-	                          nullptr, Win32WindowClass::moduleHandle (), this);
+	                          nullptr, Win32::WindowClass::moduleHandle (), this);
 	if (!window)
 		return false;
 	lastScale = getScaleFactor ();
@@ -238,7 +238,10 @@ void Win32Window::setSize (int width, int height)
 	              SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-double Win32Window::getScaleFactor () const { return static_cast<double> (dpiOfWindow (window)) / kDefaultDpi; }
+double Win32Window::getScaleFactor () const
+{
+	return static_cast<double> (Win32::dpiOfWindow (window)) / Win32::kDefaultDpi;
+}
 
 void Win32Window::setScaleFactorChangedCallback (std::function<void (double)> callback)
 {

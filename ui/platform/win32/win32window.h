@@ -7,6 +7,8 @@
 #include "ui/d2d/d2dresources.h"
 #include "ui/platformwindow.h"
 
+#include "foundation/win32windowclass.h"
+
 #include <windows.h>
 
 namespace Zorvani::UI {
@@ -30,7 +32,7 @@ public:
 
 private:
 	explicit Win32Window (CFrame& frame);
-	static class Win32WindowClass& frameWindowClass ();
+	static Win32::WindowClass& frameWindowClass ();
 	bool openWindow (HWND parent);
 	static LRESULT CALLBACK windowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 	LRESULT handleMessage (UINT message, WPARAM wParam, LPARAM lParam);
