@@ -126,7 +126,7 @@ bool makeFolders (const std::string& folder)
 		return false;
 	if (CreateDirectoryW (wide.c_str (), nullptr) || GetLastError () == ERROR_ALREADY_EXISTS)
 		return true;
-	setErrnoFromLastError ();
+	Win32::setErrnoFromLastError ();
 	return false;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace Zorvani {
+namespace Zorvani::Win32 {
 
 inline int errnoOf (DWORD code)
 {
@@ -34,4 +34,4 @@ inline int errnoOf (DWORD code)
 
 inline void setErrnoFromLastError () { errno = errnoOf (GetLastError ()); }
 
-} // namespace Zorvani
+} // namespace Zorvani::Win32

@@ -38,7 +38,7 @@ bool renameFile (const std::string& from, const std::string& to)
 {
 	if (MoveFileExW (toWide (from).c_str (), toWide (to).c_str (), MOVEFILE_WRITE_THROUGH))
 		return true;
-	setErrnoFromLastError ();
+	Win32::setErrnoFromLastError ();
 	return false;
 }
 
@@ -52,7 +52,7 @@ bool readWholeFile (const std::string& path, std::vector<uint8>& bytes)
 	                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 	if (file == INVALID_HANDLE_VALUE)
 	{
-		setErrnoFromLastError ();
+		Win32::setErrnoFromLastError ();
 		return false;
 	}
 	std::vector<uint8> read;
@@ -62,7 +62,7 @@ bool readWholeFile (const std::string& path, std::vector<uint8>& bytes)
 		DWORD n = 0;
 		if (!ReadFile (file, buffer.data (), static_cast<DWORD> (buffer.size ()), &n, nullptr))
 		{
-			setErrnoFromLastError ();
+			Win32::setErrnoFromLastError ();
 			CloseHandle (file);
 			return false;
 		}

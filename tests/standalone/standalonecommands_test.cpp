@@ -204,6 +204,10 @@ TEST (StandaloneCommands, ExportRefusesToOverwriteAPresetOrToMakeFolders)
 	writeBytes (disguised, presetContents);
 	const std::string upperCase = folder.path () + "/LIVE.VSTPRESET";
 	writeBytes (upperCase, presetContents);
+	// A folder is no file to write over: what it holds stays.
+	const std::string existingFolder = folder.path () + "/sounds.syx";
+	ASSERT_EQ (::mkdir (existingFolder.c_str (), 0700), 0);
+	writeBytes (existingFolder + "/kept.vstpreset", presetContents);
 	struct Case
 	{
 		const char* name;
@@ -216,6 +220,7 @@ TEST (StandaloneCommands, ExportRefusesToOverwriteAPresetOrToMakeFolders)
 	    {"another preset in capitals", upperCase, upperCase, {}},
 	    {"a preset named .syx", disguised, disguised, {}},
 	    {"a missing folder", folder.path () + "/missing/out.syx", {}, folder.path () + "/missing"},
+	    {"an existing folder", existingFolder, existingFolder + "/kept.vstpreset", {}},
 	};
 	for (const Case& c : cases)
 	{
