@@ -145,7 +145,20 @@ void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
 	parent.addView (saveButton);
 	controls.push_back (saveButton);
 
+	buildQuestion (parent, area, font.get ());
+
+	rescan ();
+	if (!currentPath.empty ())
+		for (const PresetEntry& entry : presets)
+			if (entry.path == currentPath)
+				nameField->setText (entry.name);
+	updateShown ();
+}
+
+void PresetBar::buildQuestion (UI::CViewContainer& parent, const CRect& area, UI::CFontDesc* font)
+{
 	// The question SAVE asks before it replaces a preset, in the bar's place while it is asked.
+	const UI::CCoord x = area.left, top = area.top, bottom = area.bottom;
 	question = new UI::CTextLabel (CRect (x, top, x + 170, bottom));
 	question->setMouseEnabled (false);
 	question->setBackColor (kColorTransparent);
@@ -163,13 +176,6 @@ void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
 		parent.addView (answer);
 	}
 	showQuestion (isAskingBeforeReplacing ());
-
-	rescan ();
-	if (!currentPath.empty ())
-		for (const PresetEntry& entry : presets)
-			if (entry.path == currentPath)
-				nameField->setText (entry.name);
-	updateShown ();
 }
 
 void PresetBar::rescan ()

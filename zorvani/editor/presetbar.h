@@ -92,6 +92,8 @@ private:
 	void setCurrent (const std::string& path, const DeviceState& state);
 	bool isFactoryName (const std::string& name) const;
 	bool write (const std::string& name, const std::string& done);
+	/** The question SAVE asks before it replaces a preset, and its answers, over the bar's place. */
+	void buildQuestion (UI::CViewContainer& parent, const UI::CRect& area, UI::CFontDesc* font);
 	void showQuestion (bool asked);
 	void showMessage (const std::string& text, const std::string& detail);
 	void updateShown ();
