@@ -29,6 +29,8 @@ public:
 private:
 	ProcessDriver& driver;
 	Steinberg::uint64 base = 0, total = 0, bytes = 0;
+	/** midi_out led to no device at some look during the send: the device did not get it whole. */
+	bool strayed = false;
 };
 
 } // namespace Zorvani

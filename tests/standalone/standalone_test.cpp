@@ -1534,4 +1534,32 @@ TEST (StandaloneWindow, ALostXConnectionEndsTheApplicationWithTheFinalSave)
 	EXPECT_TRUE (saved.chips[0].switches[4]);
 }
 
+
+// The status line and quitting while a full send is on its way to the device.
+
+TEST_F (StandaloneWindowTest, TheStatusLineTellsOfAFullSendOnlyWhenItReachedAPort)
+{
+	struct Case
+	{
+		const char* name;
+		const char* rememberedOut; // the settings' MIDI Out port
+		const char* shown;         // the status line once the start's send has left
+	};
+	const std::vector<Case> cases {
+	    {"no port chosen", "", "^MIDI Out not connected"},
+	    {"a remembered port that is not there", "usbmidi:in", "^Waiting for usbmidi:in \\(not connected\\)"},
+	};
+	::mkdir ((folder.path () + "/config").c_str (), 0700);
+	::mkdir ((folder.path () + "/config/zorvani").c_str (), 0700);
+	for (const Case& c : cases)
+	{
+		writeText (folder.path () + "/config/zorvani/settings", std::string ("midi-out=") + c.rememberedOut + "\n");
+		// Unpaced: the start's send is out within the first cycles, long before the line is looked at.
+		auto app = startAppWith ({"--midi-rate", "off"}, "/usr/bin:/bin");
+		EXPECT_FALSE (findWindowMatching (c.shown).empty ()) << c.name;
+		EXPECT_TRUE (findWindowMatching ("Last full send", 2000).empty ()) << c.name;
+		EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+	}
+}
+
 } // namespace
