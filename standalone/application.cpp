@@ -456,7 +456,10 @@ void Application::openPreset (const std::string& path)
 bool Application::step ()
 {
 	Parts& p = *parts;
-	if (stopWasRequested () || (p.window && p.window->closeRequested ()) || p.midi->hasStopped ())
+	const bool closeAsked = p.window && p.window->closeRequested ();
+	if (closeAsked)
+		p.window->takeCloseRequest ();
+	if (stopWasRequested () || p.midi->hasStopped () || p.sendWatch->mayQuit (closeAsked, p.status))
 		return false;
 	if (p.window)
 		p.window->processEvents ();

@@ -48,4 +48,16 @@ void FullSendWatch::update (AppStatus& status)
 	total = 0;
 }
 
+bool FullSendWatch::mayQuit (bool asked, AppStatus& status)
+{
+	const bool sending = total > 0 && status.outputConnected;
+	if (!asked)
+		return quitAsked && !sending;
+	if (quitAsked || !sending)
+		return true;
+	quitAsked = true;
+	status.message = "Quitting after the send (Ctrl+Q: now)";
+	return false;
+}
+
 } // namespace Zorvani

@@ -1562,4 +1562,31 @@ TEST_F (StandaloneWindowTest, TheStatusLineTellsOfAFullSendOnlyWhenItReachedAPor
 	}
 }
 
+TEST_F (StandaloneWindowTest, CtrlQDuringAFullSendQuitsOnceItIsOutAndASecondCtrlQQuitsAtOnce)
+{
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	const size_t messages = splitMidi (defaults).size ();
+	// At 1000 bytes a second the start's full send takes more than seven seconds.
+	auto app = startAppWith ({"--connect-out", probe.inputName (), "--midi-rate", "1000"}, "/usr/bin:/bin");
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+	ASSERT_TRUE (probe.waitForMessages (1, 20000));
+	keys (window, "key ctrl+q");
+	EXPECT_FALSE (findWindowMatching ("Sending [0-9]+ of [0-9]+ messages .* Quitting after the send").empty ());
+	EXPECT_EQ (app->wait (30000), 0) << app->errorOutput ();
+	EXPECT_TRUE (joined (probe.received ()) == defaults);
+
+	// At 100 bytes a second it would take more than a minute: asked again, the application does not wait.
+	const size_t before = probe.receivedCount ();
+	auto again = startAppWith ({"--connect-out", probe.inputName (), "--midi-rate", "100"}, "/usr/bin:/bin");
+	const std::string second = findWindow ("Zorvani");
+	ASSERT_FALSE (second.empty ());
+	ASSERT_TRUE (probe.waitForMessages (before + 1, 20000));
+	keys (second, "key ctrl+q");
+	EXPECT_FALSE (findWindowMatching ("Quitting after the send").empty ());
+	keys (second, "key ctrl+q");
+	EXPECT_EQ (again->wait (10000), 0) << again->errorOutput ();
+	EXPECT_LT (probe.receivedCount (), before + messages);
+}
+
 } // namespace
