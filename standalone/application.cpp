@@ -81,6 +81,9 @@ struct Application::Parts
 	AppStatus status;
 	std::unique_ptr<StateFile> stateFile;
 	bool stateWritable = true;
+	/** The saved state was lost and no preset replaces it: the device keeps what it holds until the
+	    user sends or edits, rather than getting the defaults unasked. */
+	bool leaveDevice = false;
 	std::vector<uint8> onDisk;
 	std::unique_ptr<IAppEngine> engine; ///< set up and closed here; the loop uses midi alone
 	IMidiBackend* midi = nullptr;
@@ -154,7 +157,8 @@ bool Application::setUp ()
 		return false;
 
 	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
-	p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
+	if (!p.leaveDevice)
+		p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
 	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
 	std::string error;
 	if (!p.engine->run (error))
@@ -247,13 +251,29 @@ void Application::loadState ()
 			else
 				notify (p.stateFile->getPath () + " does not fit this version; starting from the defaults");
 			break;
-		case StateFile::LoadResult::kSetAside: notify (message); break;
+		case StateFile::LoadResult::kSetAside: leaveDeviceAsItIs (message); break;
 		case StateFile::LoadResult::kUnusable:
 			notify (message + "; the state will not be saved");
 			p.stateWritable = false;
 			break;
 		case StateFile::LoadResult::kMissing: break;
 	}
+}
+
+/** A damaged state was set aside (message says where to): the long message goes to the terminal, the
+    strip gets a short one, and the defaults are not sent unasked. */
+void Application::leaveDeviceAsItIs (const std::string& message)
+{
+	Parts& p = *parts;
+	report (message);
+	p.leaveDevice = options.preset.empty ();
+	if (!p.leaveDevice)
+	{
+		p.status.message = "State damaged: set aside";
+		return;
+	}
+	p.instance->leaveDeviceAtActivation ();
+	p.status.message = "State damaged: set aside, nothing sent; SEND ALL sends the defaults";
 }
 
 /** The MIDI engine on the plug-in's processor, opened; false when it cannot open (told on the
@@ -456,7 +476,10 @@ void Application::openPreset (const std::string& path)
 bool Application::step ()
 {
 	Parts& p = *parts;
-	if (stopWasRequested () || (p.window && p.window->closeRequested ()) || p.midi->hasStopped ())
+	const bool closeAsked = p.window && p.window->closeRequested ();
+	if (closeAsked)
+		p.window->takeCloseRequest ();
+	if (stopWasRequested () || p.midi->hasStopped () || p.sendWatch->mayQuit (closeAsked, p.status))
 		return false;
 	if (p.window)
 		p.window->processEvents ();

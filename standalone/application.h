@@ -50,6 +50,7 @@ private:
 	void notify (const std::string& line);
 	bool makeInstance ();
 	void loadState ();
+	void leaveDeviceAsItIs (const std::string& message);
 	void keepStateAndTitle ();
 	void connectWindow ();
 	bool startEngine ();

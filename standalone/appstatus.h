@@ -16,7 +16,7 @@ struct AppStatus
 	bool outputConnected = false;   ///< the chosen port exists and midi_out is connected to it
 	Steinberg::uint64 sendDone = 0; ///< a full send on its way: messages out of sendTotal
 	Steinberg::uint64 sendTotal = 0;
-	std::string lastSendTime;              ///< when the last full send ended ("14:02:11"); empty: none yet
+	std::string lastSendTime;              ///< when the last full send to a connected port ended ("14:02:11")
 	Steinberg::uint64 lastSendBytes = 0;   ///< and how many bytes it carried
 	Steinberg::uint64 refusedMessages = 0; ///< messages the port's buffer had no room for
 	bool waitingForRoom = false;           ///< sends wait for room in the output queue

@@ -38,6 +38,8 @@ public:
 
 	virtual bool isOpen () const = 0;
 	bool closeRequested () const { return wantsClose; }
+	/** The request was seen: closeRequested tells of the next one. */
+	void takeCloseRequest () { wantsClose = false; }
 	/** The window as its window system names it (an X11 window id, an HWND), for the strip's window
 	    and dialogs that belong to it; and the X11 display it lives on (null on Windows). */
 	virtual void* nativeHandle () const = 0;

@@ -20,6 +20,7 @@ void FullSendWatch::begin (const PresetContents& contents)
 	base = driver.messagesWritten.load ();
 	total = messages.size ();
 	bytes = 0;
+	strayed = false;
 	for (const auto& message : messages)
 		bytes += message.size ();
 }
@@ -31,15 +32,32 @@ void FullSendWatch::update (AppStatus& status)
 	status.waitingForRoom = driver.getOutputStatus ().waiting.load (std::memory_order_relaxed);
 	if (total == 0)
 		return;
+	// Messages written with no port connected are gone: such a send is not told as sent.
+	strayed = strayed || !status.outputConnected;
 	const uint64 done = std::min<uint64> (driver.messagesWritten.load () - base, total);
 	status.sendDone = done;
 	status.sendTotal = total;
 	if (done < total)
 		return;
-	status.lastSendTime = PlatformFiles::localTimeText ("%H:%M:%S");
-	status.lastSendBytes = bytes;
+	if (!strayed)
+	{
+		status.lastSendTime = PlatformFiles::localTimeText ("%H:%M:%S");
+		status.lastSendBytes = bytes;
+	}
 	status.sendTotal = status.sendDone = 0;
 	total = 0;
+}
+
+bool FullSendWatch::mayQuit (bool asked, AppStatus& status)
+{
+	const bool sending = total > 0 && status.outputConnected;
+	if (!asked)
+		return quitAsked && !sending;
+	if (quitAsked || !sending)
+		return true;
+	quitAsked = true;
+	status.message = "Quitting after the send (Ctrl+Q: now)";
+	return false;
 }
 
 } // namespace Zorvani

@@ -113,4 +113,11 @@ PresetContents PluginInstance::capture () const
 	return contents;
 }
 
+void PluginInstance::leaveDeviceAtActivation ()
+{
+	// The processor is made here, so its component is known to be ours.
+	if (component)
+		static_cast<ZorvaniProcessor*> (component)->leaveDeviceAtNextActivation ();
+}
+
 } // namespace Zorvani

@@ -32,6 +32,8 @@ public:
 	bool apply (const PresetContents& contents);
 	/** What a host saves: the processor's state and the controller's own. */
 	PresetContents capture () const;
+	/** Before activation: the processor's first activation sends nothing to the device. */
+	void leaveDeviceAtActivation ();
 
 private:
 	Steinberg::Vst::IComponent* component = nullptr;

@@ -26,26 +26,54 @@ using namespace Zorvani::StandaloneFixture;
 
 namespace {
 
-TEST_F (StandaloneTest, ADamagedStateIsSetAsideAndTheDefaultsAreSent)
+TEST_F (StandaloneTest, ADamagedStateIsSetAsideAndTheDeviceHearsNothingButTheUsersEdits)
 {
 	::mkdir ((folder.path () + "/config").c_str (), 0700);
 	::mkdir ((folder.path () + "/config/zorvani").c_str (), 0700);
 	const Bytes garbage {'n', 'o', 't', ' ', 'a', ' ', 'p', 'r', 'e', 's', 'e', 't'};
-	writeBytes (statePath (), garbage);
-	auto app = startApp ();
-	const Bytes expected = hostFullSend (DeviceState (), folder.path ());
-	EXPECT_TRUE (nextFullSend (splitMidi (expected).size ()) == expected);
-	ASSERT_EQ (app->stop (SIGTERM), 0);
-	const std::string errors = app->errorOutput ();
-	EXPECT_NE (errors.find ("is damaged or not a Zorvani state"), std::string::npos) << errors;
-	EXPECT_EQ (lineCount (errors), 1u) << errors;
-	bool setAside = false;
-	for (const std::string& name : filesIn (folder.path () + "/config/zorvani"))
-		if (name.rfind ("state.vstpreset.damaged-", 0) == 0)
-			setAside = readBytes (folder.path () + "/config/zorvani/" + name) == garbage;
-	EXPECT_TRUE (setAside);
-	DeviceState saved;
-	EXPECT_TRUE (stateOfPresetFile (statePath (), saved));
+	// And a state cut short, as a full disk or a crash of another program leaves it.
+	Bytes cut = readBytes (writePresetFile (folder.path () + "/whole.vstpreset", sampleState ()));
+	ASSERT_GT (cut.size (), 500u);
+	cut.resize (500);
+	auto connected = [this] (const std::string& port) {
+		return jack_port_connected (jack_port_by_name (probe->getClient (), port.c_str ())) > 0;
+	};
+	for (const Bytes& damaged : {garbage, cut})
+	{
+		for (const std::string& name : filesIn (folder.path () + "/config/zorvani"))
+			::unlink ((folder.path () + "/config/zorvani/" + name).c_str ());
+		writeBytes (statePath (), damaged);
+		const size_t before = probe->receivedCount ();
+		auto app = startApp ();
+		for (int i = 0; i < 4000 && !(connected (probe->inputName ()) && connected (probe->outputName ())); ++i)
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		ASSERT_TRUE (connected (probe->inputName ()) && connected (probe->outputName ()));
+		// The device keeps what it holds: the defaults would replace it. An edit, controller 7
+		// on MIDI channel 13 (chip 1's volume), is all it hears; it is made again until the
+		// application, which sends nothing of its own, runs and answers it.
+		for (int i = 0; i < 100 && probe->receivedCount () == before; ++i)
+		{
+			probe->send ({0xBC, 7, 64});
+			probe->waitForMessages (before + 1, 200);
+		}
+		ASSERT_EQ (app->stop (SIGTERM), 0);
+		const auto received = probe->received ();
+		ASSERT_GT (received.size (), before);
+		size_t others = 0;
+		for (size_t i = before; i < received.size (); ++i)
+			others += received[i].bytes != MidiBytes {0xBC, 7, 63};
+		EXPECT_EQ (others, 0u) << "messages other than the edit's";
+		const std::string errors = app->errorOutput ();
+		EXPECT_NE (errors.find ("is damaged or not a Zorvani state"), std::string::npos) << errors;
+		EXPECT_EQ (lineCount (errors), 1u) << errors;
+		bool setAside = false;
+		for (const std::string& name : filesIn (folder.path () + "/config/zorvani"))
+			if (name.rfind ("state.vstpreset.damaged-", 0) == 0)
+				setAside = readBytes (folder.path () + "/config/zorvani/" + name) == damaged;
+		EXPECT_TRUE (setAside);
+		DeviceState saved;
+		EXPECT_TRUE (stateOfPresetFile (statePath (), saved));
+	}
 }
 
 TEST_F (StandaloneTest, KillingTheApplicationWhileItWritesTheStateNeverLeavesAFileThatFailsToLoad)

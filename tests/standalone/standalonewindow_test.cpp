@@ -364,7 +364,7 @@ TEST_F (StandaloneWindowTest, StateProblemsAtStartAreNamedInTheWindow)
 		     writeText (config + "/zorvani/state.vstpreset", "not a preset");
 		     return config;
 	     },
-	     "is damaged or not a Zorvani state.*moved to"},
+	     "State damaged: set aside, nothing sent; SEND ALL sends the defaults"},
 	    {"a configuration folder that cannot be made",
 	     [this] {
 		     writeText (folder.path () + "/config-file", "");
@@ -603,6 +603,60 @@ TEST (StandaloneWindow, ALostXConnectionEndsTheApplicationWithTheFinalSave)
 	DeviceState saved;
 	ASSERT_TRUE (stateOfPresetFile (folder.path () + "/zorvani/state.vstpreset", saved)) << "no final save";
 	EXPECT_TRUE (saved.chips[0].switches[4]);
+}
+
+// The status line and quitting while a full send is on its way to the device.
+
+TEST_F (StandaloneWindowTest, TheStatusLineTellsOfAFullSendOnlyWhenItReachedAPort)
+{
+	struct Case
+	{
+		const char* name;
+		const char* rememberedOut; // the settings' MIDI Out port
+		const char* shown;         // the status line once the start's send has left
+	};
+	const std::vector<Case> cases {
+	    {"no port chosen", "", "^MIDI Out not connected"},
+	    {"a remembered port that is not there", "usbmidi:in", "^Waiting for usbmidi:in \\(not connected\\)"},
+	};
+	::mkdir ((folder.path () + "/config").c_str (), 0700);
+	::mkdir ((folder.path () + "/config/zorvani").c_str (), 0700);
+	for (const Case& c : cases)
+	{
+		writeText (folder.path () + "/config/zorvani/settings", std::string ("midi-out=") + c.rememberedOut + "\n");
+		// Unpaced: the start's send is out within the first cycles, long before the line is looked at.
+		auto app = startAppWith ({"--midi-rate", "off"}, "/usr/bin:/bin");
+		EXPECT_FALSE (findWindowMatching (c.shown).empty ()) << c.name;
+		EXPECT_TRUE (findWindowMatching ("Last full send", 2000).empty ()) << c.name;
+		EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+	}
+}
+
+TEST_F (StandaloneWindowTest, CtrlQDuringAFullSendQuitsOnceItIsOutAndASecondCtrlQQuitsAtOnce)
+{
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	const size_t messages = splitMidi (defaults).size ();
+	// At 1000 bytes a second the start's full send takes more than seven seconds.
+	auto app = startAppWith ({"--connect-out", probe.inputName (), "--midi-rate", "1000"}, "/usr/bin:/bin");
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+	ASSERT_TRUE (probe.waitForMessages (1, 20000));
+	keys (window, "key ctrl+q");
+	EXPECT_FALSE (findWindowMatching ("Sending [0-9]+ of [0-9]+ messages .* Quitting after the send").empty ());
+	EXPECT_EQ (app->wait (30000), 0) << app->errorOutput ();
+	EXPECT_TRUE (joined (probe.received ()) == defaults);
+
+	// At 100 bytes a second it would take more than a minute: asked again, the application does not wait.
+	const size_t before = probe.receivedCount ();
+	auto again = startAppWith ({"--connect-out", probe.inputName (), "--midi-rate", "100"}, "/usr/bin:/bin");
+	const std::string second = findWindow ("Zorvani");
+	ASSERT_FALSE (second.empty ());
+	ASSERT_TRUE (probe.waitForMessages (before + 1, 20000));
+	keys (second, "key ctrl+q");
+	EXPECT_FALSE (findWindowMatching ("Quitting after the send").empty ());
+	keys (second, "key ctrl+q");
+	EXPECT_EQ (again->wait (10000), 0) << again->errorOutput ();
+	EXPECT_LT (probe.receivedCount (), before + messages);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "device/configvalidation.h"
 
 #include <algorithm>
+#include <utility>
 
 // Threads. The host calls process on its audio thread and setState, getState
 // and setActive on its UI thread, possibly while process runs. process must
@@ -11,9 +12,10 @@
 //
 // - deviceState, the pending-send flags, the indices of the paced sends and
 //   every message buffer belong to the audio thread alone.
-// - setActive only raises an atomic request (send everything again, or stop
-//   the paced sends); process takes the requests at its start. A request
-//   raised during a call is taken by the next one, so none is lost.
+// - setActive only raises an atomic request (send everything again, leave the
+//   device as it is, or stop the paced sends); process takes the requests at
+//   its start. A request raised during a call is taken by the next one, so
+//   none is lost.
 // - A restored state is a whole DeviceState and cannot be handed over
 //   atomically. setState reads the stream into a local copy (the slow part,
 //   which may allocate), then, under stateLock, stores it as incomingState
@@ -103,7 +105,9 @@ tresult PLUGIN_API ZorvaniProcessor::initialize (FUnknown* context)
 
 tresult PLUGIN_API ZorvaniProcessor::setActive (TBool state)
 {
-	if (state)
+	if (state && std::exchange (quietActivation, false))
+		keepDeviceRequested.store (true, std::memory_order_release);
+	else if (state)
 		sendAllRequested.store (true, std::memory_order_release); // every activation configures the device anew
 	else
 		stopPacedSendsRequested.store (true, std::memory_order_release); // requests stay pending
@@ -174,6 +178,9 @@ void ZorvaniProcessor::takeHostRequests ()
 	// Stop before a new send is started, so that deactivating and activating again restarts it.
 	if (stopPacedSendsRequested.exchange (false, std::memory_order_acq_rel))
 		directSendIndex = ccStreamIndex = -1;
+	// Before a restored state and a full send asked for, so that those still go out.
+	if (keepDeviceRequested.exchange (false, std::memory_order_acq_rel))
+		sendAllPending = false;
 	if (stateLock.tryLock ())
 	{
 		if (incomingPending)

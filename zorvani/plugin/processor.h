@@ -38,6 +38,11 @@ public:
 	                                                  Steinberg::int32 numOuts) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE;
 
+	/** On the thread that calls setActive, before it: the next activation leaves the device as it
+	    is (a stand-alone host whose saved state was lost must not overwrite the device with the
+	    defaults); a full send asked for later, or a restored state, still goes out. */
+	void leaveDeviceAtNextActivation () { quietActivation = true; }
+
 protected:
 	// Owned by the audio thread: only process reads and writes these.
 	DeviceState deviceState;
@@ -97,6 +102,8 @@ private:
 	// which the UI thread may wait for but process only tries: process never waits.
 	std::atomic<bool> sendAllRequested {false};
 	std::atomic<bool> stopPacedSendsRequested {false};
+	std::atomic<bool> keepDeviceRequested {false};
+	bool quietActivation = false; // the UI thread's alone
 	SpinLock stateLock;
 	DeviceState incomingState;    // guarded: a restored state for the audio thread
 	bool incomingPending = false; // guarded
