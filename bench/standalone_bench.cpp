@@ -50,15 +50,17 @@ constexpr int32 kFrames = 64;
 class PortSizedSink : public IMidiSink
 {
 public:
-	bool write (uint32 frame, const uint8* bytes, uint32 size) override
+	WriteResult write (uint32 frame, const uint8* bytes, uint32 size) override
 	{
+		if (12 + size > sizeof (buffer))
+			return WriteResult::kNeverFits;
 		if (used + 12 + size > sizeof (buffer))
-			return false;
+			return WriteResult::kBusy;
 		std::memcpy (buffer + used, &frame, sizeof (frame));
 		std::memcpy (buffer + used + 4, &size, sizeof (size));
 		std::memcpy (buffer + used + 12, bytes, size);
 		used += 12 + size;
-		return true;
+		return WriteResult::kWritten;
 	}
 	void clear () { used = 0; }
 
@@ -190,10 +192,10 @@ std::vector<std::vector<uint8>> recordedFullSend ()
 	class Collector : public IMidiSink
 	{
 	public:
-		bool write (uint32, const uint8* bytes, uint32 size) override
+		WriteResult write (uint32, const uint8* bytes, uint32 size) override
 		{
 			messages.emplace_back (bytes, bytes + size);
-			return true;
+			return WriteResult::kWritten;
 		}
 		std::vector<std::vector<uint8>> messages;
 	};

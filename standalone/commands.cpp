@@ -52,10 +52,10 @@ std::string folderOfPath (const std::string& path)
 class MemorySink : public IMidiSink
 {
 public:
-	bool write (uint32, const uint8* bytes, uint32 size) override
+	WriteResult write (uint32, const uint8* bytes, uint32 size) override
 	{
 		messages.emplace_back (bytes, bytes + size);
-		return true;
+		return WriteResult::kWritten;
 	}
 	std::vector<std::vector<uint8>> messages;
 };

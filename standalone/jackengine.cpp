@@ -12,23 +12,15 @@ namespace Zorvani {
 
 using namespace Steinberg;
 
-namespace {
+JackPortSink::JackPortSink (void* buffer) : buffer (buffer), largest (jack_midi_max_event_size (buffer)) {}
 
-/** The output port buffer of one cycle. */
-class PortSink : public IMidiSink
+WriteResult JackPortSink::write (uint32 frame, const uint8* bytes, uint32 size)
 {
-public:
-	explicit PortSink (void* buffer) : buffer (buffer) {}
-	bool write (uint32 frame, const uint8* bytes, uint32 size) override
-	{
-		return jack_midi_event_write (buffer, frame, bytes, size) == 0;
-	}
-
-private:
-	void* buffer;
-};
-
-} // namespace
+	if (jack_midi_event_write (buffer, frame, bytes, size) == 0)
+		return WriteResult::kWritten;
+	// A message larger than the empty buffer takes would hold back everything after it for ever.
+	return size > largest ? WriteResult::kNeverFits : WriteResult::kBusy;
+}
 
 std::string describeJackOpenFailure (unsigned status)
 {
@@ -269,7 +261,7 @@ int JackEngine::process (uint32 frames)
 					driver.addMidiInput (event.time, event.buffer, event.size);
 			}
 		}
-		PortSink sink (outputBuffer);
+		JackPortSink sink (outputBuffer);
 		messages = driver.runBlock (static_cast<int32> (frames), sink);
 	}
 	if (observer)

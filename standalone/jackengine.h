@@ -104,6 +104,20 @@ private:
 	Steinberg::uint32 activeSampleRate = 0;
 };
 
+/** The output port's buffer of one cycle, cleared: full for this cycle (busy), or too small for a
+    message even when empty (it never fits). */
+class JackPortSink : public IMidiSink
+{
+public:
+	explicit JackPortSink (void* buffer);
+	WriteResult write (Steinberg::uint32 frame, const Steinberg::uint8* bytes, Steinberg::uint32 size) override;
+
+private:
+	void* buffer;
+	/** What the empty buffer takes at most. */
+	size_t largest;
+};
+
 /** The one-line reason when jack_client_open fails. */
 std::string describeJackOpenFailure (unsigned status);
 

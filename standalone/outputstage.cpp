@@ -82,6 +82,14 @@ uint64 OutputStage::durationUnits (const Message& message) const
 	return units;
 }
 
+void OutputStage::markSent (const Message& message, uint64 start)
+{
+	if (pacing.isPaced ())
+		cableFreeAt = start * pacing.bytesPerSecond + durationUnits (message);
+	status.bytesSent.fetch_add (message.size, std::memory_order_relaxed);
+	status.messagesSent.fetch_add (1, std::memory_order_relaxed);
+}
+
 void OutputStage::pop ()
 {
 	const Message& message = messages[messageHead % kMessageCapacity];
@@ -95,29 +103,31 @@ int32 OutputStage::drain (int32 numFrames, IMidiSink& sink)
 	const uint64 cycleEnd = now + uint64 (std::max (numFrames, 1));
 	const uint64 rate = pacing.bytesPerSecond;
 	int32 written = 0;
+	uint64 lastStart = now; // a port takes a cycle's messages in time order
 	while (!isEmpty ())
 	{
 		const Message& message = messages[messageHead % kMessageCapacity];
-		uint64 start = std::max (message.arrival, now);
+		uint64 start = std::max ({message.arrival, now, lastStart});
 		if (rate)
 			start = std::max (start, (cableFreeAt + rate - 1) / rate);
 		if (start >= cycleEnd)
 			break;
-		if (!sink.write (static_cast<uint32> (start - now), bytes.data () + message.offset, message.size))
+		const WriteResult result =
+		    sink.write (static_cast<uint32> (start - now), bytes.data () + message.offset, message.size);
+		if (result == WriteResult::kBusy)
 		{
+			// The message goes first in a later cycle: nothing may overtake it.
 			status.portRefusals.fetch_add (1, std::memory_order_relaxed);
-			if (written > 0)
-				break; // the port is full for this cycle: the message goes first in the next one
-			// Refused by a port with nothing else in it this cycle: it never fits.
-			status.messagesLost.fetch_add (1, std::memory_order_relaxed);
-			pop ();
-			continue;
+			break;
 		}
-		if (rate)
-			cableFreeAt = start * rate + durationUnits (message);
-		status.bytesSent.fetch_add (message.size, std::memory_order_relaxed);
-		status.messagesSent.fetch_add (1, std::memory_order_relaxed);
-		++written;
+		if (result == WriteResult::kNeverFits)
+			status.messagesLost.fetch_add (1, std::memory_order_relaxed);
+		else
+		{
+			markSent (message, start);
+			lastStart = start;
+			++written;
+		}
 		pop ();
 	}
 	now = cycleEnd;

@@ -50,7 +50,7 @@ struct OutputStatus
 	std::atomic<Steinberg::uint64> messagesSent {0};
 	/** The processor is held back because the queue cannot take another call's output. */
 	std::atomic<bool> waiting {false};
-	/** Times the port refused a message (it is tried again in the next cycle). */
+	/** Times the port was busy for a message (it is tried again in the next cycle). */
 	std::atomic<Steinberg::uint64> portRefusals {0};
 	/** Messages lost: larger than the port or the queue can ever hold. */
 	std::atomic<Steinberg::uint64> messagesLost {0};
@@ -86,8 +86,9 @@ public:
 	bool canTakeACall () const;
 	/** A message of the current cycle at frame; false (and counted as lost) when it can never fit. */
 	bool push (Steinberg::uint32 frame, const Steinberg::uint8* bytes, Steinberg::uint32 size);
-	/** Writes what the cable lets through in this cycle of numFrames, then moves the clock on.
-	    Returns the number of messages written. */
+	/** Writes what the cable lets through in this cycle of numFrames, then moves the clock on. A
+	    message the port is busy for waits, first in the next cycle, with everything after it; one
+	    that never fits is counted lost. Returns the number of messages written. */
 	Steinberg::int32 drain (Steinberg::int32 numFrames, IMidiSink& sink);
 	bool isEmpty () const { return messageHead == messageTail; }
 
@@ -102,6 +103,8 @@ private:
 		Steinberg::uint32 footprint; ///< size plus the unused end of the ring before it
 	};
 	Steinberg::uint64 durationUnits (const Message& message) const;
+	/** The cable carries message from start on. */
+	void markSent (const Message& message, Steinberg::uint64 start);
 	void pop ();
 
 	OutputPacing pacing;

@@ -59,6 +59,13 @@ bool isDone (const MIDIHDR& header)
 	return (reinterpret_cast<const volatile DWORD&> (header.dwFlags) & MHDR_DONE) != 0;
 }
 
+/** A driver busy with other data takes the message later; no other refusal changes by waiting (a
+    handle whose device went away stays dead until the owner's look at the ports closes it). */
+WriteResult refusal (MMRESULT result)
+{
+	return result == MIDIERR_NOTREADY ? WriteResult::kBusy : WriteResult::kNeverFits;
+}
+
 } // namespace
 
 std::vector<std::string> listWinMmOutputs ()
@@ -92,10 +99,10 @@ class WinMmEngine::PortSink : public IMidiSink
 {
 public:
 	explicit PortSink (WinMmEngine& engine) : engine (engine) {}
-	bool write (uint32, const uint8* bytes, uint32 size) override
+	WriteResult write (uint32, const uint8* bytes, uint32 size) override
 	{
 		if (!engine.output)
-			return true; // no port: the device hears nothing, as a JACK port connected nowhere
+			return WriteResult::kWritten; // no port: the device hears nothing, as a JACK port connected nowhere
 		return size > 0 && bytes[0] == 0xF0 ? engine.writeSysex (bytes, size) : engine.writeShort (bytes, size);
 	}
 
@@ -293,21 +300,24 @@ size_t WinMmEngine::sysexInFlight () const
 	return count;
 }
 
-bool WinMmEngine::writeShort (const uint8* bytes, uint32 size)
+WriteResult WinMmEngine::writeShort (const uint8* bytes, uint32 size)
 {
 	DWORD message = 0;
 	for (uint32 i = 0; i < size && i < 3; ++i)
 		message |= DWORD (bytes[i]) << (8 * i);
-	return midiOutShortMsg (output, message) == MMSYSERR_NOERROR;
+	const MMRESULT result = midiOutShortMsg (output, message);
+	return result == MMSYSERR_NOERROR ? WriteResult::kWritten : refusal (result);
 }
 
-bool WinMmEngine::writeSysex (const uint8* bytes, uint32 size)
+WriteResult WinMmEngine::writeSysex (const uint8* bytes, uint32 size)
 {
 	if (size > kSysexBufferSize)
-		return true; // can never be carried; dropping it keeps the messages after it moving
+		return WriteResult::kNeverFits;
+	bool anyPrepared = false;
 	for (size_t i = 0; i < kSysexBuffers; ++i)
 	{
 		MIDIHDR& header = headers[i];
+		anyPrepared = anyPrepared || prepared[i];
 		if (!prepared[i] || (inFlight[i] && !isDone (header)))
 			continue;
 		std::memcpy (header.lpData, bytes, size);
@@ -315,12 +325,15 @@ bool WinMmEngine::writeSysex (const uint8* bytes, uint32 size)
 		header.dwBufferLength = size;
 		header.dwBytesRecorded = size;
 		header.dwFlags &= ~DWORD (MHDR_DONE);
-		if (midiOutLongMsg (output, &header, sizeof (header)) != MMSYSERR_NOERROR)
-			return false;
+		const MMRESULT result = midiOutLongMsg (output, &header, sizeof (header));
+		if (result != MMSYSERR_NOERROR)
+			return refusal (result);
 		inFlight[i] = true;
-		return true;
+		return WriteResult::kWritten;
 	}
-	return false; // every buffer is on its way: the stage tries again in the next block
+	// Every buffer on its way: the stage tries again in a later block. A port whose buffers could
+	// not be prepared never carries SysEx.
+	return anyPrepared ? WriteResult::kBusy : WriteResult::kNeverFits;
 }
 
 std::vector<MidiPortInfo> WinMmEngine::listPorts (PortDirection direction) const

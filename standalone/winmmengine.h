@@ -91,8 +91,8 @@ private:
 	static void CALLBACK inputCallback (HMIDIIN, UINT message, DWORD_PTR self, DWORD_PTR param1, DWORD_PTR param2);
 	void engineLoop ();
 	void runOneBlock (PortSink& sink);
-	bool writeShort (const Steinberg::uint8* bytes, Steinberg::uint32 size);
-	bool writeSysex (const Steinberg::uint8* bytes, Steinberg::uint32 size);
+	WriteResult writeShort (const Steinberg::uint8* bytes, Steinberg::uint32 size);
+	WriteResult writeSysex (const Steinberg::uint8* bytes, Steinberg::uint32 size);
 	void releaseSysexBuffers ();
 
 	ProcessDriver driver;

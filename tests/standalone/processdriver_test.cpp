@@ -33,14 +33,16 @@ public:
 		bytes.reserve (1 << 22);
 		entries.reserve (1 << 16);
 	}
-	bool write (uint32 frame, const uint8* data, uint32 size) override
+	WriteResult write (uint32 frame, const uint8* data, uint32 size) override
 	{
+		if (size > largest)
+			return WriteResult::kNeverFits;
 		if ((refuseAfter >= 0 && int (entries.size ()) >= refuseAfter) || entries.size () == entries.capacity () ||
 		    bytes.size () + size > bytes.capacity ())
-			return false;
+			return WriteResult::kBusy;
 		entries.push_back ({frame, bytes.size (), size});
 		bytes.insert (bytes.end (), data, data + size);
-		return true;
+		return WriteResult::kWritten;
 	}
 	size_t size () const { return entries.size (); }
 	uint32 frame (size_t i) const { return entries[i].frame; }
@@ -55,7 +57,9 @@ public:
 		bytes.clear ();
 		entries.clear ();
 	}
+	/** Busy once it holds this many messages (-1: never); a message larger than largest never fits. */
 	int refuseAfter = -1;
+	uint32 largest = ~uint32 (0);
 
 private:
 	struct Entry
@@ -192,12 +196,19 @@ TEST_F (ProcessDriverTest, NoHeapOperationInAnyBlock)
 	           }),
 	           0);
 	EXPECT_GT (sink.size (), 1570u);
-	// A port that refuses (full) loses the message and counts it; nothing else goes wrong.
+	// A full port keeps the message for a later block; a port it never fits loses it and counts
+	// it; nothing else goes wrong.
 	sink.refuseAfter = int (sink.size ());
 	const uint64 dropped = driver.messagesDropped.load ();
 	const Message note {0x90, 1, 1};
 	block (64, [&] { midi (0, note); });
+	EXPECT_EQ (driver.messagesDropped.load (), dropped);
+	EXPECT_TRUE (driver.hasQueuedOutput ());
+	sink.refuseAfter = -1;
+	sink.largest = 2;
+	block (64);
 	EXPECT_EQ (driver.messagesDropped.load (), dropped + 1);
+	EXPECT_FALSE (driver.hasQueuedOutput ());
 }
 
 } // namespace
@@ -337,33 +348,63 @@ TEST (OutputStage, UnpacedEveryMessageLeavesAtItsOwnFrame)
 	}
 }
 
-TEST (OutputStage, AFullPortDelaysAMessageAndOneThatNeverFitsIsCountedLost)
+TEST (OutputStage, APortBusyForACycleDelaysItsMessagesAndOneThatNeverFitsIsLostAlone)
 {
-	OutputStage stage;
-	stage.setPacing ({0, 0});
-	stage.reset (48000);
-	RecordingSink sink;
-	const Message a {0x90, 1, 1}, b {0x90, 2, 2}, huge (100, 0x11);
-	stage.push (0, a.data (), 3);
-	stage.push (1, b.data (), 3);
-	sink.refuseAfter = 1; // room for one message in this cycle
-	EXPECT_EQ (stage.drain (64, sink), 1);
-	EXPECT_EQ (stage.status.portRefusals.load (), 1u);
-	sink.clear ();
-	sink.refuseAfter = -1;
-	EXPECT_EQ (stage.drain (64, sink), 1);
-	ASSERT_EQ (sink.size (), 1u);
-	EXPECT_EQ (sink.message (0), b);
-	EXPECT_EQ (sink.frame (0), 0u); // first in the next cycle
-
-	// A port that refuses a message with nothing else in it will never take it.
-	sink.clear ();
-	sink.refuseAfter = 0;
-	stage.push (0, huge.data (), uint32 (huge.size ()));
-	stage.push (0, a.data (), 3);
-	stage.drain (64, sink);
-	EXPECT_EQ (stage.status.messagesLost.load (), 2u);
-	EXPECT_TRUE (stage.isEmpty ());
+	// Unpaced (--midi-rate off), three SysEx messages of a full send's length are due in the first
+	// cycle. A busy port (WinMM's SysEx buffers all on their way, a driver busy, a JACK buffer full)
+	// takes the message it refused, and those after it, in the next cycle; a message larger than the
+	// port takes is lost alone, and those after it leave in the same cycle.
+	struct Case
+	{
+		const char* name;
+		int busyAfter;   ///< messages the port takes in the first cycle before it is busy; -1: never busy
+		size_t tooLarge; ///< the message the port can never take; 3: none
+		std::vector<std::vector<size_t>> cycles; ///< the messages written in each cycle
+		uint64 lost;
+	};
+	const Case cases[] = {
+	    {"busy at the first message of the cycle", 0, 3, {{}, {0, 1, 2}}, 0},
+	    {"busy at a later message of the cycle", 1, 3, {{0}, {1, 2}}, 0},
+	    {"the first message of the cycle too large", -1, 0, {{1, 2}, {}}, 1},
+	    {"a later message of the cycle too large", -1, 1, {{0, 2}, {}}, 1},
+	};
+	constexpr uint32 kPortLargest = 1446;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		OutputStage stage;
+		stage.setPacing ({0, 0});
+		stage.reset (48000);
+		std::vector<Message> messages;
+		for (size_t i = 0; i < 3; ++i)
+		{
+			Message sysex (i == c.tooLarge ? kPortLargest + 1 : kPortLargest, uint8 (i + 1));
+			sysex.front () = 0xF0;
+			sysex.back () = 0xF7;
+			messages.push_back (sysex);
+			ASSERT_TRUE (stage.push (0, sysex.data (), uint32 (sysex.size ())));
+		}
+		RecordingSink sink;
+		sink.largest = kPortLargest;
+		for (size_t cycle = 0; cycle < c.cycles.size (); ++cycle)
+		{
+			sink.clear ();
+			sink.refuseAfter = cycle == 0 ? c.busyAfter : -1;
+			const std::vector<size_t>& expected = c.cycles[cycle];
+			EXPECT_EQ (size_t (stage.drain (64, sink)), expected.size ()) << "cycle " << cycle;
+			EXPECT_EQ (sink.size (), expected.size ()) << "cycle " << cycle;
+			for (size_t i = 0; i < std::min (sink.size (), expected.size ()); ++i)
+				EXPECT_EQ (sink.message (i), messages[expected[i]]) << "cycle " << cycle << ", " << i;
+			if (cycle > 0 && sink.size () > 0)
+			{
+				EXPECT_EQ (sink.frame (0), 0u) << "a delayed message goes first in the next cycle";
+			}
+		}
+		EXPECT_TRUE (stage.isEmpty ());
+		EXPECT_EQ (stage.status.messagesLost.load (), c.lost);
+		EXPECT_EQ (stage.status.portRefusals.load (), c.busyAfter >= 0 ? 1u : 0u);
+		EXPECT_EQ (stage.status.messagesSent.load (), 3 - c.lost);
+	}
 }
 
 TEST (OutputStage, ParsesTheRateOption)

@@ -21,12 +21,12 @@ namespace {
 class CountingSink : public IMidiSink
 {
 public:
-	bool write (uint32, const uint8* bytes, uint32 size) override
+	WriteResult write (uint32, const uint8* bytes, uint32 size) override
 	{
 		if (size == 3 && bytes[0] == 0xBC && bytes[1] == 7)
 			lastVolume = bytes[2];
 		++messages;
-		return true;
+		return WriteResult::kWritten;
 	}
 	int lastVolume = -1;
 	long messages = 0;

@@ -33,11 +33,11 @@ struct Received
 class MemorySink : public IMidiSink
 {
 public:
-	bool write (uint32, const uint8* data, uint32 size) override
+	WriteResult write (uint32, const uint8* data, uint32 size) override
 	{
 		bytes.insert (bytes.end (), data, data + size);
 		largest = std::max<size_t> (largest, size);
-		return true;
+		return WriteResult::kWritten;
 	}
 	Bytes bytes;
 	size_t largest = 0;
@@ -85,8 +85,8 @@ protected:
 	void TearDown () override
 	{
 		DeleteFileA (logPath.c_str ());
-		for (const char* name :
-		     {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT", "ZORVANI_WINMM_PORTS"})
+		for (const char* name : {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT",
+		                         "ZORVANI_WINMM_PORTS", "ZORVANI_WINMM_NOT_READY"})
 			setEnvironment (name, "");
 	}
 
@@ -264,6 +264,31 @@ TEST_F (WinMmEngineTest, ClosingThePortInTheMiddleOfASendWaitsForTheBuffersTheDr
 	engine.stop ();
 	engine.closeOutput ();
 	EXPECT_EQ (engine.sysexInFlight (), 0u);
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
+TEST_F (WinMmEngineTest, ADriverBusyForManyCallsDelaysTheSendAndLosesNothing)
+{
+	// Unpaced, most of the full send is due at once; the driver refuses the short messages from the
+	// fifth call to the fortieth (MIDIERR_NOTREADY), a refusal at the start of many blocks in a row.
+	setEnvironment ("ZORVANI_WINMM_NOT_READY", "5:40");
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	const MemorySink expected = offlineFullSend (instance);
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	engine.setOutputPacing ({0, 0});
+	std::string error;
+	ASSERT_TRUE (engine.openOutput (kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	const bool complete = waitForBytes (expected.bytes.size (), 10000);
+	engine.stop ();
+	engine.closeOutput ();
+
+	EXPECT_TRUE (complete) << receivedBytes ().size () << " of " << expected.bytes.size () << " bytes arrived";
+	EXPECT_TRUE (receivedBytes () == expected.bytes) << "the port's bytes differ from the processor's full send";
+	const OutputStatus& status = engine.getDriver ().getOutputStatus ();
+	EXPECT_EQ (status.messagesLost.load (), 0u);
+	EXPECT_EQ (status.portRefusals.load (), 36u);
 	EXPECT_EQ (faults (), std::vector<std::string> {});
 }
 

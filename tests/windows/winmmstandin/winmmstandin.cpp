@@ -12,6 +12,9 @@
 //                        test can plug a device in while the application runs
 //   ZORVANI_WINMM_INPUT  a file played into an opened input once it starts, a line
 //                        a message: "<milliseconds to wait first> <hex bytes>"
+//   ZORVANI_WINMM_NOT_READY  "<first>:<last>": the calls of midiOutShortMsg so numbered, counted
+//                        from 1 on each port opened while it is set, find the driver busy
+//                        (MIDIERR_NOTREADY)
 #define _WINMM_
 #include <windows.h>
 
@@ -115,6 +118,8 @@ struct Output
 	DWORD_PTR callback = 0, instance = 0;
 	DWORD flags = 0;
 	LONGLONG cableFreeAt = 0;
+	/** midiOutShortMsg's calls so far, and those that find the driver busy. */
+	unsigned shortCalls = 0, notReadyFirst = 0, notReadyLast = 0;
 	struct Pending
 	{
 		MIDIHDR* header;
@@ -160,6 +165,13 @@ LONGLONG occupyCable (Output& output, size_t size)
 	const LONGLONG from = std::max (ticksNow (), output.cableFreeAt);
 	output.cableFreeAt = from + static_cast<LONGLONG> (size) * frequency.QuadPart / kCableBytesPerSecond;
 	return output.cableFreeAt;
+}
+
+void readNotReadyCalls (Output& output)
+{
+	const std::wstring range = environment (L"ZORVANI_WINMM_NOT_READY");
+	if (range.empty () || std::swscanf (range.c_str (), L"%u:%u", &output.notReadyFirst, &output.notReadyLast) != 2)
+		output.notReadyFirst = output.notReadyLast = 0;
 }
 
 struct Input
@@ -286,6 +298,7 @@ MMRESULT WINAPI midiOutOpen (LPHMIDIOUT handle, UINT device, DWORD_PTR callback,
 	output->callback = callback;
 	output->instance = instance;
 	output->flags = flags;
+	readNotReadyCalls (*output);
 	output->worker = CreateThread (nullptr, 0, &outputWorker, output, 0, nullptr);
 	*handle = reinterpret_cast<HMIDIOUT> (output);
 	notify (callback, flags, output, MOM_OPEN, instance, 0, 0);
@@ -314,6 +327,9 @@ MMRESULT WINAPI midiOutClose (HMIDIOUT handle)
 MMRESULT WINAPI midiOutShortMsg (HMIDIOUT handle, DWORD message)
 {
 	auto* output = reinterpret_cast<Output*> (handle);
+	++output->shortCalls;
+	if (output->shortCalls >= output->notReadyFirst && output->shortCalls <= output->notReadyLast)
+		return MIDIERR_NOTREADY;
 	unsigned char bytes[3] = {static_cast<unsigned char> (message), static_cast<unsigned char> (message >> 8),
 	                          static_cast<unsigned char> (message >> 16)};
 	const size_t size = bytes[0] >= 0xF8 ? 1 : (bytes[0] & 0xE0) == 0xC0 ? 2 : 3;
