@@ -85,6 +85,7 @@ void ProcessDriver::beginBlock ()
 	{
 		inputEvents.clear ();
 		inputChanges.clear ();
+		addOwedNoteOffs ();
 	}
 	// The window's edits first: a queue's points must come in time order, and a mapped
 	// controller of this block lies at its own frame, at 0 or later.
@@ -99,31 +100,64 @@ void ProcessDriver::addMidiInput (uint32 frame, const uint8* bytes, size_t size)
 		return;
 	// Input kept through held blocks goes at the start of the call that takes it, in the order it came.
 	event.sampleOffset = heldBack ? 0 : static_cast<int32> (frame);
-	// A SysEx message's bytes live in the port buffer of this block alone.
-	if (event.type == Event::kDataEvent && heldBack)
-	{
-		inputDropped.fetch_add (1, std::memory_order_relaxed);
+	if (keepInput (event))
 		return;
-	}
-	if (!changeMappedController (event) && inputEvents.addEvent (event) != kResultOk &&
-	    event.type == Event::kDataEvent)
+	if (event.type == Event::kNoteOffEvent)
+		oweNoteOff (event.noteOff.channel, event.noteOff.pitch);
+	else
 		inputDropped.fetch_add (1, std::memory_order_relaxed);
 }
 
-bool ProcessDriver::changeMappedController (const Event& event)
+bool ProcessDriver::keepInput (Event& event)
 {
+	// A SysEx message's bytes live in the port buffer of this block alone.
+	if (event.type == Event::kDataEvent && heldBack)
+		return false;
 	// A controller the plug-in maps becomes a change of its parameter, as a host makes it.
-	if (event.type != Event::kLegacyMIDICCOutEvent || event.midiCCOut.controlNumber >= kControllers)
-		return false;
-	const ParamID id =
-	    controllerMapping[static_cast<size_t> (event.midiCCOut.channel * kControllers + event.midiCCOut.controlNumber)];
+	const ParamID id = mappedParameter (event);
 	if (id == kUnmapped)
-		return false;
+		return inputEvents.addEvent (event) == kResultOk;
 	const ParamValue value = event.midiCCOut.value / 127.0;
-	inputChanges.add (id, value, event.sampleOffset);
+	if (!inputChanges.add (id, value, event.sampleOffset))
+		return false;
 	if (!changesForController.push ({id, value}))
 		changesDropped.fetch_add (1, std::memory_order_relaxed);
 	return true;
+}
+
+ParamID ProcessDriver::mappedParameter (const Event& event) const
+{
+	if (event.type != Event::kLegacyMIDICCOutEvent || event.midiCCOut.controlNumber >= kControllers)
+		return kUnmapped;
+	return controllerMapping[static_cast<size_t> (event.midiCCOut.channel * kControllers +
+	                                              event.midiCCOut.controlNumber)];
+}
+
+void ProcessDriver::oweNoteOff (int32 channel, int32 pitch)
+{
+	const auto slot = static_cast<size_t> (channel * kPitches + pitch);
+	if (owedNoteOffs.test (slot))
+		return;
+	owedNoteOffs.set (slot);
+	++owedNoteOffCount;
+}
+
+void ProcessDriver::addOwedNoteOffs ()
+{
+	static_assert (kMidiChannels * kPitches <= kMaxEvents, "an empty list takes every owed note-off");
+	for (size_t slot = 0; owedNoteOffCount > 0 && slot < owedNoteOffs.size (); ++slot)
+	{
+		if (!owedNoteOffs.test (slot))
+			continue;
+		const auto channel = static_cast<uint8> (slot / kPitches), pitch = static_cast<uint8> (slot % kPitches);
+		const uint8 noteOff[] = {static_cast<uint8> (0x80 | channel), pitch, 0};
+		Event event;
+		if (Host::decodeMidi (noteOff, sizeof (noteOff), event) && inputEvents.addEvent (event) == kResultOk)
+		{
+			owedNoteOffs.reset (slot);
+			--owedNoteOffCount;
+		}
+	}
 }
 
 void ProcessDriver::takeEdits ()

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <vector>
 
 namespace Zorvani {
@@ -94,12 +95,18 @@ public:
 	std::atomic<Steinberg::uint64> messagesDropped {0};
 	/** Changes that found changesForController full. */
 	std::atomic<Steinberg::uint64> changesDropped {0};
-	/** MIDI input that could not be kept for the processor while it was held back. */
+	/** MIDI input that could not be kept for the processor: more than a call's lists hold, or SysEx
+	    while it was held back. A note-off is never among it (see owedNoteOffs). */
 	std::atomic<Steinberg::uint64> inputDropped {0};
 
 private:
-	/** True when event is a controller the plug-in maps: it went to the processor as a change. */
-	bool changeMappedController (const Steinberg::Vst::Event& event);
+	/** The input's place in the call: a change of a parameter the plug-in maps the controller to,
+	    or an event in the list. False when there is no room. */
+	bool keepInput (Steinberg::Vst::Event& event);
+	/** The parameter a controller the plug-in maps drives; kUnmapped for any other event. */
+	Steinberg::Vst::ParamID mappedParameter (const Steinberg::Vst::Event& event) const;
+	void oweNoteOff (Steinberg::int32 channel, Steinberg::int32 pitch);
+	void addOwedNoteOffs ();
 	void takeEdits ();
 	void reportChanges ();
 	void queueOutput (Steinberg::int32 numFrames);
@@ -121,8 +128,14 @@ private:
 
 	static constexpr int kMidiChannels = 16;
 	static constexpr int kControllers = 128;
+	static constexpr int kPitches = 128;
 	static constexpr Steinberg::Vst::ParamID kUnmapped = 0xFFFFFFFF;
 	std::array<Steinberg::Vst::ParamID, kMidiChannels * kControllers> controllerMapping;
+	/** Note-offs the input list had no room for, a bit a channel and pitch, as the processor keeps
+	    the ones its output list refuses: they go first into the next call's list, so that no note
+	    whose note-on got in hangs. */
+	std::bitset<kMidiChannels * kPitches> owedNoteOffs;
+	size_t owedNoteOffCount = 0; ///< the bits set in owedNoteOffs: a block that owes none looks at none
 
 	std::array<std::vector<float>, 2> buffers;
 	std::array<float*, 2> channelPointers {};

@@ -422,6 +422,53 @@ TEST (OutputStage, ParsesTheRateOption)
 	}
 }
 
+TEST_F (ProcessDriverTest, InputBeyondWhatACallTakesIsCountedAndNoNoteItLetInHangs)
+{
+	// The queue is full, so the processor waits and the input waits with it, up to what one call's
+	// list holds. In a held block: two notes begin (one ends with a note-off, one with a note-on of
+	// velocity 0), then more pitch bends than the list has room left for, then both notes end.
+	driver.setOutputPacing ({kDinBytesPerSecond, 0});
+	ASSERT_TRUE (driver.activate (48000.0));
+	const OutputStatus& status = driver.getOutputStatus ();
+	for (int i = 0; i < 400 && !status.waiting.load (); ++i)
+	{
+		driver.edits.push ({kSendConfigId, 1.0});
+		driver.edits.push ({kSendConfigId, 0.0});
+		block (4096);
+	}
+	ASSERT_TRUE (status.waiting.load ()) << "the queue never filled";
+	const Message notesOn[] = {{0x90, 60, 100}, {0x91, 61, 100}}, notesOff[] = {{0x80, 60, 0}, {0x91, 61, 0}};
+	constexpr int kBends = 4200;
+	std::vector<Message> bends;
+	for (int i = 0; i < kBends; ++i)
+		bends.push_back ({0xE2, uint8 (i & 0x7F), 0x40});
+	sink.clear ();
+	block (64, [&] {
+		ASSERT_TRUE (status.waiting.load ());
+		for (const Message& note : notesOn)
+			midi (0, note);
+		for (const Message& bend : bends)
+			midi (1, bend);
+		for (const Message& note : notesOff)
+			midi (2, note);
+	});
+	for (int i = 0; i < 2000 && driver.hasQueuedOutput (); ++i)
+		block (4096);
+	ASSERT_FALSE (driver.hasQueuedOutput ());
+
+	// The list holds a call's events: the two notes and all but 106 bends. The bends it had no room
+	// for are counted; the note-offs come through after their notes.
+	EXPECT_EQ (driver.inputDropped.load (), uint64 (kBends + 2 - ProcessDriver::kMaxEvents));
+	std::vector<Message> notes;
+	for (size_t i = 0; i < sink.size (); ++i)
+	{
+		const Message message = sink.message (i);
+		if ((message[0] & 0xEE) == 0x80 && (message[1] == 60 || message[1] == 61)) // notes of channels 1 and 2
+			notes.push_back (message);
+	}
+	EXPECT_EQ (notes, (std::vector<Message> {notesOn[0], notesOn[1], notesOff[0], {0x81, 61, 0}}));
+}
+
 TEST_F (ProcessDriverTest, AFullQueueHoldsTheProcessorBackAndLosesNothing)
 {
 	// SEND ALL at every block outruns any cable: the queue fills, the processor waits, and the
