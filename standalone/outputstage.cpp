@@ -39,8 +39,16 @@ void OutputStage::reset (double rate)
 	// lose a message that the processor has already handed over.
 	for (size_t i = messageHead; i != messageTail; ++i)
 		messages[i % kMessageCapacity].arrival = 0;
-	now = cableFreeAt = 0;
+	now = lastCycleStart = cableFreeAt = 0;
 	status.waiting.store (false, std::memory_order_relaxed);
+}
+
+void OutputStage::followClock (uint64 clockFrames)
+{
+	// A clock that stalled jumps ahead: what waited starts now, at the cable's pace from here. The
+	// blocks a late thread then runs in quick succession find the clock barely moved, so they let
+	// through what the cable carries in that time, not what it would have carried in the stall.
+	now = std::max (clockFrames, lastCycleStart);
 }
 
 bool OutputStage::canTakeACall () const
@@ -130,6 +138,7 @@ int32 OutputStage::drain (int32 numFrames, IMidiSink& sink)
 		}
 		pop ();
 	}
+	lastCycleStart = now;
 	now = cycleEnd;
 	return written;
 }

@@ -9,8 +9,12 @@
 // passed (its bytes at the cable's rate, and after a SysEx message a pause for
 // devices that need time to store it), never before it arrived. So no window
 // of time carries more bytes than the cable would, plus the one message that
-// started at its end. Everything is allocated when the stage is made; the
-// audio thread alone uses it, and other threads read its status.
+// started at its end. Time is the cycles' frames; an engine whose cycles may
+// run late and then in quick succession (a thread woken late) tells the stage
+// its clock, so that time a stall lost is never caught up on: a cable cannot,
+// nor can the buffer of the interface behind the port. Everything is allocated
+// when the stage is made; the audio thread alone uses it, and other threads
+// read its status.
 #pragma once
 
 #include "standalone/midisink.h"
@@ -84,6 +88,9 @@ public:
 	//--- audio thread ---
 	/** True when the queue has room for whatever one process call may emit. */
 	bool canTakeACall () const;
+	/** Before a cycle's push and drain: it starts at clockFrames since reset by the engine's clock.
+	    Without it a cycle starts where the one before ended. */
+	void followClock (Steinberg::uint64 clockFrames);
 	/** A message of the current cycle at frame; false (and counted as lost) when it can never fit. */
 	bool push (Steinberg::uint32 frame, const Steinberg::uint8* bytes, Steinberg::uint32 size);
 	/** Writes what the cable lets through in this cycle of numFrames, then moves the clock on. A
@@ -109,8 +116,9 @@ private:
 
 	OutputPacing pacing;
 	Steinberg::uint64 sampleRate = 48000;
-	/** Frames since reset at the start of the current cycle. */
+	/** Frames since reset at the start of the current cycle, and of the one before. */
 	Steinberg::uint64 now = 0;
+	Steinberg::uint64 lastCycleStart = 0;
 	/** When the cable is free again, in frames times bytes a second (exact in integers). */
 	Steinberg::uint64 cableFreeAt = 0;
 

@@ -93,6 +93,12 @@ void ProcessDriver::beginBlock ()
 		takeEdits ();
 }
 
+void ProcessDriver::beginBlock (uint64 clockFrames)
+{
+	stage.followClock (clockFrames);
+	beginBlock ();
+}
+
 void ProcessDriver::addMidiInput (uint32 frame, const uint8* bytes, size_t size)
 {
 	Event event;

@@ -77,6 +77,9 @@ public:
 	//--- audio thread ---
 	/** Starts a block: empties the lists of the last one and takes the window's edits. */
 	void beginBlock ();
+	/** The same for an engine whose blocks may run late and then in quick succession: the block
+	    starts at clockFrames since activate by the engine's clock (OutputStage::followClock). */
+	void beginBlock (Steinberg::uint64 clockFrames);
 	/** One message that arrived at frame of this block (data valid until the block ends). */
 	void addMidiInput (Steinberg::uint32 frame, const Steinberg::uint8* data, size_t size);
 	/** Runs process over numFrames, queues its MIDI in time order and writes to sink what the

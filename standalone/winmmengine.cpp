@@ -66,6 +66,13 @@ WriteResult refusal (MMRESULT result)
 	return result == MIDIERR_NOTREADY ? WriteResult::kBusy : WriteResult::kNeverFits;
 }
 
+/** Frames of the engine's rate in ticks of the performance counter, without overflow for years. */
+uint64 framesIn (LONGLONG ticks, LONGLONG frequency)
+{
+	const auto rate = static_cast<LONGLONG> (WinMmEngine::kSampleRate);
+	return static_cast<uint64> (ticks / frequency * rate + ticks % frequency * rate / frequency);
+}
+
 } // namespace
 
 std::vector<std::string> listWinMmOutputs ()
@@ -414,9 +421,9 @@ void WinMmEngine::stop ()
 	driver.deactivate ();
 }
 
-void WinMmEngine::runOneBlock (PortSink& sink)
+void WinMmEngine::runOneBlock (PortSink& sink, uint64 clockFrames)
 {
-	driver.beginBlock ();
+	driver.beginBlock (clockFrames);
 	InputMessage in;
 	while (inputQueue.pop (in))
 		driver.addMidiInput (0, in.bytes, in.size);
@@ -452,12 +459,15 @@ void WinMmEngine::engineLoop ()
 	QueryPerformanceCounter (&started);
 	const LONGLONG blockTicks = frequency.QuadPart * kBlockFrames / static_cast<LONGLONG> (kSampleRate);
 	PortSink sink (*this);
-	// WinMM's calls in the sink (midiOutShortMsg, midiOutLongMsg) are the only system calls of a
-	// block: they hand the bytes to the driver, which is what the block is for. Nothing in the loop
-	// allocates or takes a lock of this program.
+	// Besides a look at the performance counter, WinMM's calls in the sink (midiOutShortMsg,
+	// midiOutLongMsg) are the only system calls of a block: they hand the bytes to the driver, which
+	// is what the block is for. Nothing in the loop allocates or takes a lock of this program.
 	for (LONGLONG block = 1; running.load (std::memory_order_acquire); ++block)
 	{
-		runOneBlock (sink);
+		// A block woken late runs late, and the ones it held up follow at once: by the clock, the
+		// output stage lets through no more than the cable carries in the time that really passed.
+		QueryPerformanceCounter (&now);
+		runOneBlock (sink, framesIn (now.QuadPart - started.QuadPart, frequency.QuadPart));
 		// 256 frames of 48 kHz are 2/375 of a second.
 		const LONGLONG due = started.QuadPart + block * 2 * frequency.QuadPart / 375;
 		QueryPerformanceCounter (&now);

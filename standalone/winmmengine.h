@@ -90,7 +90,8 @@ private:
 
 	static void CALLBACK inputCallback (HMIDIIN, UINT message, DWORD_PTR self, DWORD_PTR param1, DWORD_PTR param2);
 	void engineLoop ();
-	void runOneBlock (PortSink& sink);
+	/** clockFrames: when the block runs, by the engine's clock. */
+	void runOneBlock (PortSink& sink, Steinberg::uint64 clockFrames);
 	WriteResult writeShort (const Steinberg::uint8* bytes, Steinberg::uint32 size);
 	WriteResult writeSysex (const Steinberg::uint8* bytes, Steinberg::uint32 size);
 	void releaseSysexBuffers ();

@@ -407,6 +407,72 @@ TEST (OutputStage, APortBusyForACycleDelaysItsMessagesAndOneThatNeverFitsIsLostA
 	}
 }
 
+TEST (OutputStage, AfterAStallTheCableIsNotCaughtUpOn)
+{
+	// Four seconds of controllers at din pace, all due at once, in cycles of 256 frames. The
+	// engine's clock stalls for 50 ms at cycle 200. A thread woken late runs the cycles it missed
+	// straight after each other (the WinMM engine's), a JACK server skips them; the stage follows
+	// the clock, and no second of it carries more than the cable does.
+	constexpr uint64 kCycle = 256, kStallAt = 200, kStall = 2400;
+	struct Case
+	{
+		const char* name;
+		std::function<uint64 (uint64)> clockAt; ///< when cycle k runs
+	};
+	const Case cases[] = {
+	    {"the missed cycles run at once",
+	     [] (uint64 k) {
+		     if (k < kStallAt)
+			     return k * kCycle;
+		     const uint64 woken = kStallAt * kCycle + kStall, late = woken + 5 * (k - kStallAt);
+		     return k * kCycle > late ? k * kCycle : late; // each waits for its time once it is not overdue
+	     }},
+	    {"the missed cycles are skipped", [] (uint64 k) { return k < kStallAt ? k * kCycle : (k + 10) * kCycle; }},
+	};
+	auto run = [] (const Case& c) {
+		OutputStage stage;
+		stage.setPacing ({kDinBytesPerSecond, 0});
+		stage.reset (48000);
+		std::vector<Message> controllers;
+		for (int i = 0; i < 4000; ++i)
+			controllers.push_back ({0xB0, uint8 (i % 120), uint8 (i & 0x7F)});
+		RecordingSink sink;
+		std::vector<Sent> sent; // at the clock's time
+		for (uint64 k = 0; k == 0 || (!stage.isEmpty () && k < 100000); ++k)
+		{
+			stage.followClock (c.clockAt (k));
+			for (size_t i = 0; k == 0 && i < controllers.size (); ++i)
+				ASSERT_TRUE (stage.push (0, controllers[i].data (), 3));
+			sink.clear ();
+			stage.drain (int32 (kCycle), sink);
+			for (size_t i = 0; i < sink.size (); ++i)
+				sent.push_back ({c.clockAt (k) + sink.frame (i), sink.message (i)});
+		}
+		ASSERT_EQ (sent.size (), controllers.size ());
+		// The bytes of the busiest second, but for the message that starts at its end.
+		size_t first = 0;
+		uint64 bytesInWindow = 0, busiest = 0, busiestEnd = 0;
+		for (size_t last = 0; last < sent.size (); ++last)
+		{
+			ASSERT_EQ (sent[last].bytes, controllers[last]) << last;
+			while (sent[last].start - sent[first].start >= 48000)
+				bytesInWindow -= sent[first++].bytes.size ();
+			if (bytesInWindow > busiest)
+			{
+				busiest = bytesInWindow;
+				busiestEnd = sent[last].start;
+			}
+			bytesInWindow += sent[last].bytes.size ();
+		}
+		EXPECT_LE (busiest, kDinBytesPerSecond) << "in the second up to frame " << busiestEnd;
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		run (c);
+	}
+}
+
 TEST (OutputStage, ParsesTheRateOption)
 {
 	const std::pair<const char*, long> cases[] = {{"din", 3125}, {"off", 0},    {"31250", 31250}, {"1", 1},
