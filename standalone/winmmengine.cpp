@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -53,19 +52,6 @@ uint8 shortMessageSize (uint8 status)
 	return 3;
 }
 
-bool isDone (const MIDIHDR& header)
-{
-	// The driver sets the flag on a thread of its own.
-	return (reinterpret_cast<const volatile DWORD&> (header.dwFlags) & MHDR_DONE) != 0;
-}
-
-/** A driver busy with other data takes the message later; no other refusal changes by waiting (a
-    handle whose device went away stays dead until the owner's look at the ports closes it). */
-WriteResult refusal (MMRESULT result)
-{
-	return result == MIDIERR_NOTREADY ? WriteResult::kBusy : WriteResult::kNeverFits;
-}
-
 /** Frames of the engine's rate in ticks of the performance counter, without overflow for years. */
 uint64 framesIn (LONGLONG ticks, LONGLONG frequency)
 {
@@ -101,25 +87,8 @@ std::vector<std::string> listWinMmInputs ()
 	return names;
 }
 
-/** Where the output stage writes: channel messages at once, SysEx into a buffer WinMM keeps. */
-class WinMmEngine::PortSink : public IMidiSink
-{
-public:
-	explicit PortSink (WinMmEngine& engine) : engine (engine) {}
-	WriteResult write (uint32, const uint8* bytes, uint32 size) override
-	{
-		if (!engine.output)
-			return WriteResult::kWritten; // no port: the device hears nothing, as a JACK port connected nowhere
-		return size > 0 && bytes[0] == 0xF0 ? engine.writeSysex (bytes, size) : engine.writeShort (bytes, size);
-	}
-
-private:
-	WinMmEngine& engine;
-};
-
 WinMmEngine::WinMmEngine (Vst::IComponent* component, Vst::IAudioProcessor* processor)
-: driver (component, processor), sysexBytes (kSysexBuffers * kSysexBufferSize),
-  inputBytes (kSysexInputBuffers * kSysexInputSize)
+: driver (component, processor), inputBytes (kSysexInputBuffers * kSysexInputSize)
 {
 	// A device behind a DIN cable by default; setOutputPacing changes it (--midi-rate).
 	driver.setOutputPacing (OutputPacing {});
@@ -141,54 +110,19 @@ bool WinMmEngine::openOutput (const std::string& name, std::string& error)
 		error = "no MIDI output named '" + name + "'";
 		return false;
 	}
-	HMIDIOUT handle = nullptr;
-	const MMRESULT result = midiOutOpen (&handle, static_cast<UINT> (device), 0, 0, CALLBACK_NULL);
+	const MMRESULT result = output.open (static_cast<UINT> (device));
 	if (result != MMSYSERR_NOERROR)
 	{
 		error = describeOpenFailure (result, name);
 		return false;
 	}
-	// The buffers are prepared here, once, and stay prepared while the port is open: the engine
-	// thread then only hands them over (midiOutLongMsg), which keeps the preparation's work, and
-	// its allocation in some drivers, off the block loop.
-	for (size_t i = 0; i < kSysexBuffers; ++i)
-	{
-		MIDIHDR& header = headers[i];
-		header = {};
-		header.lpData = sysexBytes.data () + i * kSysexBufferSize;
-		header.dwBufferLength = kSysexBufferSize;
-		prepared[i] = midiOutPrepareHeader (handle, &header, sizeof (header)) == MMSYSERR_NOERROR;
-		inFlight[i] = false;
-	}
-	output = handle;
 	openOutputName = name;
 	return true;
 }
 
 void WinMmEngine::closeOutput ()
 {
-	if (!output)
-		return;
-	HMIDIOUT handle = output;
-	// A SysEx message cut short would leave the device half configured: what is on its way is
-	// given the time the cable needs (its largest message takes 21 s at din pace), then reset.
-	const auto giveUpAt = std::chrono::steady_clock::now () + std::chrono::seconds (30);
-	while (sysexInFlight () > 0 && std::chrono::steady_clock::now () < giveUpAt)
-		Sleep (2);
-	if (sysexInFlight () > 0)
-		midiOutReset (handle);
-	for (size_t i = 0; i < kSysexBuffers; ++i)
-	{
-		// Never before the driver is done with the buffer: it may still be reading it.
-		while (inFlight[i] && !isDone (headers[i]))
-			Sleep (1);
-		inFlight[i] = false;
-		if (prepared[i])
-			midiOutUnprepareHeader (handle, &headers[i], sizeof (headers[i]));
-		prepared[i] = false;
-	}
-	midiOutClose (handle);
-	output = nullptr;
+	output.close ();
 	openOutputName.clear ();
 }
 
@@ -299,50 +233,6 @@ void CALLBACK WinMmEngine::inputCallback (HMIDIIN, UINT message, DWORD_PTR self,
 		engine.inputLost.fetch_add (1, std::memory_order_relaxed);
 }
 
-size_t WinMmEngine::sysexInFlight () const
-{
-	size_t count = 0;
-	for (size_t i = 0; i < kSysexBuffers; ++i)
-		count += inFlight[i] && !isDone (headers[i]);
-	return count;
-}
-
-WriteResult WinMmEngine::writeShort (const uint8* bytes, uint32 size)
-{
-	DWORD message = 0;
-	for (uint32 i = 0; i < size && i < 3; ++i)
-		message |= DWORD (bytes[i]) << (8 * i);
-	const MMRESULT result = midiOutShortMsg (output, message);
-	return result == MMSYSERR_NOERROR ? WriteResult::kWritten : refusal (result);
-}
-
-WriteResult WinMmEngine::writeSysex (const uint8* bytes, uint32 size)
-{
-	if (size > kSysexBufferSize)
-		return WriteResult::kNeverFits;
-	bool anyPrepared = false;
-	for (size_t i = 0; i < kSysexBuffers; ++i)
-	{
-		MIDIHDR& header = headers[i];
-		anyPrepared = anyPrepared || prepared[i];
-		if (!prepared[i] || (inFlight[i] && !isDone (header)))
-			continue;
-		std::memcpy (header.lpData, bytes, size);
-		// A prepared header is handed over again once done, with the length of this message.
-		header.dwBufferLength = size;
-		header.dwBytesRecorded = size;
-		header.dwFlags &= ~DWORD (MHDR_DONE);
-		const MMRESULT result = midiOutLongMsg (output, &header, sizeof (header));
-		if (result != MMSYSERR_NOERROR)
-			return refusal (result);
-		inFlight[i] = true;
-		return WriteResult::kWritten;
-	}
-	// Every buffer on its way: the stage tries again in a later block. A port whose buffers could
-	// not be prepared never carries SysEx.
-	return anyPrepared ? WriteResult::kBusy : WriteResult::kNeverFits;
-}
-
 std::vector<MidiPortInfo> WinMmEngine::listPorts (PortDirection direction) const
 {
 	std::vector<MidiPortInfo> ports;
@@ -421,7 +311,7 @@ void WinMmEngine::stop ()
 	driver.deactivate ();
 }
 
-void WinMmEngine::runOneBlock (PortSink& sink, uint64 clockFrames)
+void WinMmEngine::runOneBlock (uint64 clockFrames)
 {
 	driver.beginBlock (clockFrames);
 	InputMessage in;
@@ -438,7 +328,9 @@ void WinMmEngine::runOneBlock (PortSink& sink, uint64 clockFrames)
 			driver.addMidiInput (0, reinterpret_cast<const uint8*> (header.lpData), header.dwBytesRecorded);
 		taken[takenCount++] = index % kSysexInputBuffers;
 	}
-	driver.runBlock (kBlockFrames, sink);
+	output.beginBlock ();
+	driver.runBlock (kBlockFrames, output);
+	output.endBlock ();
 	for (size_t i = 0; i < takenCount; ++i)
 		sysexTaken.push (taken[i]);
 	cycles.fetch_add (1, std::memory_order_release);
@@ -458,16 +350,16 @@ void WinMmEngine::engineLoop ()
 	QueryPerformanceFrequency (&frequency);
 	QueryPerformanceCounter (&started);
 	const LONGLONG blockTicks = frequency.QuadPart * kBlockFrames / static_cast<LONGLONG> (kSampleRate);
-	PortSink sink (*this);
-	// Besides a look at the performance counter, WinMM's calls in the sink (midiOutShortMsg,
+	// Besides a look at the performance counter, WinMM's calls in the output (midiOutShortMsg,
 	// midiOutLongMsg) are the only system calls of a block: they hand the bytes to the driver, which
-	// is what the block is for. Nothing in the loop allocates or takes a lock of this program.
+	// is what the block is for. Nothing in the loop allocates, takes a lock of this program or waits
+	// for the owner's thread.
 	for (LONGLONG block = 1; running.load (std::memory_order_acquire); ++block)
 	{
 		// A block woken late runs late, and the ones it held up follow at once: by the clock, the
 		// output stage lets through no more than the cable carries in the time that really passed.
 		QueryPerformanceCounter (&now);
-		runOneBlock (sink, framesIn (now.QuadPart - started.QuadPart, frequency.QuadPart));
+		runOneBlock (framesIn (now.QuadPart - started.QuadPart, frequency.QuadPart));
 		// 256 frames of 48 kHz are 2/375 of a second.
 		const LONGLONG due = started.QuadPart + block * 2 * frequency.QuadPart / 375;
 		QueryPerformanceCounter (&now);

@@ -6,6 +6,7 @@
 
 #include "standalone/midibackend.h"
 #include "standalone/spscqueue.h"
+#include "standalone/winmmoutput.h"
 
 #include <windows.h>
 
@@ -29,9 +30,6 @@ class WinMmEngine : public IMidiBackend
 public:
 	static constexpr Steinberg::int32 kBlockFrames = 256;
 	static constexpr double kSampleRate = 48000.0;
-	/** SysEx messages in flight at once, and the largest one: the device's longest message fits. */
-	static constexpr size_t kSysexBuffers = 8;
-	static constexpr size_t kSysexBufferSize = 65536;
 	/** SysEx input: buffers WinMM fills, handed back to it once the processor has had their bytes. */
 	static constexpr size_t kSysexInputBuffers = 4;
 	static constexpr size_t kSysexInputSize = 4096;
@@ -41,7 +39,8 @@ public:
 	WinMmEngine (const WinMmEngine&) = delete;
 	WinMmEngine& operator= (const WinMmEngine&) = delete;
 
-	/** Opens the output (input) port of this name; false with a one-line reason. */
+	/** Opens the output (input) port of this name; false with a one-line reason. Also while the
+	    engine runs: the engine thread keeps off the port while it changes. */
 	bool openOutput (const std::string& name, std::string& error);
 	bool openInput (const std::string& name, std::string& error);
 	/** Closes the port; a SysEx message still on its way is finished first (the port is reset). */
@@ -76,8 +75,8 @@ public:
 	Steinberg::uint64 getPortConnections () const override { return portConnections; }
 	/** Blocks that started later than a block's length after they were due. */
 	Steinberg::uint64 getLateBlocks () const { return lateBlocks.load (std::memory_order_relaxed); }
-	/** SysEx messages WinMM still holds (sent, not yet done). */
-	size_t sysexInFlight () const;
+	/** SysEx messages WinMM still holds (sent, not yet done), as the engine's last block saw them. */
+	size_t sysexInFlight () const { return output.sysexInFlight (); }
 
 private:
 	struct InputMessage
@@ -85,26 +84,15 @@ private:
 		Steinberg::uint8 bytes[3] {};
 		Steinberg::uint8 size = 0;
 	};
-	class PortSink;
-	friend class PortSink;
-
 	static void CALLBACK inputCallback (HMIDIIN, UINT message, DWORD_PTR self, DWORD_PTR param1, DWORD_PTR param2);
 	void engineLoop ();
 	/** clockFrames: when the block runs, by the engine's clock. */
-	void runOneBlock (PortSink& sink, Steinberg::uint64 clockFrames);
-	WriteResult writeShort (const Steinberg::uint8* bytes, Steinberg::uint32 size);
-	WriteResult writeSysex (const Steinberg::uint8* bytes, Steinberg::uint32 size);
-	void releaseSysexBuffers ();
+	void runOneBlock (Steinberg::uint64 clockFrames);
 
 	ProcessDriver driver;
-	HMIDIOUT output = nullptr;
+	WinMmOutput output;
 	HMIDIIN input = nullptr;
 	std::string openOutputName, openInputName;
-	std::array<MIDIHDR, kSysexBuffers> headers {};
-	std::vector<char> sysexBytes;
-	std::array<bool, kSysexBuffers> prepared {};
-	/** Handed to WinMM and not yet seen done. */
-	std::array<bool, kSysexBuffers> inFlight {};
 	/** Written by WinMM's input callback, taken by the engine thread. */
 	SpscQueue<InputMessage, 1024> inputQueue;
 	std::array<MIDIHDR, kSysexInputBuffers> inputHeaders {};

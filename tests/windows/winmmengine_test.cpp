@@ -2,6 +2,9 @@
 // and lets SysEx buffers go only after the time a 31,250-baud cable needs (winmmstandin/).
 #include "standalone/plugininstance.h"
 #include "standalone/winmmengine.h"
+#include "standalone/winmmoutput.h"
+
+#include "device/paramids.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +88,9 @@ protected:
 	void TearDown () override
 	{
 		DeleteFileA (logPath.c_str ());
-		for (const char* name : {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT",
-		                         "ZORVANI_WINMM_PORTS", "ZORVANI_WINMM_NOT_READY"})
+		for (const char* name :
+		     {"ZORVANI_WINMM_LOG", "ZORVANI_WINMM_BUSY", "ZORVANI_WINMM_INPUT", "ZORVANI_WINMM_PORTS",
+		      "ZORVANI_WINMM_CABLE", "ZORVANI_WINMM_NOT_READY", "ZORVANI_WINMM_FAULTS_ONLY"})
 			setEnvironment (name, "");
 	}
 
@@ -267,6 +271,50 @@ TEST_F (WinMmEngineTest, ClosingThePortInTheMiddleOfASendWaitsForTheBuffersTheDr
 	EXPECT_EQ (faults (), std::vector<std::string> {});
 }
 
+TEST_F (WinMmEngineTest, TheOutputTellsABusyPortFromAMessageItNeverCarries)
+{
+	// In one block: nine SysEx messages of 1,000 bytes, which play for 32 ms each on a cable ten
+	// times as fast as DIN, so the ninth finds the eight buffers on their way; one beyond the
+	// buffers' size, never carried; three notes, the second of which finds the driver busy
+	// (MIDIERR_NOTREADY).
+	setEnvironment ("ZORVANI_WINMM_CABLE", "31250");
+	setEnvironment ("ZORVANI_WINMM_NOT_READY", "2:2");
+	Bytes sysex (1000, 0x11), huge (WinMmOutput::kSysexBufferSize + 1, 0x22);
+	sysex.front () = huge.front () = 0xF0;
+	sysex.back () = huge.back () = 0xF7;
+	const Bytes note {0x90, 60, 100};
+	struct Case
+	{
+		const char* what;
+		const Bytes* message;
+		WriteResult result;
+	};
+	std::vector<Case> cases (WinMmOutput::kSysexBuffers,
+	                         {"SysEx while a buffer is free", &sysex, WriteResult::kWritten});
+	cases.insert (cases.end (), {{"SysEx with every buffer on its way", &sysex, WriteResult::kBusy},
+	                             {"SysEx beyond the buffers' size", &huge, WriteResult::kNeverFits},
+	                             {"a note", &note, WriteResult::kWritten},
+	                             {"a note while the driver is busy", &note, WriteResult::kBusy},
+	                             {"a note once it is not", &note, WriteResult::kWritten}});
+	WinMmOutput output;
+	ASSERT_EQ (output.open (0), MMSYSERR_NOERROR);
+	output.beginBlock ();
+	for (const Case& test : cases)
+		EXPECT_EQ (output.write (0, test.message->data (), uint32 (test.message->size ())), test.result) << test.what;
+	output.endBlock ();
+	EXPECT_EQ (output.sysexInFlight (), WinMmOutput::kSysexBuffers);
+	output.close ();
+	EXPECT_EQ (output.sysexInFlight (), 0u);
+
+	std::vector<Bytes> carried;
+	for (const Received& message : received ())
+		carried.push_back (message.bytes);
+	std::vector<Bytes> expected (WinMmOutput::kSysexBuffers, sysex);
+	expected.insert (expected.end (), {note, note});
+	EXPECT_TRUE (carried == expected) << carried.size () << " messages carried";
+	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
 TEST_F (WinMmEngineTest, ADriverBusyForManyCallsDelaysTheSendAndLosesNothing)
 {
 	// Unpaced, most of the full send is due at once; the driver refuses the short messages from the
@@ -290,6 +338,40 @@ TEST_F (WinMmEngineTest, ADriverBusyForManyCallsDelaysTheSendAndLosesNothing)
 	EXPECT_EQ (status.messagesLost.load (), 0u);
 	EXPECT_EQ (status.portRefusals.load (), 36u);
 	EXPECT_EQ (faults (), std::vector<std::string> {});
+}
+
+TEST_F (WinMmEngineTest, APortClosedAndOpenedAgainWhileTheEngineSendsIsNeverUsedClosedOrHalfOpen)
+{
+	// The owner's thread takes the port away and opens one again, as a device that goes away and
+	// comes back or a port chosen in the strip does, while the engine thread sends SysEx and
+	// controllers without pause. The stand-in's cable is fast so that each close finds its buffers
+	// done soon, and it records only the faults: a call on a closed or null handle, a buffer
+	// prepared, unprepared or handed over again while it plays, a port closed while it plays.
+	setEnvironment ("ZORVANI_WINMM_CABLE", "1000000");
+	setEnvironment ("ZORVANI_WINMM_FAULTS_ONLY", "1");
+	PluginInstance instance (false);
+	ASSERT_TRUE (instance.isValid ());
+	WinMmEngine engine (instance.getComponent (), instance.getProcessor ());
+	engine.setOutputPacing ({0, 0});
+	IMidiBackend& midi = engine;
+	std::string error;
+	ASSERT_TRUE (midi.connect (PortDirection::kDeviceInputs, kPortA, error)) << error;
+	ASSERT_TRUE (engine.start (error)) << error;
+	constexpr int kRounds = 500;
+	int round = 0;
+	for (; round < kRounds && faults ().empty (); ++round)
+	{
+		// A full send at every round keeps SysEx messages on their way.
+		engine.getDriver ().edits.push ({kSendConfigId, 1.0});
+		engine.getDriver ().edits.push ({kSendConfigId, 0.0});
+		midi.disconnect (PortDirection::kDeviceInputs);
+		ASSERT_TRUE (midi.connect (PortDirection::kDeviceInputs, round % 2 ? kPortA : kPortB, error)) << error;
+	}
+	const uint64 blocks = engine.getCycles ();
+	engine.stop ();
+	engine.closeOutput ();
+	EXPECT_GT (blocks, 0u);
+	EXPECT_EQ (faults (), std::vector<std::string> {}) << "in round " << round;
 }
 
 TEST_F (WinMmEngineTest, ASwitchNoteOnTheInputPassesToTheDeviceAndMovesItsSwitch)

@@ -12,9 +12,15 @@
 //                        test can plug a device in while the application runs
 //   ZORVANI_WINMM_INPUT  a file played into an opened input once it starts, a line
 //                        a message: "<milliseconds to wait first> <hex bytes>"
+//   ZORVANI_WINMM_CABLE  the bytes a second the cable carries (3,125 unless set), for
+//                        tests that open and close ports faster than a DIN cable drains
 //   ZORVANI_WINMM_NOT_READY  "<first>:<last>": the calls of midiOutShortMsg so numbered, counted
 //                        from 1 on each port opened while it is set, find the driver busy
 //                        (MIDIERR_NOTREADY)
+//   ZORVANI_WINMM_FAULTS_ONLY  when set, the record keeps the FAULT lines alone (a stress test's
+//                        messages would only slow it down)
+// A call on a handle that is not open (closed, or never opened) is a FAULT too, and so
+// is a buffer prepared, unprepared or handed over again while it is still playing.
 #define _WINMM_
 #include <windows.h>
 
@@ -32,7 +38,7 @@ namespace {
 
 const wchar_t* const kPortNames[] = {L"Zorvani Test Port A", L"Zorvani Test Port B"};
 constexpr UINT kPorts = 2;
-constexpr LONGLONG kCableBytesPerSecond = 3125;
+constexpr LONGLONG kDinBytesPerSecond = 3125;
 
 CRITICAL_SECTION lock;
 LARGE_INTEGER frequency {}, started {};
@@ -54,7 +60,7 @@ std::wstring environment (const wchar_t* name)
 void record (const std::string& line)
 {
 	const std::wstring path = environment (L"ZORVANI_WINMM_LOG");
-	if (path.empty ())
+	if (path.empty () || (line.rfind ("FAULT", 0) != 0 && !environment (L"ZORVANI_WINMM_FAULTS_ONLY").empty ()))
 		return;
 	EnterCriticalSection (&lock);
 	if (FILE* file = _wfopen (path.c_str (), L"ab"))
@@ -118,6 +124,7 @@ struct Output
 	DWORD_PTR callback = 0, instance = 0;
 	DWORD flags = 0;
 	LONGLONG cableFreeAt = 0;
+	LONGLONG bytesPerSecond = kDinBytesPerSecond;
 	/** midiOutShortMsg's calls so far, and those that find the driver busy. */
 	unsigned shortCalls = 0, notReadyFirst = 0, notReadyLast = 0;
 	struct Pending
@@ -163,8 +170,41 @@ DWORD WINAPI outputWorker (void* parameter)
 LONGLONG occupyCable (Output& output, size_t size)
 {
 	const LONGLONG from = std::max (ticksNow (), output.cableFreeAt);
-	output.cableFreeAt = from + static_cast<LONGLONG> (size) * frequency.QuadPart / kCableBytesPerSecond;
+	output.cableFreeAt = from + static_cast<LONGLONG> (size) * frequency.QuadPart / output.bytesPerSecond;
 	return output.cableFreeAt;
+}
+
+/** The outputs open now: a handle not among them is closed, or was never opened. Guarded by lock. */
+std::vector<Output*> openOutputs;
+
+/** The open output of handle, with lock held; null (and a FAULT) when it is not open. The caller
+    leaves the lock. */
+Output* enterOutput (HMIDIOUT handle, const char* call)
+{
+	EnterCriticalSection (&lock);
+	auto* output = reinterpret_cast<Output*> (handle);
+	if (std::find (openOutputs.begin (), openOutputs.end (), output) != openOutputs.end ())
+		return output;
+	LeaveCriticalSection (&lock);
+	record (std::string ("FAULT ") + call + (handle ? " on a closed handle" : " on a null handle"));
+	return nullptr;
+}
+
+/** Whether the driver holds header now, on any port. Guarded by lock. */
+bool isPlaying (const MIDIHDR* header)
+{
+	for (const Output* output : openOutputs)
+		for (const Output::Pending& pending : output->pending)
+			if (pending.header == header)
+				return true;
+	return false;
+}
+
+LONGLONG cableRate ()
+{
+	const std::wstring rate = environment (L"ZORVANI_WINMM_CABLE");
+	const LONGLONG value = rate.empty () ? 0 : static_cast<LONGLONG> (std::wcstoul (rate.c_str (), nullptr, 10));
+	return value > 0 ? value : kDinBytesPerSecond;
 }
 
 void readNotReadyCalls (Output& output)
@@ -298,8 +338,12 @@ MMRESULT WINAPI midiOutOpen (LPHMIDIOUT handle, UINT device, DWORD_PTR callback,
 	output->callback = callback;
 	output->instance = instance;
 	output->flags = flags;
+	output->bytesPerSecond = cableRate ();
 	readNotReadyCalls (*output);
 	output->worker = CreateThread (nullptr, 0, &outputWorker, output, 0, nullptr);
+	EnterCriticalSection (&lock);
+	openOutputs.push_back (output);
+	LeaveCriticalSection (&lock);
 	*handle = reinterpret_cast<HMIDIOUT> (output);
 	notify (callback, flags, output, MOM_OPEN, instance, 0, 0);
 	return MMSYSERR_NOERROR;
@@ -307,9 +351,12 @@ MMRESULT WINAPI midiOutOpen (LPHMIDIOUT handle, UINT device, DWORD_PTR callback,
 
 MMRESULT WINAPI midiOutClose (HMIDIOUT handle)
 {
-	auto* output = reinterpret_cast<Output*> (handle);
-	EnterCriticalSection (&lock);
+	Output* output = enterOutput (handle, "midiOutClose");
+	if (!output)
+		return MMSYSERR_INVALHANDLE;
 	const bool busy = !output->pending.empty ();
+	if (!busy)
+		openOutputs.erase (std::find (openOutputs.begin (), openOutputs.end (), output));
 	LeaveCriticalSection (&lock);
 	if (busy)
 	{
@@ -326,66 +373,92 @@ MMRESULT WINAPI midiOutClose (HMIDIOUT handle)
 
 MMRESULT WINAPI midiOutShortMsg (HMIDIOUT handle, DWORD message)
 {
-	auto* output = reinterpret_cast<Output*> (handle);
+	Output* output = enterOutput (handle, "midiOutShortMsg");
+	if (!output)
+		return MMSYSERR_INVALHANDLE;
 	++output->shortCalls;
 	if (output->shortCalls >= output->notReadyFirst && output->shortCalls <= output->notReadyLast)
+	{
+		LeaveCriticalSection (&lock);
 		return MIDIERR_NOTREADY;
+	}
 	unsigned char bytes[3] = {static_cast<unsigned char> (message), static_cast<unsigned char> (message >> 8),
 	                          static_cast<unsigned char> (message >> 16)};
 	const size_t size = bytes[0] >= 0xF8 ? 1 : (bytes[0] & 0xE0) == 0xC0 ? 2 : 3;
 	recordOutput (output->port, bytes, size);
-	EnterCriticalSection (&lock);
 	occupyCable (*output, size);
 	LeaveCriticalSection (&lock);
 	return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI midiOutPrepareHeader (HMIDIOUT, LPMIDIHDR header, UINT size)
+MMRESULT WINAPI midiOutPrepareHeader (HMIDIOUT handle, LPMIDIHDR header, UINT size)
 {
 	if (!header || size < sizeof (MIDIHDR))
 		return MMSYSERR_INVALPARAM;
-	header->dwFlags |= MHDR_PREPARED;
-	header->dwFlags &= ~DWORD (MHDR_DONE | MHDR_INQUEUE);
+	if (!enterOutput (handle, "midiOutPrepareHeader"))
+		return MMSYSERR_INVALHANDLE;
+	const bool playing = isPlaying (header);
+	if (!playing)
+	{
+		header->dwFlags |= MHDR_PREPARED;
+		header->dwFlags &= ~DWORD (MHDR_DONE | MHDR_INQUEUE);
+	}
+	LeaveCriticalSection (&lock);
+	if (playing)
+	{
+		record ("FAULT midiOutPrepareHeader on a buffer still playing");
+		return MIDIERR_STILLPLAYING;
+	}
 	return MMSYSERR_NOERROR;
 }
 
-MMRESULT WINAPI midiOutUnprepareHeader (HMIDIOUT, LPMIDIHDR header, UINT size)
+MMRESULT WINAPI midiOutUnprepareHeader (HMIDIOUT handle, LPMIDIHDR header, UINT size)
 {
 	if (!header || size < sizeof (MIDIHDR))
 		return MMSYSERR_INVALPARAM;
-	if (header->dwFlags & MHDR_INQUEUE)
+	if (!enterOutput (handle, "midiOutUnprepareHeader"))
+		return MMSYSERR_INVALHANDLE;
+	const bool playing = (header->dwFlags & MHDR_INQUEUE) || isPlaying (header);
+	if (!playing)
+		header->dwFlags &= ~DWORD (MHDR_PREPARED);
+	LeaveCriticalSection (&lock);
+	if (playing)
 	{
 		record ("FAULT midiOutUnprepareHeader before the buffer was done");
 		return MIDIERR_STILLPLAYING;
 	}
-	header->dwFlags &= ~DWORD (MHDR_PREPARED);
 	return MMSYSERR_NOERROR;
 }
 
 MMRESULT WINAPI midiOutLongMsg (HMIDIOUT handle, LPMIDIHDR header, UINT size)
 {
-	auto* output = reinterpret_cast<Output*> (handle);
 	if (!header || size < sizeof (MIDIHDR))
 		return MMSYSERR_INVALPARAM;
+	Output* output = enterOutput (handle, "midiOutLongMsg");
+	if (!output)
+		return MMSYSERR_INVALHANDLE;
+	MMRESULT result = MMSYSERR_NOERROR;
 	if (!(header->dwFlags & MHDR_PREPARED))
-		return MIDIERR_UNPREPARED;
-	if (header->dwFlags & MHDR_INQUEUE)
+		result = MIDIERR_UNPREPARED;
+	else if ((header->dwFlags & MHDR_INQUEUE) || isPlaying (header))
+		result = MIDIERR_STILLPLAYING;
+	else
 	{
-		record ("FAULT midiOutLongMsg with a buffer that is not done");
-		return MIDIERR_STILLPLAYING;
+		recordOutput (output->port, reinterpret_cast<const unsigned char*> (header->lpData), header->dwBufferLength);
+		header->dwFlags = (header->dwFlags & ~DWORD (MHDR_DONE)) | MHDR_INQUEUE;
+		output->pending.push_back ({header, occupyCable (*output, header->dwBufferLength)});
 	}
-	recordOutput (output->port, reinterpret_cast<const unsigned char*> (header->lpData), header->dwBufferLength);
-	EnterCriticalSection (&lock);
-	header->dwFlags = (header->dwFlags & ~DWORD (MHDR_DONE)) | MHDR_INQUEUE;
-	output->pending.push_back ({header, occupyCable (*output, header->dwBufferLength)});
 	LeaveCriticalSection (&lock);
-	return MMSYSERR_NOERROR;
+	if (result == MIDIERR_STILLPLAYING)
+		record ("FAULT midiOutLongMsg with a buffer that is not done");
+	return result;
 }
 
 MMRESULT WINAPI midiOutReset (HMIDIOUT handle)
 {
-	auto* output = reinterpret_cast<Output*> (handle);
-	EnterCriticalSection (&lock);
+	Output* output = enterOutput (handle, "midiOutReset");
+	if (!output)
+		return MMSYSERR_INVALHANDLE;
 	for (auto& pending : output->pending)
 		pending.doneAt = 0;
 	LeaveCriticalSection (&lock);
