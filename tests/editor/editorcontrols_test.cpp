@@ -10,6 +10,8 @@
 
 #include "public.sdk/source/common/memorystream.h"
 
+#include "support/viewclicks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -280,28 +282,8 @@ TEST (Editor, PagesDrawTheirColoursAndDimming)
 //------------------------------------------------------------------------
 // The status line and the question before a slot is overwritten
 
-/** A click on a push button as the pointer makes it: pressed and let go over it. */
-void press (UI::CControl* button)
-{
-	ASSERT_NE (button, nullptr);
-	UI::CPoint centre = button->getViewSize ().getCenter ();
-	UI::CButtonState left (UI::kLButton);
-	button->onMouseDown (centre, left);
-	button->onMouseUp (centre, left);
-}
-
-UI::CControl* controlTagged (UI::CViewContainer* container, int32 tag)
-{
-	for (UI::CView* child : container->getChildren ())
-	{
-		if (auto* control = dynamic_cast<UI::CControl*> (child); control && control->getTag () == tag)
-			return control;
-		if (UI::CViewContainer* inner = child->asViewContainer ())
-			if (UI::CControl* found = controlTagged (inner, tag))
-				return found;
-	}
-	return nullptr;
-}
+using ViewClicks::press;
+using ViewClicks::controlTagged;
 
 TEST (EditorStatus, StatusLineConfirmsWhatWasSentWithTheTime)
 {

@@ -1,6 +1,7 @@
 // Undo and redo, A/B compare and randomize with locks: the controller made as a
 // host makes it, its edits handed to the bundle's processor, the processor's MIDI
 // decoded as the device reads it.
+#include "support/viewclicks.h"
 #include "support/devicedecoder.h"
 #include "support/loadedprocessor.h"
 #include "hosting/componenthandler.h"
@@ -765,15 +766,7 @@ TEST_F (HistoryTest, TheSameSeedDrawsTheSameValues)
 //------------------------------------------------------------------------
 // The header's row in the editor
 
-/** A click on a button as the pointer makes it: pressed and let go over it. */
-void press (UI::CControl* button)
-{
-	ASSERT_NE (button, nullptr);
-	UI::CPoint centre = button->getViewSize ().getCenter ();
-	UI::CButtonState left (UI::kLButton);
-	button->onMouseDown (centre, left);
-	button->onMouseUp (centre, left);
-}
+using ViewClicks::press;
 
 bool isAvailable (const UI::CControl* button) { return button->getMouseEnabled () && button->getAlphaValue () == 1.f; }
 

@@ -351,8 +351,11 @@ TEST_F (AppWindowTest, PortsChosenByClicksSendAllMatchesTheExportAndCtrlQSavesTh
 	})) << fs::path (windowText (strip)).u8string ();
 
 	// A port that opens gets the configuration in full, byte for byte the export of the same state
-	// (once the start's own full send, to no port, has left the paced output).
-	EXPECT_TRUE (waitFor ([&] { return windowText (strip).find (L"Last full send") != std::wstring::npos; }))
+	// (once the start's own full send, to no port, has left the paced output: the status stops
+	// counting it, and claims no full send for it).
+	EXPECT_TRUE (waitFor ([&] { return windowText (strip).find (L"Sending ") == std::wstring::npos; }))
+	    << fs::path (windowText (strip)).u8string ();
+	EXPECT_EQ (windowText (strip).find (L"Last full send"), std::wstring::npos)
 	    << fs::path (windowText (strip)).u8string ();
 	chooseInMenu (kMidiOutMenu, L"Zorvani: MIDI Out ports", 1);
 	ASSERT_FALSE (HasFatalFailure ());
@@ -402,7 +405,11 @@ TEST_F (AppWindowTest, ARememberedPortThatComesBackIsOpenedByItsNameAndGetsTheFu
 	ASSERT_FALSE (HasFatalFailure ());
 	EXPECT_TRUE (statusShows (L"Waiting for Zorvani Test Port B (not connected)"))
 	    << fs::path (windowText (strip)).u8string ();
-	EXPECT_TRUE (statusShows (L"Last full send")) << fs::path (windowText (strip)).u8string ();
+	// The start's own full send has left, to no port: no full send is claimed for it.
+	EXPECT_TRUE (waitFor ([&] { return windowText (strip).find (L"Sending ") == std::wstring::npos; }))
+	    << fs::path (windowText (strip)).u8string ();
+	EXPECT_EQ (windowText (strip).find (L"Last full send"), std::wstring::npos)
+	    << fs::path (windowText (strip)).u8string ();
 	EXPECT_TRUE (receivedBytes (log).empty ());
 
 	std::ofstream (portsFile) << "2\n"; // plugged in again
