@@ -109,7 +109,7 @@ void ProcessDriver::addMidiInput (uint32 frame, const uint8* bytes, size_t size)
 	if (keepInput (event))
 		return;
 	if (event.type == Event::kNoteOffEvent)
-		oweNoteOff (event.noteOff.channel, event.noteOff.pitch);
+		owedNoteOffs.owe (event.noteOff.channel, event.noteOff.pitch);
 	else
 		inputDropped.fetch_add (1, std::memory_order_relaxed);
 }
@@ -139,31 +139,15 @@ ParamID ProcessDriver::mappedParameter (const Event& event) const
 	                                              event.midiCCOut.controlNumber)];
 }
 
-void ProcessDriver::oweNoteOff (int32 channel, int32 pitch)
-{
-	const auto slot = static_cast<size_t> (channel * kPitches + pitch);
-	if (owedNoteOffs.test (slot))
-		return;
-	owedNoteOffs.set (slot);
-	++owedNoteOffCount;
-}
-
 void ProcessDriver::addOwedNoteOffs ()
 {
-	static_assert (kMidiChannels * kPitches <= kMaxEvents, "an empty list takes every owed note-off");
-	for (size_t slot = 0; owedNoteOffCount > 0 && slot < owedNoteOffs.size (); ++slot)
-	{
-		if (!owedNoteOffs.test (slot))
-			continue;
-		const auto channel = static_cast<uint8> (slot / kPitches), pitch = static_cast<uint8> (slot % kPitches);
-		const uint8 noteOff[] = {static_cast<uint8> (0x80 | channel), pitch, 0};
+	static_assert (OwedNoteOffs::kSlots <= kMaxEvents, "an empty list takes every owed note-off");
+	auto add = [this] (int channel, int pitch) {
+		const uint8 noteOff[] = {static_cast<uint8> (0x80 | channel), static_cast<uint8> (pitch), 0};
 		Event event;
-		if (Host::decodeMidi (noteOff, sizeof (noteOff), event) && inputEvents.addEvent (event) == kResultOk)
-		{
-			owedNoteOffs.reset (slot);
-			--owedNoteOffCount;
-		}
-	}
+		return Host::decodeMidi (noteOff, sizeof (noteOff), event) && inputEvents.addEvent (event) == kResultOk;
+	};
+	owedNoteOffs.pay (add, [] { return true; });
 }
 
 void ProcessDriver::takeEdits ()

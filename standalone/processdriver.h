@@ -18,7 +18,8 @@
 
 #include <array>
 #include <atomic>
-#include <bitset>
+#include "foundation/owednoteoffs.h"
+
 #include <vector>
 
 namespace Zorvani {
@@ -108,7 +109,6 @@ private:
 	bool keepInput (Steinberg::Vst::Event& event);
 	/** The parameter a controller the plug-in maps drives; kUnmapped for any other event. */
 	Steinberg::Vst::ParamID mappedParameter (const Steinberg::Vst::Event& event) const;
-	void oweNoteOff (Steinberg::int32 channel, Steinberg::int32 pitch);
 	void addOwedNoteOffs ();
 	void takeEdits ();
 	void reportChanges ();
@@ -131,14 +131,12 @@ private:
 
 	static constexpr int kMidiChannels = 16;
 	static constexpr int kControllers = 128;
-	static constexpr int kPitches = 128;
 	static constexpr Steinberg::Vst::ParamID kUnmapped = 0xFFFFFFFF;
 	std::array<Steinberg::Vst::ParamID, kMidiChannels * kControllers> controllerMapping;
 	/** Note-offs the input list had no room for, a bit a channel and pitch, as the processor keeps
 	    the ones its output list refuses: they go first into the next call's list, so that no note
 	    whose note-on got in hangs. */
-	std::bitset<kMidiChannels * kPitches> owedNoteOffs;
-	size_t owedNoteOffCount = 0; ///< the bits set in owedNoteOffs: a block that owes none looks at none
+	OwedNoteOffs owedNoteOffs;
 
 	std::array<std::vector<float>, 2> buffers;
 	std::array<float*, 2> channelPointers {};

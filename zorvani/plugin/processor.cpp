@@ -227,31 +227,16 @@ void ZorvaniProcessor::sendOwedMessages ()
 
 void ZorvaniProcessor::sendOwedNoteOffs ()
 {
-	if (owedNoteOffCount == 0) // nearly every call: it looks at no note at all
+	if (owedNoteOffs.none ()) // nearly every call: it looks at no note at all
 		return;
-	for (size_t slot = 0; owedNoteOffCount > 0 && slot < kNoteSlots && !outlet.isBlocked (); ++slot)
-	{
-		if (!owedNoteOffs.test (slot))
-			continue;
+	auto send = [this] (int channel, int pitch) {
 		Event off {};
 		off.flags = Event::kIsLive;
 		off.type = Event::kNoteOffEvent;
-		off.noteOff = {static_cast<int16> (slot / 128), static_cast<int16> (slot % 128), 0.0f, -1, 0.0f};
-		if (outlet.addEvent (off) == kResultOk)
-		{
-			owedNoteOffs.reset (slot);
-			--owedNoteOffCount;
-		}
-	}
-}
-
-void ZorvaniProcessor::oweNoteOff (int32 channel, int32 pitch)
-{
-	const auto slot = static_cast<size_t> (channel * 128 + pitch);
-	if (owedNoteOffs.test (slot))
-		return;
-	owedNoteOffs.set (slot);
-	++owedNoteOffCount;
+		off.noteOff = {static_cast<int16> (channel), static_cast<int16> (pitch), 0.0f, -1, 0.0f};
+		return outlet.addEvent (off) == kResultOk;
+	};
+	owedNoteOffs.pay (send, [this] { return !outlet.isBlocked (); });
 }
 
 void ZorvaniProcessor::sendOwedDirectValues ()
@@ -281,7 +266,7 @@ bool ZorvaniProcessor::sendDirectValue (int32 entry, ParamID id, ParamValue valu
 	if (taken == 1) // the switch's note-on left: the device holds the value, its note-off is owed
 	{
 		owedDirectValues.reset (bit);
-		oweNoteOff (kFirstControlChannel + chip, field);
+		owedNoteOffs.owe (kFirstControlChannel + chip, field);
 		return true;
 	}
 	return false;
@@ -306,7 +291,7 @@ void ZorvaniProcessor::passThroughEvents (ProcessData& data)
 			mirrorSwitchNote (event, reachedDevice, data.outputParameterChanges);
 		else if (!reachedDevice && event.type == Event::kNoteOffEvent && event.noteOff.channel >= 0 &&
 		         event.noteOff.channel < 16 && event.noteOff.pitch >= 0 && event.noteOff.pitch < 128)
-			oweNoteOff (event.noteOff.channel, event.noteOff.pitch);
+			owedNoteOffs.owe (event.noteOff.channel, event.noteOff.pitch);
 	}
 }
 

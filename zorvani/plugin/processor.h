@@ -12,6 +12,8 @@
 
 #include <array>
 #include <atomic>
+#include "foundation/owednoteoffs.h"
+
 #include <bitset>
 
 namespace Zorvani {
@@ -77,7 +79,6 @@ private:
 	// A newer command replaces an older one of its kind (a save: of its slot), so at most a
 	// configuration, the resets, a load and a save for each slot wait at once.
 	static constexpr size_t kMostCommands = 3 + kNumSlots;
-	static constexpr size_t kNoteSlots = 16 * 128; // every channel and pitch
 
 	PayloadBuffer payloadScratch {};
 	bool publishPending = false;
@@ -87,8 +88,7 @@ private:
 	std::array<DeviceCommand, kMostCommands> commands {};
 	size_t commandCount = 0;
 	std::bitset<kNumDirectEntries> owedDirectValues;
-	std::bitset<kNoteSlots> owedNoteOffs; // a note-off refused after its note-on left: a hanging note
-	size_t owedNoteOffCount = 0;          // the bits set in owedNoteOffs: a call that owes none looks at none
+	OwedNoteOffs owedNoteOffs; // a note-off refused after its note-on left: a hanging note
 	// A buffer whose event left in this call keeps its bytes until the call has ended.
 	bool configSysexUsed = false;
 	bool loadSysexUsed = false;
@@ -116,7 +116,6 @@ private:
 	void beginCall (Steinberg::Vst::IEventList* events);
 	void sendOwedMessages ();
 	void sendOwedNoteOffs ();
-	void oweNoteOff (int32 channel, int32 pitch);
 	void sendOwedDirectValues ();
 
 	void passThroughEvents (Steinberg::Vst::ProcessData& data);
