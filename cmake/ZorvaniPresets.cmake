@@ -4,7 +4,8 @@
 # folder. `cmake --install` (component presets, and so the Debian package) puts
 # them where Linux hosts look for factory presets, share/vst3/presets/Zorvani/Zorvani;
 # on Windows into "VST3 Presets/Zorvani/Zorvani", the folder the zip holds and
-# the installer copies into %PROGRAMDATA%. A cross build names
+# the installer copies into %PROGRAMDATA%; install-bundle copies them into the per-user preset
+# folder (ZorvaniInstallUserPresets.cmake). A cross build names
 # a zorvani-presets built for the build machine, or leaves it empty to skip them.
 
 if(CMAKE_CROSSCOMPILING OR NOT TARGET zorvani-presets)
@@ -40,6 +41,19 @@ if(ZORVANI_PRESET_TOOL)
     set(_preset_destination share/vst3/presets/Zorvani/Zorvani)
   endif()
   install(FILES ${ZORVANI_FACTORY_PRESET_FILES} DESTINATION "${_preset_destination}" COMPONENT presets)
+  # A per-user install gives what the package gives: hosts on Linux scan one per-user preset
+  # folder, the one the plug-in's menu lists as the user's.
+  if(NOT WIN32 AND TARGET install-bundle)
+    set(ZORVANI_USER_PRESETS_DIR "$ENV{HOME}/.vst3/presets/Zorvani/Zorvani" CACHE PATH
+        "The per-user preset folder the install-bundle target copies the factory presets into")
+    add_custom_target(install-user-presets
+      COMMAND ${CMAKE_COMMAND} "-DSOURCE_DIR=${ZORVANI_FACTORY_PRESETS_DIR}" "-DUSER_DIR=${ZORVANI_USER_PRESETS_DIR}"
+              -P "${PROJECT_SOURCE_DIR}/cmake/ZorvaniInstallUserPresets.cmake"
+      COMMENT "Copying the factory presets into ${ZORVANI_USER_PRESETS_DIR}"
+      VERBATIM)
+    add_dependencies(install-user-presets zorvani_factory_presets)
+    add_dependencies(install-bundle install-user-presets)
+  endif()
 else()
   set(ZORVANI_FACTORY_PRESET_FILES "")
 endif()

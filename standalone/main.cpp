@@ -28,7 +28,19 @@ constexpr const char* kLastOptionsAndWindowHelp =
     "In the window:\n"
     "  MIDI Out, MIDI In  the strip below the editor: pick the ports (remembered for the next start)\n"
     "  Ctrl+S             save the preset        Ctrl+O  open a preset\n"
-    "  Ctrl+Q             quit (the state is saved)\n";
+    "  Ctrl+Q             quit (the state is saved)\n"
+    "\n"
+    "The editor's keys:\n"
+    "  Tab, Shift+Tab     move the focus ring through the controls; Escape takes it away\n"
+    "  arrows             step the focused knob (Shift: finer); Page Up/Down further, Home/End its ends\n"
+    "  Enter              type the focused knob's value (Enter sends it, Escape leaves it)\n"
+    "  Space              click the focused button or switch; open the focused menu\n"
+    "  Ctrl+plus, Ctrl+minus, Ctrl+0   zoom in, out, back to 100 %\n"
+#if defined(_WIN32)
+    "  Ctrl+Z, Ctrl+Y     undo, redo\n";
+#else
+    "  Ctrl+Z, Ctrl+Shift+Z   undo, redo\n";
+#endif
 
 #if defined(_WIN32)
 void printUsage (FILE* out)
@@ -110,15 +122,41 @@ void printUsage (FILE* out)
 /** The device's port: a JACK port on Linux, a WinMM output by its name on Windows. */
 #if defined(_WIN32)
 constexpr const char* kPortOption = "--port";
+constexpr const char* kProgramName = "Zorvani";
 #else
 constexpr const char* kPortOption = "--connect-out";
+constexpr const char* kProgramName = "zorvani";
 #endif
+constexpr long kMaxSaveDelayMs = 3600000;
 
+/** The problem and where to read more: the whole help would bury the one line that matters. */
 int usageError (const std::string& problem)
 {
 	std::fprintf (stderr, "zorvani: %s\n", problem.c_str ());
-	printUsage (stderr);
+	std::fprintf (stderr, "Run '%s --help' for the commands and their options.\n", kProgramName);
 	return 2;
+}
+
+/** What an option's value may be, for the message that refuses one. */
+std::string validValuesOf (const std::string& option)
+{
+	if (option == "--midi-rate")
+		return "din (a MIDI cable, 3125 bytes/s), a number of bytes per second, or off";
+	if (option == "--sysex-pause")
+		return "a whole number of milliseconds from 0 to " + std::to_string (kMaxSysexPauseMs);
+	if (option == "--save-after")
+		return "a whole number of milliseconds from 0 to " + std::to_string (kMaxSaveDelayMs);
+	if (option == "--preset" || option == "--state" || option == "--syx")
+		return "a file's path";
+	return "a port's name (zorvani ports lists them)";
+}
+
+std::string badValueProblem (int argc, char** argv, int optionIndex)
+{
+	const std::string option = argv[optionIndex];
+	if (optionIndex + 1 >= argc)
+		return "'" + option + "' needs a value: " + validValuesOf (option);
+	return "'" + option + " " + argv[optionIndex + 1] + "' is refused: the value is " + validValuesOf (option);
 }
 
 struct Arguments
@@ -191,7 +229,7 @@ OptionResult takeOption (int argc, char** argv, int& i, Arguments& arguments)
 	}
 	else if (arg == "--save-after")
 	{
-		ok = takeValue (argc, argv, i, value) && parseMilliseconds (value, 3600000, ms);
+		ok = takeValue (argc, argv, i, value) && parseMilliseconds (value, kMaxSaveDelayMs, ms);
 		arguments.app.saveDelayMs = static_cast<int> (ms);
 	}
 	else if (arguments.command == "info" && arguments.infoFile.empty () && arg.rfind ("--", 0) != 0)
@@ -216,6 +254,7 @@ int parseArguments (int argc, char** argv, Arguments& arguments)
 	for (int i = first; i < argc; ++i)
 	{
 		const std::string arg = argv[i];
+		const int optionIndex = i;
 		if (arg == "--version")
 		{
 			std::printf ("zorvani %s\n", ZORVANI_APP_VERSION);
@@ -231,7 +270,7 @@ int parseArguments (int argc, char** argv, Arguments& arguments)
 		case OptionResult::taken:
 			break;
 		case OptionResult::badValue:
-			return usageError ("'" + arg + "' needs a valid value");
+			return usageError (badValueProblem (argc, argv, optionIndex));
 		case OptionResult::unknown:
 			return usageError ("unknown argument '" + arg + "'");
 		}

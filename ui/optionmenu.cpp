@@ -245,8 +245,15 @@ CMouseEventResult COptionMenu::onMouseDown (CPoint&, const CButtonState& buttons
 bool COptionMenu::popup ()
 {
 	auto frame = getFrame ();
-	if (!frame || items.empty ())
+	if (!frame)
 		return false;
+	// A list with nothing in it still answers: the listener hears of the click with the value
+	// unchanged, so that its owner can say why there is nothing to choose.
+	if (items.empty ())
+	{
+		valueChanged ();
+		return false;
+	}
 	if (popupNativeMenu (*frame))
 		return true;
 	// Place the list right under the menu, in frame content coordinates; above it when there is

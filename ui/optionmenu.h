@@ -47,7 +47,8 @@ public:
 	// the last; Space and Enter open the pop-up.
 	int32_t onKeyDown (VstKeyCode& keyCode) override;
 
-	// Opens the pop-up list; returns false when the menu is not in a frame.
+	// Opens the pop-up list; returns false when the menu is not in a frame or has no entries (the
+	// listener is then told of the click, the value unchanged).
 	bool popup ();
 	// What a choice in the pop-up does: makes index (counting separators) current and tells the
 	// listener, as one edit.

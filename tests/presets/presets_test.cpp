@@ -449,6 +449,26 @@ TEST_F (PresetBarTest, PreviousAndNextWrapThroughTheMenusOrder)
 	EXPECT_EQ (bar ().shownText (), "My Bass");
 }
 
+// A per-user install before the factory presets were copied, or a package without them: a click
+// on the empty menu, and previous and next, say where the bar looked.
+TEST_F (PresetBarTest, AnEmptyMenuSaysWhereItLooked)
+{
+	const fs::path noFactory = userFolder / "no-factory";
+	fs::create_directories (noFactory);
+	setEnvironment ("ZORVANI_FACTORY_PRESETS", noFactory.u8string ());
+	openEditor ();
+	ASSERT_TRUE (bar ().entries ().empty ());
+	UI::COptionMenu* menu = bar ().getMenu ();
+	ASSERT_EQ (menu->getNbEntries (), 0);
+
+	EXPECT_FALSE (menu->popup ());
+	EXPECT_EQ (bar ().shownText (), "No presets found");
+	EXPECT_NE (menu->getTooltipText ().find (userFolder.u8string ()), std::string::npos) << menu->getTooltipText ();
+	EXPECT_NE (menu->getTooltipText ().find (noFactory.u8string ()), std::string::npos) << menu->getTooltipText ();
+	EXPECT_FALSE (bar ().step (1));
+	EXPECT_EQ (bar ().shownText (), "No presets found");
+}
+
 TEST_F (PresetBarTest, SavedPresetReadsBackInAFreshInstanceAndTheMarkFollowsEdits)
 {
 	ASSERT_TRUE (bar ().load (indexOf ("Drum Gates")));
@@ -524,12 +544,15 @@ TEST_F (PresetBarTest, DamagedOrForeignFilesAreRefusedAndChangeNothing)
 	{
 		const char* what;
 		std::vector<uint8> bytes;
+		const char* reason;
 	} cases[] = {
-	    {"empty", {}},
-	    {"cut short", std::vector<uint8> (whole.begin (), whole.begin () + 100)},
-	    {"not a preset", std::vector<uint8> (300, 0x41)},
-	    {"another plug-in's", foreignPreset (good.componentState)},
-	    {"a newer state version", presetBytes (newer)},
+	    {"empty", {}, "the file is empty"},
+	    // A preset's start with its end missing is a damaged preset, not some other file.
+	    {"cut short", std::vector<uint8> (whole.begin (), whole.begin () + 100), "a damaged preset"},
+	    {"cut in its header", std::vector<uint8> (whole.begin (), whole.begin () + 20), "a damaged preset"},
+	    {"not a preset", std::vector<uint8> (300, 0x41), "not a VST 3 preset"},
+	    {"another plug-in's", foreignPreset (good.componentState), "a preset of another plug-in"},
+	    {"a newer state version", presetBytes (newer), "the processor state is damaged"},
 	};
 	ASSERT_TRUE (bar ().load (indexOf ("Octave Stack")));
 	const std::map<ParamID, double> before = parameterValues ();
@@ -546,6 +569,7 @@ TEST_F (PresetBarTest, DamagedOrForeignFilesAreRefusedAndChangeNothing)
 		EXPECT_EQ (parameterValues (), before);
 		EXPECT_TRUE (bar ().showsMessage ());
 		EXPECT_EQ (bar ().shownText ().rfind ("Refused: ", 0), 0u) << bar ().shownText ();
+		EXPECT_NE (bar ().shownText ().find (c.reason), std::string::npos) << bar ().shownText ();
 		// The preset that still applies is the one the bar goes on from.
 		ASSERT_TRUE (bar ().load (indexOf ("Octave Stack")));
 		EXPECT_EQ (bar ().shownText (), "Octave Stack");

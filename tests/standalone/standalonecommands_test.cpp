@@ -247,8 +247,38 @@ TEST (StandaloneCommands, HelpShowsEveryCommandOptionAndShortcutWithAWiringExamp
 	      "[--connect-out PORT]", "--midi-rate RATE", "--sysex-pause MS",
 	      "zorvani export [--preset FILE] [--state FILE] --syx OUT.syx", "zorvani info [--preset] FILE.vstpreset",
 	      "zorvani ports", "--no-gui", "--connect-in PORT", "--save-after MS", "--version", "--help", "Ctrl+S",
-	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "a2jmidid -e"})
+	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "a2jmidid -e", "Tab, Shift+Tab", "Ctrl+Z",
+	      "Ctrl+plus", "Enter", "Space"})
 		EXPECT_NE (output.find (item), std::string::npos) << item;
+}
+
+// A mistyped option is answered with the mistake and what the option takes, not buried under the
+// whole help.
+TEST (StandaloneCommands, ARefusedOptionSaysWhatItTakesInAFewLines)
+{
+	const struct
+	{
+		std::vector<std::string> arguments;
+		std::vector<std::string> said;
+	} cases[] = {
+	    {{"--midi-rate", "fast"}, {"'--midi-rate fast'", "din", "bytes per second", "off"}},
+	    {{"--midi-rate"}, {"'--midi-rate' needs a value", "din"}},
+	    {{"--sysex-pause", "-3"}, {"'--sysex-pause -3'", "milliseconds from 0 to 10000"}},
+	    {{"--save-after", "soon"}, {"'--save-after soon'", "milliseconds from 0 to 3600000"}},
+	    {{"--bogus"}, {"unknown argument '--bogus'"}},
+	    {{"export", "--preset", "x.vstpreset"}, {"export needs --syx OUT.syx"}},
+	};
+	for (const auto& c : cases)
+	{
+		std::vector<std::string> command {kApp};
+		command.insert (command.end (), c.arguments.begin (), c.arguments.end ());
+		std::string output, errors;
+		EXPECT_EQ (runProgram (command, output, errors), 2) << c.arguments.front ();
+		EXPECT_LE (lineCount (errors), 2u) << errors;
+		EXPECT_NE (errors.find ("zorvani --help"), std::string::npos) << errors;
+		for (const std::string& text : c.said)
+			EXPECT_NE (errors.find (text), std::string::npos) << text << " in " << errors;
+	}
 }
 
 } // namespace

@@ -283,7 +283,7 @@ bool PresetBar::step (int32 direction)
 	rescan ();
 	if (presets.empty ())
 	{
-		showMessage ("No presets found", "No presets in " + folders.user);
+		explainNoPresets ();
 		return false;
 	}
 	const auto count = static_cast<int64> (presets.size ());
@@ -322,6 +322,17 @@ bool PresetBar::save (const std::string& name)
 		return false;
 	}
 	return write (name, "Saved the preset \"" + name + "\"");
+}
+
+// Where the menu looked, so that a user who expected the factory presets knows where they belong.
+void PresetBar::explainNoPresets ()
+{
+	std::string searched = folders.user;
+	for (const std::string& folder : folders.factory)
+		searched += (searched.empty () ? "" : ", ") + folder;
+	showMessage ("No presets found", "No presets in " + (searched.empty () ? std::string ("any folder") : searched) +
+	                                     ": the factory presets are installed with the package (or by "
+	                                     "install-bundle), and SAVE keeps yours");
 }
 
 bool PresetBar::isFactoryName (const std::string& name) const
@@ -454,7 +465,9 @@ void PresetBar::valueChanged (UI::CControl* control)
 		case kReplacePresetTag: answerReplaceQuestion (true); break;
 		case kKeepPresetTag: answerReplaceQuestion (false); break;
 		case kPresetMenuTag:
-			if (menu)
+			if (presets.empty ())
+				explainNoPresets ();
+			else if (menu)
 				for (size_t i = 0; i < menuIndexOfEntry.size (); ++i)
 					if (menuIndexOfEntry[i] == menu->getCurrentIndex (true))
 					{

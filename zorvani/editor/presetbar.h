@@ -90,6 +90,7 @@ private:
 	bool differsFromLoaded () const;
 	void applyChangedValues (const DeviceState& state);
 	void setCurrent (const std::string& path, const DeviceState& state);
+	void explainNoPresets ();
 	bool isFactoryName (const std::string& name) const;
 	bool write (const std::string& name, const std::string& done);
 	/** The question SAVE asks before it replaces a preset, and its answers, over the bar's place. */

@@ -1,5 +1,7 @@
 #include "presets/presetfile.h"
 
+#include <cstring>
+
 #include "device/devicestate.h"
 #include "plugin/cids.h"
 #include "plugin/controller.h"
@@ -77,6 +79,19 @@ void readMetaInfo (IBStream& stream, const PresetFile& file, int64 length, std::
 		xml.assign (bytes.begin (), bytes.end ());
 }
 
+/** Whether the stream begins as every VST 3 preset does: a file that does, and still cannot be
+    read, was a preset once (cut short by a full disk or a copy that stopped). */
+bool startsAsPreset (IBStream& stream)
+{
+	char magic[4] {};
+	int32 read = 0;
+	const bool begins = stream.seek (0, IBStream::kIBSeekSet, nullptr) == kResultOk &&
+	                    stream.read (magic, sizeof (magic), &read) == kResultOk && read == sizeof (magic) &&
+	                    std::memcmp (magic, "VST3", sizeof (magic)) == 0;
+	stream.seek (0, IBStream::kIBSeekSet, nullptr);
+	return begins;
+}
+
 } // namespace
 
 bool readPreset (IBStream& stream, PresetContents& contents, std::string* why)
@@ -86,7 +101,8 @@ bool readPreset (IBStream& stream, PresetContents& contents, std::string* why)
 		return fail (why, "the file is empty");
 	PresetFile file (&stream);
 	if (!file.readChunkList ())
-		return fail (why, "not a VST 3 preset");
+		return fail (why, startsAsPreset (stream) ? "a damaged preset (cut short or overwritten)"
+		                                          : "not a VST 3 preset");
 	if (file.getClassID () != kProcessorUID)
 		return fail (why, "a preset of another plug-in");
 	const PresetFile::Entry* component = file.getEntry (kComponentState);
