@@ -5,6 +5,7 @@
 
 #include "device/paramids.h"
 #include "foundation/utf.h"
+#include "presets/presetlibrary.h"
 
 #include <algorithm>
 #include <cctype>
@@ -238,6 +239,25 @@ int runExportCommand (const std::string& presetPath, const std::string& syxPath,
 	return 0;
 }
 
+namespace {
+
+/** What a host's preset browser shows of the preset: its name, category and description. */
+void printPresetDescription (const std::string& metaInfo)
+{
+	const std::string name = metaInfoValue (metaInfo, "Name");
+	if (name.empty ())
+	{
+		std::printf ("name: (none: the preset holds no meta information)\n");
+		return;
+	}
+	std::printf ("name: %s\n", name.c_str ());
+	for (const auto& [label, id] : {std::pair {"category", "MusicalCategory"}, {"description", "MediaComment"}})
+		if (const std::string value = metaInfoValue (metaInfo, id); !value.empty ())
+			std::printf ("%s: %s\n", label, value.c_str ());
+}
+
+} // namespace
+
 int runInfoCommand (const std::string& presetPath)
 {
 	PresetContents contents;
@@ -255,6 +275,7 @@ int runInfoCommand (const std::string& presetPath)
 	}
 	ZorvaniController& controller = *instance.getController ();
 	std::printf ("preset: %s\n", presetPath.c_str ());
+	printPresetDescription (contents.metaInfo);
 	std::printf ("editor: zoom %d %%, %s page\n", static_cast<int> (controller.editorZoom * 100.0 + 0.5),
 	             controller.editorPage == 1 ? "gates" : "synth");
 	// The device's operations (SEND ALL, the slot buttons) are parameters too, but no part of what it holds.

@@ -179,6 +179,27 @@ TEST (StandaloneCommands, InfoShowsTheParametersAsTheHostShowsThem)
 	EXPECT_EQ (lineCount (errors), 1u) << errors;
 }
 
+// What a host's preset browser shows of a preset is its meta information: info shows it too, and
+// a preset without any says so rather than nothing.
+TEST (StandaloneCommands, InfoShowsThePresetsNameCategoryAndDescription)
+{
+	TemporaryFolder folder;
+	const std::string described =
+	    writePresetFile (folder.path () + "/described.vstpreset", sampleState (),
+	                     presetMetaInfo ("Lead & Bass", "Synth|Lead", "Two voices <split> over the keys"));
+	std::string output, errors;
+	ASSERT_EQ (runProgram ({kApp, "info", described}, output, errors), 0) << errors;
+	for (const char* line :
+	     {"\nname: Lead & Bass\n", "\ncategory: Synth|Lead\n", "\ndescription: Two voices <split> over the keys\n"})
+		EXPECT_NE (output.find (line), std::string::npos) << line << " in " << output.substr (0, 300);
+
+	const std::string bare = writePresetFile (folder.path () + "/bare.vstpreset", sampleState ());
+	ASSERT_EQ (runProgram ({kApp, "info", bare}, output, errors), 0) << errors;
+	EXPECT_NE (output.find ("\nname: (none: the preset holds no meta information)\n"), std::string::npos)
+	    << output.substr (0, 300);
+	EXPECT_EQ (output.find ("\ncategory:"), std::string::npos);
+}
+
 TEST (StandaloneCommands, InfoTakesPresetLikeTheOtherCommandsAndListsOnlyWhatTheDeviceHolds)
 {
 	TemporaryFolder folder;

@@ -13,6 +13,7 @@
 #include "support/xserver.h"
 
 #include "presets/presetfile.h"
+#include "presets/presetlibrary.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -40,10 +41,12 @@ inline const std::string kApp = ZORVANI_APP_PROGRAM;
 inline const std::string kHost = ZORVANI_HOST_PROGRAM;
 
 /** A .vstpreset with the state and no controller chunk. */
-inline std::string writePresetFile (const std::string& path, const DeviceState& state)
+inline std::string writePresetFile (const std::string& path, const DeviceState& state,
+                                    const std::string& metaInfo = {})
 {
 	PresetContents contents;
 	contents.componentState = stateBytes (state);
+	contents.metaInfo = metaInfo;
 	writeBytes (path, presetBytes (contents));
 	return path;
 }
