@@ -236,6 +236,7 @@ int runExportCommand (const std::string& presetPath, const std::string& syxPath,
 		report (error);
 		return 1;
 	}
+	std::printf ("wrote %zu bytes (%zu messages) to %s\n", bytes.size (), fullSend.size (), syxPath.c_str ());
 	return 0;
 }
 
@@ -335,19 +336,28 @@ bool SendProgress::update ()
 	const uint64 bytes = std::min (driver.getOutputStatus ().bytesSent.load (), totalBytes);
 	if (onTerminal && bytes != shown)
 	{
-		std::printf ("\rsent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
-		             static_cast<unsigned long long> (totalBytes),
-		             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
+		std::printf ("\r");
+		printSent (bytes);
 		std::fflush (stdout);
 		shown = bytes;
 	}
 	return driver.messagesWritten.load () + driver.messagesDropped.load () >= messages;
 }
 
+void SendProgress::printSent (uint64 bytes) const
+{
+	std::printf ("sent %llu of %llu bytes (%d %%)", static_cast<unsigned long long> (bytes),
+	             static_cast<unsigned long long> (totalBytes),
+	             totalBytes ? static_cast<int> (bytes * 100 / totalBytes) : 100);
+}
+
+// A script or a log gets the outcome as one line, where a terminal watched it grow.
 void SendProgress::finish ()
 {
-	if (onTerminal)
-		std::printf ("\n");
+	if (!onTerminal)
+		printSent (std::min (driver.getOutputStatus ().bytesSent.load (), totalBytes));
+	std::printf ("\n");
+	std::fflush (stdout);
 }
 
 } // namespace Zorvani

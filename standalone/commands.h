@@ -50,10 +50,12 @@ public:
 	/** Shows the bytes that have left the port; true once every message of the send has left it
 	    (or was dropped): a paced send is still queued long after the processor finished it. */
 	bool update ();
-	/** Ends the progress line. */
+	/** Ends the progress line; where no terminal shows it, prints what was sent as one line. */
 	void finish ();
 
 private:
+	void printSent (Steinberg::uint64 bytes) const;
+
 	const ProcessDriver& driver;
 	Steinberg::uint64 messages = 0;
 	Steinberg::uint64 totalBytes = 0;

@@ -30,7 +30,15 @@ TEST_F (StandaloneTest, SendExitsOnceTheFullSendHasLeftThePort)
 	EXPECT_EQ (probe->receivedCount (), splitMidi (expected).size ());
 	EXPECT_TRUE (joined (probe->received ()) == expected);
 	EXPECT_EQ (errors, "");
+	// Where no terminal shows the progress (a script, a log), the outcome is still one line.
+	const std::string total = std::to_string (expected.size ());
+	EXPECT_EQ (output, "sent " + total + " of " + total + " bytes (100 %)\n");
 	EXPECT_FALSE (fileExists (statePath ())); // a send changes no saved state
+
+	const std::string syx = folder.path () + "/sample.syx";
+	ASSERT_EQ (runProgram ({kApp, "export", "--preset", preset, "--syx", syx}, output, errors), 0) << errors;
+	EXPECT_EQ (output, "wrote " + total + " bytes (" + std::to_string (splitMidi (expected).size ()) + " messages) to " +
+	                       syx + "\n");
 }
 
 TEST_F (StandaloneTest, SendLeavesAtTheCablesPaceWithTheBytesOfTheUnpacedSend)
