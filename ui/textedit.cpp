@@ -85,9 +85,12 @@ void CTextEdit::commit ()
 {
 	if (stringToValueFunction)
 	{
+		// Text that is no value leaves the value, and the listener is not told of a change
+		// that did not happen.
 		float value = getValue ();
-		if (stringToValueFunction (editText.c_str (), value, this))
-			setValue (value);
+		if (!stringToValueFunction (editText.c_str (), value, this))
+			return;
+		setValue (value);
 	}
 	else
 	{

@@ -3,10 +3,13 @@
 // is overwritten, both pages drawn off screen, and a closed editor that follows nothing more.
 #include "editorfixture.h"
 
+#include "hosting/componenthandler.h"
+
 #include "device/devicestate.h"
 #include "device/paramids.h"
 
 #include "ui/offscreen.h"
+#include "ui/textedit.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -336,6 +339,63 @@ TEST (EditorStatus, StatusLineConfirmsPresetsSavedAndApplied)
 	editor->close ();
 	std::remove ((userFolder + "/Status Check.vstpreset").c_str ());
 	std::remove (userFolder.c_str ());
+}
+
+/** Types text into the value field of id, as keys while the field has the focus, and Enter. */
+void typeIntoValueField (ZorvaniEditor& editor, ParamID id, const std::string& text)
+{
+	UI::CTextEdit* field = editor.getValueEdit (id);
+	ASSERT_NE (field, nullptr);
+	editor.getFrame ()->setFocusView (field);
+	field->selectAll ();
+	for (char c : text)
+	{
+		UI::VstKeyCode key;
+		key.character = static_cast<char32_t> (c);
+		field->onKeyDown (key);
+	}
+	UI::VstKeyCode enter;
+	enter.virt = UI::kVirtualKeyReturn;
+	field->onKeyDown (enter);
+}
+
+// A typed text that is no value sends nothing and says so; a number that lands on another value
+// (a whole step, the end of the range) says where it landed.
+TEST (EditorStatus, TypedValuesSayWhenRefusedOrMoved)
+{
+	DirectController<> direct;
+	Host::RecordingComponentHandler handler;
+	direct.controller->setComponentHandler (&handler);
+	auto editor = openEditor (direct.controller);
+	const ParamID volume = chipParamId (0, kVolume), noise = chipParamId (0, kNoisePeriod);
+	const struct
+	{
+		ParamID id;
+		const char* typed;
+		size_t edits;
+		const char* status;
+	} cases[] = {
+	    {volume, "loud", 0, "\"loud\" is no value of Chip 1 Volume \\(0.* to 100.*\\): nothing was sent"},
+	    {volume, "150", 1, "Chip 1 Volume: 150 was set to 100.*, a value it takes"},
+	    {noise, "20.6", 1, "Chip 1 Noise Period: 20.6 was set to 20, a value it takes"},
+	    {noise, "12", 1, nullptr}, // landed where typed: the status line is left as it was
+	};
+	const std::string time = "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]  ";
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.typed);
+		handler.clear ();
+		const std::string before = editor->getStatusText ();
+		typeIntoValueField (*editor, c.id, c.typed);
+		EXPECT_EQ (handler.performedValues (c.id).size (), c.edits);
+		if (!c.status)
+			EXPECT_EQ (editor->getStatusText (), before);
+		else
+			EXPECT_TRUE (std::regex_match (editor->getStatusText (), std::regex (time + c.status)))
+			    << editor->getStatusText ();
+	}
+	editor->close ();
+	direct.controller->setComponentHandler (nullptr);
 }
 
 } // namespace

@@ -202,14 +202,18 @@ TEST_F (TextEditTest, EnterCommitsThroughStringToValueThenNotifies)
 	EXPECT_EQ (listener.events, (Events {"begin 12", "editor-begin 12", "value 12 0.75", "end 12", "editor-end 12"}));
 }
 
-TEST_F (TextEditTest, RejectedTextKeepsTheValueButStillReports)
+// A value that did not change is no change to report: the owner would send the old value again.
+TEST_F (TextEditTest, RejectedTextKeepsTheValueAndReportsNoValue)
 {
 	clickField ();
+	for (int i = 0; i < 4; ++i)
+		pressKey (*frame, kVirtualKeyBack);
 	typeText (*frame, "x");
 	pressKey (*frame, kVirtualKeyEnter);
-	EXPECT_EQ (typed, (std::vector<std::string> {"50 %x"}));
+	EXPECT_EQ (typed, (std::vector<std::string> {"x"}));
 	EXPECT_FLOAT_EQ (field->getValue (), 0.5f);
-	EXPECT_EQ (listener.values (), (Events {"value 12 0.50"}));
+	EXPECT_TRUE (listener.values ().empty ());
+	EXPECT_EQ (listener.events, (Events {"begin 12", "editor-begin 12", "end 12", "editor-end 12"}));
 }
 
 TEST_F (TextEditTest, EscapeCancelsWithoutReporting)

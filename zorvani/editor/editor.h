@@ -146,11 +146,11 @@ private:
 	void onSlotButton (int32 slot) override;
 	void onTriggerButton (Steinberg::Vst::ParamID id) override;
 	void answerSaveQuestion (bool overwrite) override;
+	void showStatus (const std::string& text) override;
 
 	// Edit routing
 	void askBeforeSavingSlot ();
 	bool isAskingBeforeSaving () const;
-	void showStatus (const std::string& text);
 	void performEditSequence (Steinberg::Vst::ParamID id, double value);
 	void sendTriggerPulse (Steinberg::Vst::ParamID id);
 	bool isReleaseOfPushButton (UI::CControl& control) const;

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace Zorvani {
@@ -33,6 +36,52 @@ void setKeyStepsOf (UI::CKnob& knob, int32 stepCount)
 	};
 	knob.setKeyIncrements (steps (0.01), steps (0.001), std::max (steps (0.1), 2.f * steps (0.01)),
 	                       1.f / static_cast<float> (stepCount));
+}
+
+std::string titleOf (EditController& controller, ParamID id)
+{
+	Parameter* parameter = controller.getParameterObject (id);
+	return parameter ? utf16ToUtf8 (parameter->getInfo ().title) : std::string ("the parameter");
+}
+
+std::string shownText (EditController& controller, ParamID id, ParamValue normalized)
+{
+	String128 shown {};
+	if (controller.getParamStringByValue (id, normalized, shown) != kResultOk)
+		return {};
+	return utf16ToUtf8 (shown);
+}
+
+/** The number a text starts with, blanks before it skipped; none when it starts with none. */
+std::optional<double> leadingNumber (const std::string& text)
+{
+	const char* start = text.c_str ();
+	char* end = nullptr;
+	const double number = std::strtod (start, &end);
+	if (end == start || !std::isfinite (number))
+		return std::nullopt;
+	return number;
+}
+
+/** What the status line says when a typed value is refused: the field's value stays, and
+    nothing is sent. */
+std::string typedValueRefusal (EditController& controller, ParamID id, const std::string& typed)
+{
+	return "\"" + typed + "\" is no value of " + titleOf (controller, id) + " (" + shownText (controller, id, 0.) +
+	       " to " + shownText (controller, id, 1.) + "): nothing was sent";
+}
+
+/** What the status line says when a typed number lands on another value (a whole step, the
+    range's end); empty when it landed where it was typed. */
+std::string typedValueRounding (EditController& controller, ParamID id, const std::string& typed,
+                                ParamValue normalized)
+{
+	const std::string landed = shownText (controller, id, normalized);
+	const auto typedNumber = leadingNumber (typed), landedNumber = leadingNumber (landed);
+	if (!typedNumber || !landedNumber ||
+	    std::abs (*typedNumber - *landedNumber) <= 1e-9 * std::max (1.0, std::abs (*typedNumber)))
+		return {};
+	return titleOf (controller, id) + ": " + typed + " was set to " + landed + ", a value it takes";
 }
 
 } // namespace
@@ -139,14 +188,19 @@ UI::CTextEdit* PageParts::makeValueField (const CRect& rect, ParamID id)
 		std::snprintf (text, 256, "%s", utf16ToUtf8 (shown).c_str ());
 		return true;
 	});
-	field->setStringToValueFunction ([owner, id] (const char* text, float& value, UI::CTextEdit*) {
+	field->setStringToValueFunction ([owner, id, editor = &host] (const char* text, float& value, UI::CTextEdit*) {
 		if (!text)
 			return false;
 		String128 typed {};
 		utf8ToUtf16 (text, typed, 128);
 		ParamValue normalized = 0;
 		if (owner->getParamValueByString (id, typed, normalized) != kResultOk)
+		{
+			editor->showStatus (typedValueRefusal (*owner, id, text));
 			return false;
+		}
+		if (const std::string rounded = typedValueRounding (*owner, id, text, normalized); !rounded.empty ())
+			editor->showStatus (rounded);
 		value = static_cast<float> (normalized);
 		return true;
 	});

@@ -32,6 +32,8 @@ public:
 	virtual void onTriggerButton (Steinberg::Vst::ParamID id) = 0;
 	/** YES or NO to the question SAVE asks before it overwrites a slot. */
 	virtual void answerSaveQuestion (bool overwrite) = 0;
+	/** A line in the status line, where the editor says what it did with the user's input. */
+	virtual void showStatus (const std::string& text) = 0;
 };
 
 /** A control of a chip's or a gate's field: its caption and the field. */
