@@ -106,6 +106,10 @@ public:
 		}
 		version = makeLabel ({}, "", kDimText, UI::kRightText);
 		status = makeLabel ({}, "", kText, UI::kLeftText);
+		// The window cannot be widened: a message longer than the line ends in "…", and the
+		// pointer over it shows the whole of it.
+		status->setShortenToFit (true);
+		frame->enableTooltips (true, 500);
 		frame->addView (version);
 		frame->addView (status);
 		layout (width);

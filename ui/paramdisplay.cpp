@@ -134,7 +134,49 @@ void CTextLabel::setText (const UTF8Text& newText)
 	if (newText.str () == labelText)
 		return;
 	labelText = newText.str ();
+	if (shortenToFit)
+		setTooltipText (labelText);
 	invalid ();
+}
+
+void CTextLabel::setShortenToFit (bool state)
+{
+	shortenToFit = state;
+	setTooltipText (state ? labelText : std::string ());
+	invalid ();
+}
+
+void CTextLabel::draw (CDrawContext* context)
+{
+	if (!shortenToFit || (getStyle () & kNoDrawStyle))
+	{
+		CParamDisplay::draw (context);
+		return;
+	}
+	drawBack (*context);
+	drawPlatformText (*context, fittedText (*context));
+	setDirty (false);
+}
+
+// The longest start of the text, cut between two characters, that fits with the ellipsis.
+std::string CTextLabel::fittedText (CDrawContext& context) const
+{
+	context.setFont (getFont ());
+	const CCoord room = textRect ().getWidth ();
+	if (context.getStringWidth (labelText) <= room)
+		return labelText;
+	static const std::string kEllipsis = "\u2026";
+	size_t fits = 0;
+	for (size_t end = 1; end <= labelText.size (); ++end)
+	{
+		const bool boundary = end == labelText.size () || (static_cast<unsigned char> (labelText[end]) & 0xC0) != 0x80;
+		if (!boundary)
+			continue;
+		if (context.getStringWidth (labelText.substr (0, end) + kEllipsis) > room)
+			break;
+		fits = end;
+	}
+	return labelText.substr (0, fits) + kEllipsis;
 }
 
 std::string CTextLabel::getDisplayString () const { return labelText; }

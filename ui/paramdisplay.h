@@ -81,8 +81,16 @@ public:
 	const std::string& getText () const { return labelText; }
 	std::string getDisplayString () const override;
 
+	// A line that may outgrow its place (a status line): text that does not fit ends in "…"
+	// where it is cut, and the tooltip holds the whole of it.
+	void setShortenToFit (bool state);
+	void draw (CDrawContext* context) override;
+	// What draw shows in the context's font: the text, or its start and "…".
+	std::string fittedText (CDrawContext& context) const;
+
 private:
 	std::string labelText;
+	bool shortenToFit = false;
 };
 
 } // namespace Zorvani::UI

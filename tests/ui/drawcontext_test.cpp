@@ -3,6 +3,8 @@
 #include "testcanvas.h"
 #include "testsupport.h"
 
+#include "ui/paramdisplay.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -151,6 +153,42 @@ TEST_F (DrawContextTest, EachTextLineGetsItsOwnRow)
 	EXPECT_GT (litRows (7, 20), 4);
 	EXPECT_GT (litRows (20, 33), 4);
 	EXPECT_EQ (litRows (19, 21), 0) << "a gap between the lines";
+}
+
+// A status line longer than its place ends in "…" where it is cut, never inside a character, and
+// its tooltip holds the whole line.
+TEST_F (DrawContextTest, ALabelShortenedToFitEndsInAnEllipsisAndItsTooltipHoldsAll)
+{
+	const std::string ellipsis = "\u2026";
+	auto label = owned (new CTextLabel (CRect (0, 0, 60, 12)));
+	label->setFont (kNormalFontSmall);
+	label->setShortenToFit (true);
+	for (const std::string text : {"ab", "cannot read the preset: a damaged preset (cut short or overwritten)",
+	                               "\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb\u00eb"})
+	{
+		SCOPED_TRACE (text);
+		label->setText (text.c_str ());
+		EXPECT_EQ (label->getTooltipText (), text);
+		const std::string shown = label->fittedText (*context);
+		context->setFont (kNormalFontSmall);
+		if (context->getStringWidth (text) <= 60)
+		{
+			EXPECT_EQ (shown, text);
+			continue;
+		}
+		ASSERT_GT (shown.size (), ellipsis.size ());
+		const std::string start = shown.substr (0, shown.size () - ellipsis.size ());
+		EXPECT_EQ (shown.substr (start.size ()), ellipsis);
+		EXPECT_EQ (text.compare (0, start.size (), start), 0) << "not the text's start";
+		EXPECT_LE (context->getStringWidth (shown), 60.);
+		const bool twoByteCharacters = (static_cast<unsigned char> (text[0]) & 0x80) != 0;
+		const size_t next = twoByteCharacters ? 2 : 1;
+		EXPECT_GT (context->getStringWidth (text.substr (0, start.size () + next) + ellipsis), 60.) << "cut too soon";
+		if (twoByteCharacters)
+		{
+			EXPECT_EQ (start.size () % 2, 0u) << "cut inside a character";
+		}
+	}
 }
 
 // A shape kept by the context is painted with the pixels drawing it directly gives: at any scale

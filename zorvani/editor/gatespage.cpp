@@ -136,6 +136,8 @@ void GatesPage::buildDeviceSlotRow ()
 	views.synthPage->addView (views.statusLines[0]);
 	views.statusLines[1] = makeLabel (CRect (12, 563, 740, 575), "", kColorDimText, 0, 10);
 	views.gatesPage->addView (views.statusLines[1]);
+	for (UI::CTextLabel* line : views.statusLines)
+		line->setShortenToFit (true);
 	refreshSlotButtons (views, controller);
 }
 
