@@ -1,4 +1,5 @@
 #include "foundation/atomicwrite.h"
+#include "foundation/errortext.h"
 
 #include <atomic>
 #include <cerrno>
@@ -120,7 +121,7 @@ bool writeFileAtomically (const std::string& path, const std::vector<uint8_t>& b
 	const std::string folder = folderOf (target);
 	if (!makeFolders (folder))
 	{
-		error = "cannot create the folder " + folder + ": " + std::strerror (errno);
+		error = "cannot create the folder " + folder + ": " + fileErrorText (errno);
 		return false;
 	}
 	std::string temporary;
@@ -128,7 +129,7 @@ bool writeFileAtomically (const std::string& path, const std::vector<uint8_t>& b
 	const int fd = createTemporary (target, temporary, oldMode);
 	if (fd < 0)
 	{
-		error = "cannot write in " + folder + ": " + std::strerror (errno);
+		error = "cannot write in " + folder + ": " + fileErrorText (errno);
 		return false;
 	}
 	if (oldMode != 0)
@@ -138,7 +139,7 @@ bool writeFileAtomically (const std::string& path, const std::vector<uint8_t>& b
 	written = (::close (fd) == 0) && written;
 	if (!written || rename (temporary.c_str (), target.c_str ()) != 0)
 	{
-		error = "cannot write " + path + ": " + std::strerror (written ? errno : writeErrno);
+		error = "cannot write " + path + ": " + fileErrorText (written ? errno : writeErrno);
 		unlink (temporary.c_str ());
 		return false;
 	}

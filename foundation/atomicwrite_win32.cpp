@@ -1,4 +1,5 @@
 #include "foundation/atomicwrite.h"
+#include "foundation/errortext.h"
 
 #include "foundation/utf.h"
 #include "foundation/win32errors.h"
@@ -153,7 +154,7 @@ bool writeFileAtomically (const std::string& path, const std::vector<uint8_t>& b
 	const std::string folder = folderOf (path);
 	if (!makeFolders (folder))
 	{
-		error = "cannot create the folder " + folder + ": " + std::strerror (errno);
+		error = "cannot create the folder " + folder + ": " + fileErrorText (errno);
 		return false;
 	}
 	const std::wstring target = toWide (path);

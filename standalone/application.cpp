@@ -100,6 +100,7 @@ struct Application::Parts
 
 	/** A full send asked for by the application waits until a new connection is in the server's graph. */
 	uint64 sendAtCycle = 0;
+	bool ownFullSend = false; ///< the full send being asked for is the application's own
 	bool portsChanged = true;
 	uint64 registrationsSeen = ~uint64 (0);
 	uint64 connectionsSeen = ~uint64 (0);
@@ -159,7 +160,15 @@ bool Application::setUp ()
 	p.sendWatch = std::make_unique<FullSendWatch> (p.midi->getDriver ());
 	if (!p.leaveDevice)
 		p.sendWatch->begin (p.instance->capture ()); // the first full send, from activation
-	p.forwarder->onSendAll = [this] { parts->sendWatch->begin (parts->instance->capture ()); };
+	p.forwarder->onSendAll = [this] {
+		Parts& p = *parts;
+		// The application's own request follows a port that came back: the send under way
+		// reached no device, so another is what it needs.
+		if (!p.ownFullSend && !p.sendWatch->takesSendAll (p.status))
+			return false;
+		p.sendWatch->begin (p.instance->capture ());
+		return true;
+	};
 	std::string error;
 	if (!p.engine->run (error))
 	{
@@ -494,8 +503,10 @@ bool Application::step ()
 	if (p.sendAtCycle && p.midi->getCycles () >= p.sendAtCycle)
 	{
 		p.sendAtCycle = 0;
+		p.ownFullSend = true;
 		p.forwarder->performEdit (kSendConfigId, 1.0);
 		p.forwarder->performEdit (kSendConfigId, 0.0);
+		p.ownFullSend = false;
 	}
 	if (Clock::now () >= p.nextLook)
 	{
@@ -517,7 +528,7 @@ void Application::followPorts ()
 		p.portsChanged = true;
 		if (p.wiring->connectWhatAppeared ())
 		{
-			p.status.message = "the device's port is back: sending the configuration in full";
+			p.status.message = p.status.noticeUntilSendEnds = "the device's port is back: sending the configuration in full";
 			sendAllSoon ();
 		}
 		if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())

@@ -22,6 +22,7 @@ struct AppStatus
 	bool waitingForRoom = false;           ///< sends wait for room in the output queue
 	bool secondInstance = false;           ///< another instance keeps the state: this one does not save it
 	std::string message;                   ///< the latest problem or notice; empty: none
+	std::string noticeUntilSendEnds;       ///< a message about the send under way, cleared at its end
 
 	bool isSending () const { return sendTotal > 0 && sendDone < sendTotal; }
 };

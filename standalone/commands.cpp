@@ -4,6 +4,7 @@
 #include "standalone/statefile.h"
 
 #include "device/paramids.h"
+#include "foundation/errortext.h"
 #include "foundation/utf.h"
 #include "presets/presetlibrary.h"
 
@@ -120,7 +121,7 @@ bool loadPresetFile (const std::string& path, PresetContents& contents, std::str
 	}
 	if (!readWholeFile (path, bytes))
 	{
-		error = "cannot open " + path + ": " + std::strerror (errno);
+		error = "cannot open " + path + ": " + fileErrorText (errno);
 		return false;
 	}
 	std::string why;
@@ -155,7 +156,7 @@ bool startingContents (const std::string& preset, const std::string& statePath, 
 	if (!read && !statePath.empty ())
 	{
 		// A state named on purpose and not found is a mistake: the defaults would overwrite the device.
-		report ("cannot read the state " + path + ": " + std::strerror (errno));
+		report ("cannot read the state " + path + ": " + fileErrorText (errno));
 		return false;
 	}
 	if (read)

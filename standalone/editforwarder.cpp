@@ -16,8 +16,8 @@ void EditForwarder::flush ()
 
 tresult PLUGIN_API EditForwarder::performEdit (ParamID id, ParamValue value)
 {
-	if (id == kSendConfigId && value > 0.5 && onSendAll)
-		onSendAll ();
+	if (id == kSendConfigId && value > 0.5 && onSendAll && !onSendAll ())
+		return kResultOk;
 	flush ();
 	if (!overflow.empty () || !driver.edits.push ({id, value}))
 		overflow.push_back ({id, value});

@@ -38,8 +38,9 @@ public:
 	Steinberg::tresult PLUGIN_API endEdit (Steinberg::Vst::ParamID) override { return Steinberg::kResultOk; }
 	Steinberg::tresult PLUGIN_API restartComponent (Steinberg::int32) override { return Steinberg::kResultOk; }
 
-	/** A full send was asked for (SEND ALL, or the application's own request). */
-	std::function<void ()> onSendAll;
+	/** A full send was asked for (SEND ALL, or the application's own request): false refuses
+	    it, and the press goes no further. */
+	std::function<bool ()> onSendAll;
 
 private:
 	ProcessDriver& driver;

@@ -46,6 +46,19 @@ void FullSendWatch::update (AppStatus& status)
 	}
 	status.sendTotal = status.sendDone = 0;
 	total = 0;
+	// A notice about this send ("…sending the configuration in full") is stale once it ended.
+	if (!status.noticeUntilSendEnds.empty () && status.message == status.noticeUntilSendEnds)
+		status.message.clear ();
+	status.noticeUntilSendEnds.clear ();
+}
+
+bool FullSendWatch::takesSendAll (AppStatus& status)
+{
+	update (status);
+	if (total == 0 || strayed || !status.outputConnected)
+		return true;
+	status.message = "A full send is on its way: SEND ALL sends again once it has ended";
+	return false;
 }
 
 bool FullSendWatch::mayQuit (bool asked, AppStatus& status)

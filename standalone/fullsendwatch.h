@@ -27,6 +27,9 @@ public:
 	void begin (const PresetContents& contents);
 
 	void update (AppStatus& status);
+	/** Whether SEND ALL starts another full send: not while one is on its way to a connected
+	    port (a second would only queue the same bytes behind it); status then says so. */
+	bool takesSendAll (AppStatus& status);
 	/** At each turn of the loop; asked: the window was just asked to close. Whether the
 	    application ends now: not while a send is on its way, unless asked a second time. */
 	bool mayQuit (bool asked, AppStatus& status);

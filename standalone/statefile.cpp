@@ -2,6 +2,8 @@
 
 #include "standalone/platformfiles.h"
 
+#include "foundation/errortext.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -54,7 +56,7 @@ StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& me
 	{
 		if (errno == ENOENT)
 			return LoadResult::kMissing;
-		message = "cannot read " + path + ": " + std::strerror (errno);
+		message = "cannot read " + path + ": " + fileErrorText (errno);
 		return LoadResult::kUnusable;
 	}
 	std::string why;
@@ -69,7 +71,7 @@ StateFile::LoadResult StateFile::load (PresetContents& contents, std::string& me
 	if (!PlatformFiles::renameFile (path, aside))
 	{
 		message = path + " is damaged or not a Zorvani state (" + why +
-		          ") and cannot be moved aside: " + std::strerror (errno);
+		          ") and cannot be moved aside: " + fileErrorText (errno);
 		return LoadResult::kUnusable;
 	}
 	message =

@@ -342,9 +342,17 @@ CMouseEventResult CFrame::onMouseDown (CPoint& where, const CButtonState& button
 		return view->onMouseDown (point, buttons);
 	}
 	// A click anywhere but on the focused view ends its editing.
-	if (focusView && getViewAt (where, GetViewOptions ().deep ().mouseEnabled ()) != focusView)
+	SharedPointer<CView> clicked (getViewAt (where, GetViewOptions ().deep ().mouseEnabled ()));
+	if (focusView && clicked != focusView)
 		setFocusView (nullptr);
-	return CViewContainer::onMouseDown (where, buttons);
+	const auto result = CViewContainer::onMouseDown (where, buttons);
+	// A clicked control that takes the keyboard from a click gets it, so that the arrows go on
+	// from the click; unless the click gave the focus elsewhere (a field it opened) or opened a
+	// pop-up, or took the control out of the window.
+	if (clicked && clicked->takesFocusOnClick () && clicked->isTabStop () && !focusView && !modalView &&
+	    clicked->getFrame () == this && buttons.isLeftButton ())
+		setFocusView (clicked);
+	return result;
 }
 
 CMouseEventResult CFrame::onMouseMoved (CPoint& where, const CButtonState& buttons)

@@ -62,6 +62,7 @@ public:
 	static constexpr CCoord kDragRange = 200.;
 
 	void draw (CDrawContext* context) override;
+	bool takesFocusOnClick () const override { return true; }
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseMoved (CPoint& where, const CButtonState& buttons) override;
 	CMouseEventResult onMouseUp (CPoint& where, const CButtonState& buttons) override;

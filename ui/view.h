@@ -44,6 +44,9 @@ public:
 	// Whether Tab stops at this view: controls do, labels do not.
 	void setTabStop (bool state) { tabStop = state; }
 	bool isTabStop () const { return tabStop; }
+	// Whether a click gives this view the keyboard: a view that the keys go on adjusting after
+	// the mouse (a knob) does; a button, which a click has already done its work with, does not.
+	virtual bool takesFocusOnClick () const { return false; }
 
 	// Tree. A view belongs to the container it is added to.
 	CView* getParentView () const { return parentView; }

@@ -3,6 +3,10 @@
 // the window; and in no path a heap operation on the audio thread's side.
 #include "support/devicedecoder.h"
 #include "support/heapcount.h"
+#include "standalone/appstatus.h"
+#include "standalone/commands.h"
+#include "standalone/editforwarder.h"
+#include "standalone/fullsendwatch.h"
 #include "standalone/plugininstance.h"
 #include "standalone/processdriver.h"
 
@@ -22,6 +26,14 @@ using Zorvani::TestSupport::heapOperationsDuring;
 namespace {
 
 using Message = std::vector<uint8>;
+
+uint64 joinedSize (const std::vector<Message>& messages)
+{
+	uint64 size = 0;
+	for (const Message& message : messages)
+		size += message.size ();
+	return size;
+}
 
 /** What a port would carry: messages with their frames, in the order written, kept in storage
     reserved beforehand so that recording them touches no heap. */
@@ -170,6 +182,49 @@ TEST_F (ProcessDriverTest, EditsThatDoNotFitWaitForTheNextBlock)
 	EXPECT_TRUE (driver.edits.front () == nullptr);
 	ASSERT_FALSE (sink.size () == 0);
 	EXPECT_EQ (sink.last (), (Message {0xBE, 16, uint8 (((pushed - 1 + 5) % 32) * 4)}));
+}
+
+// SEND ALL pressed again while a full send is on its way to a connected port would queue the
+// same bytes behind it: the press is refused and the status says so; once the send has left,
+// SEND ALL sends again, and a notice about the send that ended goes with it.
+TEST_F (ProcessDriverTest, SendAllWhileAFullSendIsOnItsWayIsRefusedAndSaid)
+{
+	runUntilQuiet (); // the first full send, at activation
+	std::vector<std::vector<uint8>> oneSend;
+	ASSERT_TRUE (collectFullSend (nullptr, oneSend));
+	AppStatus status;
+	status.outputConnected = true;
+	FullSendWatch watch (driver);
+	EditForwarder forwarder (driver);
+	int begun = 0;
+	forwarder.onSendAll = [&] {
+		if (!watch.takesSendAll (status))
+			return false;
+		watch.begin (instance.capture ());
+		++begun;
+		return true;
+	};
+	auto pressSendAll = [&] {
+		forwarder.performEdit (kSendConfigId, 1.0);
+		forwarder.performEdit (kSendConfigId, 0.0);
+	};
+
+	const uint64 before = driver.messagesWritten.load ();
+	status.message = status.noticeUntilSendEnds = "the device's port is back";
+	pressSendAll ();
+	block ();
+	pressSendAll (); // while the first one is on its way
+	EXPECT_EQ (begun, 1);
+	EXPECT_EQ (status.message, "A full send is on its way: SEND ALL sends again once it has ended");
+	runUntilQuiet ();
+	EXPECT_EQ (driver.messagesWritten.load () - before, oneSend.size ()) << "one full send, not two";
+
+	status.message = status.noticeUntilSendEnds;
+	watch.update (status);
+	EXPECT_EQ (status.message, "") << "the notice outlived its send";
+	EXPECT_EQ (status.lastSendBytes, joinedSize (oneSend));
+	pressSendAll ();
+	EXPECT_EQ (begun, 2);
 }
 
 TEST_F (ProcessDriverTest, NoHeapOperationInAnyBlock)

@@ -185,6 +185,10 @@ TEST (StandaloneCommands, InfoShowsTheParametersAsTheHostShowsThem)
 	writeBytes (damaged, bytes);
 	EXPECT_EQ (runProgram ({kApp, "info", damaged}, output, errors), 1);
 	EXPECT_EQ (lineCount (errors), 1u) << errors;
+	EXPECT_NE (errors.find ("a damaged preset"), std::string::npos) << errors;
+
+	EXPECT_EQ (runProgram ({kApp, "info", folder.path () + "/missing.vstpreset"}, output, errors), 1);
+	EXPECT_NE (errors.find ("missing.vstpreset: there is no such file or folder"), std::string::npos) << errors;
 }
 
 // What a host's preset browser shows of a preset is its meta information: info shows it too, and

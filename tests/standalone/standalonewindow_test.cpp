@@ -331,7 +331,7 @@ TEST_F (StandaloneWindowTest, FilesThatDoNotOpenOrSaveAreNamedInTheWindow)
 		std::string shown; // a regular expression for the status line
 	};
 	const std::vector<Case> cases {
-	    {"ctrl+o", folder.path () + "/missing.vstpreset", "cannot open .*/missing.vstpreset: No such file"},
+	    {"ctrl+o", folder.path () + "/missing.vstpreset", "cannot open .*/missing.vstpreset: there is no such file or folder"},
 	    {"ctrl+o", folder.path () + "/empty.vstpreset", "cannot open .*/empty.vstpreset: the file is empty"},
 	    {"ctrl+o", folder.path () + "/damaged.vstpreset", "cannot open .*/damaged.vstpreset: "},
 	    {"ctrl+o", folder.path () + "/live.syx", "cannot open .*/live.syx: .*raw MIDI"},

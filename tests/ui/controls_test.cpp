@@ -114,6 +114,20 @@ TEST_F (KnobTest, DraggingUpRaisesTheValueInOneEdit)
 	           (Events {"begin 7", "editor-begin 7", "value 7 0.50", "value 7 0.75", "end 7", "editor-end 7"}));
 }
 
+// After a click the arrows go on from where the mouse left the knob; a button keeps no focus.
+TEST_F (KnobTest, AClickGivesTheKnobTheKeyboardAndTheArrowsStepItThen)
+{
+	auto button = add (new CTextButton (CRect (10, 10, 60, 30), &listener, 1, "", CTextButton::kOnOffStyle));
+	click (*frame, centre);
+	EXPECT_EQ (frame->getFocusView (), knob);
+	knob->setKeyIncrements (0.1f, 0.01f, 0.2f, 0.f);
+	pressKey (*frame, kVirtualKeyUp);
+	EXPECT_FLOAT_EQ (knob->getValue (), 0.35f);
+	click (*frame, CPoint (20, 20));
+	EXPECT_EQ (frame->getFocusView (), nullptr) << "the button took no focus, and the knob lost it";
+	EXPECT_EQ (button->getValue (), 1.f);
+}
+
 TEST_F (KnobTest, DragStopsAtTheEndsOfTheRange)
 {
 	drag (*frame, centre, CPoint (centre.x, centre.y + 1000.));

@@ -262,6 +262,13 @@ TEST_F (AppCommandsTest, PortsAndInfoTellWhatThereIs)
 	EXPECT_EQ (info.exitCode, 0) << info.output;
 	EXPECT_NE (info.output.find ("preset: " + preset.u8string ()), std::string::npos) << info.output;
 	EXPECT_NE (info.output.find ("parameters: "), std::string::npos) << info.output;
+
+	// A missing file is worded for a Windows user, not in the C library's words.
+	const ProgramRun missing = runZorvani ("info " + quoted (scratch ("missing.vstpreset")));
+	EXPECT_EQ (missing.exitCode, 1);
+	EXPECT_NE (missing.output.find ("missing.vstpreset: there is no such file or folder"), std::string::npos)
+	    << missing.output;
+	EXPECT_EQ (missing.output.find ("directory"), std::string::npos) << missing.output;
 }
 
 } // namespace
