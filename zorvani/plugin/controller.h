@@ -87,6 +87,9 @@ public:
 	/** The pace of the cable behind "MIDI Out", in bytes a second (0: as fast as the host takes
 	    it), which the processor keeps when it sends; saved with the controller's own state. */
 	Steinberg::uint32 cablePace () const { return cablePaceRate; }
+	/** A processor is connected to take the pace (a host connects the two; the stand-alone
+	    application paces its own output and does not). */
+	bool isConnectedToProcessor () const { return getPeer () != nullptr; }
 	/** Stores a pace (refused beyond kMaxBytesPerSecond), tells the host the project changed and
 	    the processor the new pace. */
 	bool setCablePace (Steinberg::uint32 bytesPerSecond);
