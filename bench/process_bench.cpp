@@ -1,11 +1,16 @@
-// process on the loaded bundle: an idle block, a block that starts a full
-// send, a block with 192 parameter changes, a block with 64 incoming notes;
-// and, for scale, zeroing the two output buffers of a block.
+// process on the loaded bundle: an idle block (with the cable's pace off and
+// on), a block that starts a full send, a block with 192 parameter changes, a
+// block with 64 incoming notes; and, for scale, zeroing the two output buffers
+// of a block.
 #include "plugin/cids.h"
 #include "hosting/hostsession.h"
 #include "hosting/module.h"
 #include "device/paramids.h"
 #include "hosting/processlists.h"
+#include "plugin/processormessages.h"
+
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +46,11 @@ Host::Module& bundle ()
 class Block
 {
 public:
-	Block ()
+	/** pace: the cable's pace the controller hands the processor, bytes a second (0 off). */
+	explicit Block (uint32 pace = 0)
 	{
+		if (pace)
+			tellCablePace (pace);
 		ProcessSetup setup {kRealtime, kSample32, kBlockSize, 48000.0};
 		session.getProcessor ()->setupProcessing (setup);
 		session.getComponent ()->setActive (true);
@@ -58,7 +66,7 @@ public:
 		data.outputEvents = &outputEvents;
 		data.inputParameterChanges = &inputChanges;
 		data.outputParameterChanges = &outputChanges;
-		for (int i = 0; i < 100; ++i) // finish the full send a new processor starts with
+		for (int i = 0; i < 400; ++i) // finish the full send a new processor starts with (2.5 s paced)
 			process ();
 	}
 	~Block () { session.getComponent ()->setActive (false); }
@@ -74,6 +82,21 @@ public:
 	Host::ParameterChanges inputChanges, outputChanges;
 
 private:
+	/** As a host passes the controller's message: a message made by the host, handed to notify. */
+	void tellCablePace (uint32 pace)
+	{
+		FUnknownPtr<IHostApplication> host (Host::hostContext ());
+		FUnknownPtr<IConnectionPoint> processor (session.getComponent ());
+		IMessage* message = host ? allocateMessage (host) : nullptr;
+		if (!processor || !message)
+			std::abort ();
+		message->setMessageID (kCablePaceMessageId);
+		message->getAttributes ()->setInt (kCablePaceRateAttribute, pace);
+		if (processor->notify (message) != kResultOk)
+			std::abort ();
+		message->release ();
+	}
+
 	Host::ProcessorSession session {bundle (), kProcessorUID};
 	std::array<std::array<float, kBlockSize>, 2> buffers {};
 	std::array<float*, 2> pointers {};
@@ -102,6 +125,12 @@ void zeroOutputBuffers (benchmark::State& state)
 void processIdle (benchmark::State& state)
 {
 	Block block;
+	run (state, block);
+}
+
+void processIdleAtTheCablesPace (benchmark::State& state)
+{
+	Block block (kDinBytesPerSecond);
 	run (state, block);
 }
 
@@ -145,6 +174,7 @@ void process64Notes (benchmark::State& state)
 
 BENCHMARK (zeroOutputBuffers);
 BENCHMARK (processIdle);
+BENCHMARK (processIdleAtTheCablesPace);
 BENCHMARK (processFullSendStart);
 BENCHMARK (process192ParameterChanges);
 BENCHMARK (process64Notes);

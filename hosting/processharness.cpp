@@ -8,7 +8,8 @@ namespace Host {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-ProcessHarness::ProcessHarness (IComponent* component, IAudioProcessor* processor, size_t outputEventCapacity)
+ProcessHarness::ProcessHarness (IComponent* component, IAudioProcessor* processor, size_t outputEventCapacity,
+                                double sampleRate)
 : outputEvents (outputEventCapacity), component (component), processor (processor)
 {
 	for (size_t i = 0; i < buffers.size (); ++i)
@@ -19,7 +20,7 @@ ProcessHarness::ProcessHarness (IComponent* component, IAudioProcessor* processo
 	outputBus.numChannels = static_cast<int32> (buffers.size ());
 	outputBus.channelBuffers32 = channelPointers.data ();
 
-	ProcessSetup setup {kRealtime, kSample32, kMaxBlockSize, 48000.0};
+	ProcessSetup setup {kRealtime, kSample32, kMaxBlockSize, sampleRate};
 	active = processor && component && processor->setupProcessing (setup) == kResultOk &&
 	         component->setActive (true) == kResultOk;
 	if (active)

@@ -22,10 +22,11 @@ public:
 
 	static constexpr size_t kDefaultOutputEvents = 4096;
 
-	/** Sets the processor up for kSample32 blocks of up to kMaxBlockSize and activates it. The output
-	    event list takes outputEventCapacity events a call and refuses more, as a host's list does. */
+	/** Sets the processor up for kSample32 blocks of up to kMaxBlockSize at sampleRate and activates
+	    it. The output event list takes outputEventCapacity events a call and refuses more, as a
+	    host's list does. */
 	ProcessHarness (Steinberg::Vst::IComponent* component, Steinberg::Vst::IAudioProcessor* processor,
-	                size_t outputEventCapacity = kDefaultOutputEvents);
+	                size_t outputEventCapacity = kDefaultOutputEvents, double sampleRate = 48000.0);
 	~ProcessHarness ();
 	ProcessHarness (const ProcessHarness&) = delete;
 	ProcessHarness& operator= (const ProcessHarness&) = delete;

@@ -30,7 +30,16 @@ bool parseMidiRate (const std::string& text, OutputPacing& pacing)
 	return true;
 }
 
-OutputStage::OutputStage () : bytes (kByteCapacity), messages (kMessageCapacity) {}
+OutputStage::OutputStage () : bytes (kByteCapacity), messages (kMessageCapacity)
+{
+	cable.setRate (pacing.bytesPerSecond, sampleRate);
+}
+
+void OutputStage::setPacing (OutputPacing newPacing)
+{
+	pacing = newPacing;
+	cable.setRate (pacing.bytesPerSecond, sampleRate);
+}
 
 void OutputStage::reset (double rate)
 {
@@ -39,7 +48,9 @@ void OutputStage::reset (double rate)
 	// lose a message that the processor has already handed over.
 	for (size_t i = messageHead; i != messageTail; ++i)
 		messages[i % kMessageCapacity].arrival = 0;
-	now = lastCycleStart = cableFreeAt = 0;
+	now = lastCycleStart = 0;
+	cable.setRate (pacing.bytesPerSecond, sampleRate);
+	cable.restart ();
 	status.waiting.store (false, std::memory_order_relaxed);
 }
 
@@ -81,19 +92,14 @@ bool OutputStage::push (uint32 frame, const uint8* data, uint32 size)
 	return true;
 }
 
-uint64 OutputStage::durationUnits (const Message& message) const
+uint64 OutputStage::pauseUnits (const Message& message) const
 {
-	// In frames times bytes a second: size / rate seconds are size * sampleRate units.
-	uint64 units = uint64 (message.size) * sampleRate;
-	if (bytes[message.offset] == Host::kMidiSysexStart)
-		units += uint64 (pacing.sysexPauseMs) * sampleRate * pacing.bytesPerSecond / 1000;
-	return units;
+	return bytes[message.offset] == Host::kMidiSysexStart ? cable.unitsOfMilliseconds (pacing.sysexPauseMs) : 0;
 }
 
 void OutputStage::markSent (const Message& message, uint64 start)
 {
-	if (pacing.isPaced ())
-		cableFreeAt = start * pacing.bytesPerSecond + durationUnits (message);
+	cable.carry (start, message.size, pauseUnits (message));
 	status.bytesSent.fetch_add (message.size, std::memory_order_relaxed);
 	status.messagesSent.fetch_add (1, std::memory_order_relaxed);
 }
@@ -109,15 +115,12 @@ void OutputStage::pop ()
 int32 OutputStage::drain (int32 numFrames, IMidiSink& sink)
 {
 	const uint64 cycleEnd = now + uint64 (std::max (numFrames, 1));
-	const uint64 rate = pacing.bytesPerSecond;
 	int32 written = 0;
 	uint64 lastStart = now; // a port takes a cycle's messages in time order
 	while (!isEmpty ())
 	{
 		const Message& message = messages[messageHead % kMessageCapacity];
-		uint64 start = std::max ({message.arrival, now, lastStart});
-		if (rate)
-			start = std::max (start, (cableFreeAt + rate - 1) / rate);
+		const uint64 start = cable.firstFreeFrame (std::max ({message.arrival, now, lastStart}));
 		if (start >= cycleEnd)
 			break;
 		const WriteResult result =

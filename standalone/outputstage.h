@@ -5,8 +5,9 @@
 // sequencer and JACK's MIDI bridges drop data when a burst outruns their
 // buffers, so a full send must leave at the cable's pace.
 //
-// The stage emulates the cable: a message starts once the one before it has
-// passed (its bytes at the cable's rate, and after a SysEx message a pause for
+// The stage emulates the cable by the rule the plug-in's processor keeps too
+// (device/cablepace.h): a message starts once the one before it has passed
+// (its bytes at the cable's rate, and after a SysEx message a pause for
 // devices that need time to store it), never before it arrived. So no window
 // of time carries more bytes than the cable would, plus the one message that
 // started at its end. Time is the cycles' frames; an engine whose cycles may
@@ -18,6 +19,7 @@
 #pragma once
 
 #include "standalone/midisink.h"
+#include "device/cablepace.h"
 
 #include <atomic>
 #include <string>
@@ -25,10 +27,6 @@
 
 namespace Zorvani {
 
-/** What a 31,250-baud MIDI cable carries: ten bits a byte. */
-constexpr Steinberg::uint32 kDinBytesPerSecond = 3125;
-/** The fastest rate that may be asked for; beyond it no cable exists. */
-constexpr Steinberg::uint32 kMaxBytesPerSecond = 1000000;
 constexpr Steinberg::uint32 kMaxSysexPauseMs = 10000;
 
 struct OutputPacing
@@ -80,7 +78,7 @@ public:
 	OutputStage& operator= (const OutputStage&) = delete;
 
 	/** Not on the audio thread, and not while it runs the stage. */
-	void setPacing (OutputPacing newPacing) { pacing = newPacing; }
+	void setPacing (OutputPacing newPacing);
 	const OutputPacing& getPacing () const { return pacing; }
 	/** Not on the audio thread: restarts the clock at this rate; what is queued goes first. */
 	void reset (double sampleRate);
@@ -109,7 +107,8 @@ private:
 		Steinberg::uint32 size;
 		Steinberg::uint32 footprint; ///< size plus the unused end of the ring before it
 	};
-	Steinberg::uint64 durationUnits (const Message& message) const;
+	/** The quiet the cable keeps after message, in frames times bytes a second. */
+	Steinberg::uint64 pauseUnits (const Message& message) const;
 	/** The cable carries message from start on. */
 	void markSent (const Message& message, Steinberg::uint64 start);
 	void pop ();
@@ -119,8 +118,7 @@ private:
 	/** Frames since reset at the start of the current cycle, and of the one before. */
 	Steinberg::uint64 now = 0;
 	Steinberg::uint64 lastCycleStart = 0;
-	/** When the cable is free again, in frames times bytes a second (exact in integers). */
-	Steinberg::uint64 cableFreeAt = 0;
+	CablePace cable;
 
 	std::vector<Steinberg::uint8> bytes;
 	size_t byteHead = 0, byteTail = 0, bytesUsed = 0;

@@ -6,6 +6,7 @@
 #include "device/devicestate.h"
 #include "hosting/hostowned.h"
 #include "plugin/processor.h"
+#include "editor/headerrows.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -273,6 +274,83 @@ TEST (Editor, ZoomAndPageTheUserChoseSurviveASaveAndReopen)
 	EXPECT_EQ (editor->getZoom (), 0.75);
 	EXPECT_EQ (editor->getPage (), 0);
 	EXPECT_EQ (sizeOf (*editor).getHeight (), 462);
+}
+
+/** Editors of a project whose host connects processor and controller, as DAWs do. */
+struct ConnectedProject : ProjectSession
+{
+	ConnectedProject ()
+	{
+		EXPECT_EQ (processor->connect (controller), kResultOk);
+		EXPECT_EQ (controller->connect (processor), kResultOk);
+	}
+	~ConnectedProject ()
+	{
+		controller->disconnect (processor);
+		processor->disconnect (controller);
+	}
+};
+
+TEST (Editor, CablePaceTheUserChoseSurvivesASaveAndReopen)
+{
+	// Without a processor to take it (the stand-alone application paces its own output) there is
+	// no such control.
+	{
+		ProjectSession unconnected;
+		auto editor = unconnected.createEditorView ();
+		EXPECT_EQ (editor->getCablePaceMenu (), nullptr);
+		EXPECT_EQ (editor->getCablePaceRateField (), nullptr);
+	}
+	MemoryStream component, own;
+	{
+		ConnectedProject first;
+		auto editor = first.createEditorView ();
+		ASSERT_NE (editor->getCablePaceMenu (), nullptr);
+		EXPECT_EQ (editor->getCablePaceMenu ()->getCurrentIndex (), kCablePaceOff);
+		editor->getCablePaceMenu ()->selectEntry (kCablePaceDin);
+		EXPECT_EQ (first.controller->cablePace (), 3125u);
+		EXPECT_EQ (editor->getStatusText ().find ("3125 bytes a second") != std::string::npos, true)
+		    << editor->getStatusText ();
+
+		// A typed rate: taken when it is a whole number of 1 to 1000000, refused otherwise.
+		UI::CTextEdit* field = editor->getCablePaceRateField ();
+		struct Typed
+		{
+			const char* text;
+			uint32 pace;
+		} typed[] = {{"1000", 1000}, {"abc", 1000}, {"0", 1000}, {"1000001", 1000}, {"250000 B/s", 250000}};
+		for (const Typed& t : typed)
+		{
+			field->setText (t.text);
+			field->valueChanged ();
+			EXPECT_EQ (first.controller->cablePace (), t.pace) << t.text;
+			EXPECT_EQ (field->getText (), std::to_string (t.pace)) << t.text;
+			EXPECT_EQ (editor->getCablePaceMenu ()->getCurrentIndex (), kCablePaceTyped) << t.text;
+		}
+		editor->close ();
+		first.save (component, own);
+	}
+	ConnectedProject reopened;
+	reopened.open (component, &own);
+	EXPECT_EQ (reopened.controller->cablePace (), 250000u);
+	auto editor = reopened.createEditorView ();
+	EXPECT_EQ (editor->getCablePaceMenu ()->getCurrentIndex (), kCablePaceTyped);
+	EXPECT_EQ (editor->getCablePaceRateField ()->getText (), "250000");
+	editor->getCablePaceMenu ()->selectEntry (kCablePaceOff);
+	EXPECT_EQ (reopened.controller->cablePace (), 0u);
+	editor->getCablePaceMenu ()->selectEntry (kCablePaceTyped); // the rate the field holds
+	EXPECT_EQ (reopened.controller->cablePace (), 250000u);
+
+	// An open editor follows a project opened meanwhile.
+	reopened.open (component, &own);
+	MemoryStream otherComponent, otherOwn;
+	{
+		ConnectedProject other;
+		other.controller->setCablePace (0);
+		other.save (otherComponent, otherOwn);
+	}
+	reopened.open (otherComponent, &otherOwn);
+	EXPECT_EQ (editor->getCablePaceMenu ()->getCurrentIndex (), kCablePaceOff);
 }
 
 /** The controller's own state as a host saves it: version, zoom, page. */

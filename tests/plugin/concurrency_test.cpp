@@ -4,7 +4,10 @@
 // while process runs is not lost.
 #include "support/devicedecoder.h"
 #include "support/loadedprocessor.h"
+#include "device/paramids.h"
+#include "hosting/controllersession.h"
 
+#include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +144,52 @@ TEST (Concurrency, StateAndActivationFromTheUiThreadWhileProcessRuns)
 	ASSERT_TRUE (saveAndRead (p.component (), saved));
 	EXPECT_EQ (tornIn (saved), "");
 	EXPECT_EQ (saved.voices[0].noteChannel, 9);
+}
+
+// The user changes the cable's pace in the editor (or a host restores a project) on the UI thread
+// while process runs: the controller's message reaches the processor there and is taken by the
+// audio thread through an atomic. The pace that was set last is the one the output keeps.
+TEST (Concurrency, CablePaceFromTheUiThreadWhileProcessRuns)
+{
+	LoadedProcessor p;
+	Host::ControllerSession controller {loadedModule (), p.session};
+	ASSERT_TRUE (controller.isConnected ());
+	auto ownState = [] (uint32 pace) {
+		MemoryStream stream;
+		IBStreamer streamer (&stream, kLittleEndian);
+		streamer.writeInt32 (2);
+		streamer.writeDouble (1.0);
+		streamer.writeInt32 (0);
+		streamer.writeInt32u (pace);
+		return readAll (stream);
+	};
+
+	std::atomic<bool> uiDone {false};
+	std::atomic<long> calls {0};
+	std::thread audio ([&] {
+		for (int32 n = 0; !uiDone.load (); ++n)
+		{
+			p.harness.inputChanges.add (chipParamId (n % 4, kVolume), (n % 100) / 99.0, n % 64);
+			if (n % 40 == 0)
+				p.harness.inputChanges.add (kSendConfigId, 1.0);
+			p.run (64);
+			++calls;
+		}
+	});
+	const uint32 paces[] = {0, 3125, 1000, 1000000};
+	for (int i = 0; i < 2000 || calls.load () < 3000; ++i)
+		EXPECT_TRUE (controller.restoreOwnState (ownState (paces[i % 4])));
+	uiDone = true;
+	audio.join ();
+
+	// The last pace holds: a full send now leaves no more than a cable's second plus one message
+	// in its first second.
+	ASSERT_TRUE (controller.restoreOwnState (ownState (3125)));
+	p.harness.inputChanges.add (kSendConfigId, 1.0);
+	size_t firstSecond = 0;
+	for (int call = 0; call < 48000 / 512; ++call)
+		for (const Event& e : p.run (512))
+			firstSecond += e.type == Event::kDataEvent ? e.data.size : 3;
+	EXPECT_GT (firstSecond, size_t (1446));
+	EXPECT_LE (firstSecond, size_t (3125 + 1454));
 }

@@ -317,10 +317,11 @@ TEST (ControllerClass, IsClassOneAndTheProcessorNamesIt)
 	FUnknownPtr<IUnitInfo> units (plugin.controller ());
 	ASSERT_TRUE (units);
 	EXPECT_EQ (units->getProgramListCount (), 0);
-	// The controller's own state holds the editor's zoom and page, nothing of the device.
+	// The controller's own state holds the editor's zoom and page and the cable's pace, nothing of
+	// the device.
 	MemoryStream stream;
 	EXPECT_EQ (plugin.controller ()->getState (&stream), kResultOk);
-	EXPECT_EQ (TestSupport::readAll (stream).size (), 16u);
+	EXPECT_EQ (TestSupport::readAll (stream).size (), 20u);
 }
 
 TEST (Parameters, HostSeesTheTableInOrder)
@@ -657,14 +658,16 @@ TEST (ControllerState, DamagedStreamChangesNothingAndCallsNoObserver)
 	controller.removeParameterObserver (&observer);
 }
 
-/** The controller's own state: version, zoom, page. */
-std::vector<uint8> ownStateBytes (int32 version, double zoom, int32 page)
+/** The controller's own state: version, zoom, page and, from version 2 on, the cable's pace. */
+std::vector<uint8> ownStateBytes (int32 version, double zoom, int32 page, uint32 pace = 0)
 {
 	MemoryStream stream;
 	IBStreamer streamer (&stream, kLittleEndian);
 	streamer.writeInt32 (version);
 	streamer.writeDouble (zoom);
 	streamer.writeInt32 (page);
+	if (version >= 2)
+		streamer.writeInt32u (pace);
 	return TestSupport::readAll (stream);
 }
 
@@ -679,11 +682,16 @@ TEST (ControllerState, OwnStateCarriesTheEditorZoomAndPage)
 	HostedPlugin plugin;
 	ASSERT_TRUE (plugin.session.isValid ());
 	IEditController* controller = plugin.controller ();
-	const std::vector<uint8> chosen = ownStateBytes (1, 1.5, 1);
+	const std::vector<uint8> chosen = ownStateBytes (2, 1.5, 1, 3125);
 	ASSERT_EQ (giveOwnState (controller, chosen), kResultOk);
 	MemoryStream saved;
 	ASSERT_EQ (controller->getState (&saved), kResultOk);
 	EXPECT_EQ (TestSupport::readAll (saved), chosen) << "written back as read";
+	// A project saved before the pace existed keeps its zoom and page, and no pace.
+	ASSERT_EQ (giveOwnState (controller, ownStateBytes (1, 0.75, 0)), kResultOk);
+	MemoryStream older;
+	ASSERT_EQ (controller->getState (&older), kResultOk);
+	EXPECT_EQ (TestSupport::readAll (older), ownStateBytes (2, 0.75, 0, 0));
 	EXPECT_EQ (controller->getState (nullptr), kResultFalse);
 }
 
@@ -699,8 +707,12 @@ TEST (ControllerState, BadOwnStateChangesNothingAndCallsNoObserver)
 	std::vector<std::vector<uint8>> refused;
 	for (size_t length = 0; length < valid.size (); ++length)
 		refused.emplace_back (valid.begin (), valid.begin () + static_cast<std::ptrdiff_t> (length));
-	for (int32 version : {0, 2, -1})
+	for (int32 version : {0, 3, -1})
 		refused.push_back (ownStateBytes (version, 0.75, 0));
+	std::vector<uint8> paceCut = ownStateBytes (2, 0.75, 0, 3125);
+	paceCut.pop_back ();
+	refused.push_back (paceCut);
+	refused.push_back (ownStateBytes (2, 0.75, 0, 1000001)); // beyond any cable
 	for (double zoom : {0.0, -1.0, 4.5, std::numeric_limits<double>::quiet_NaN ()})
 		refused.push_back (ownStateBytes (1, zoom, 0));
 	for (int32 page : {-1, 2})
@@ -710,6 +722,7 @@ TEST (ControllerState, BadOwnStateChangesNothingAndCallsNoObserver)
 		EXPECT_EQ (giveOwnState (&controller, bytes), kResultFalse) << ::testing::PrintToString (bytes);
 		EXPECT_EQ (controller.editorZoom, 1.5);
 		EXPECT_EQ (controller.editorPage, 1);
+		EXPECT_EQ (controller.cablePace (), 0u);
 	}
 	EXPECT_EQ (controller.setState (nullptr), kResultFalse);
 	EXPECT_EQ (observer.restored, 0);

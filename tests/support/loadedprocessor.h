@@ -15,8 +15,9 @@ namespace TestSupport {
 struct LoadedProcessor
 {
 	/** outputEventCapacity: what the host's output list takes in one call. */
-	explicit LoadedProcessor (size_t outputEventCapacity = Host::ProcessHarness::kDefaultOutputEvents)
-	: harness {session.getComponent (), session.getProcessor (), outputEventCapacity}
+	explicit LoadedProcessor (size_t outputEventCapacity = Host::ProcessHarness::kDefaultOutputEvents,
+	                          double sampleRate = 48000.0)
+	: harness {session.getComponent (), session.getProcessor (), outputEventCapacity, sampleRate}
 	{
 	}
 

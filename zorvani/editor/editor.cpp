@@ -2,6 +2,8 @@
 
 #include "plugin/controller.h"
 #include "editor/editorlook.h"
+#include "editor/headerrows.h"
+#include "device/cablepace.h"
 #include "editor/synthpage.h"
 
 #include "ui/frame.h"
@@ -184,7 +186,46 @@ void ZorvaniEditor::buildHeader ()
 		historyBar->beforeAction = [this] { commitAllPendingValues (); };
 		historyBar->onDone = [this] (const std::string& text) { showStatus (text); };
 	}
-	HeaderRows (*this, views, *controller).build (*frame, zoom, *presetBar, historyBar.get ());
+	std::optional<uint32> cablePace;
+	if (ZorvaniController* owner = zorvaniController (); owner && owner->isConnectedToProcessor ())
+		cablePace = owner->cablePace ();
+	HeaderRows (*this, views, *controller).build (*frame, zoom, *presetBar, historyBar.get (), cablePace);
+}
+
+void ZorvaniEditor::selectCablePaceFromMenu ()
+{
+	ZorvaniController* owner = zorvaniController ();
+	if (!owner || !views.cablePaceMenu)
+		return;
+	uint32 typed = kDinBytesPerSecond;
+	if (views.cablePaceRateField)
+		parseCablePaceRate (views.cablePaceRateField->getText (), typed);
+	switch (views.cablePaceMenu->getCurrentIndex (false))
+	{
+		case kCablePaceOff: owner->setCablePace (0); break;
+		case kCablePaceDin: owner->setCablePace (kDinBytesPerSecond); break;
+		default: owner->setCablePace (typed); break;
+	}
+	showCablePace (views, owner->cablePace ());
+	showStatus (describeCablePace (owner->cablePace ()));
+}
+
+void ZorvaniEditor::takeTypedCablePace ()
+{
+	ZorvaniController* owner = zorvaniController ();
+	if (!owner || !views.cablePaceRateField)
+		return;
+	uint32 rate = 0;
+	if (parseCablePaceRate (views.cablePaceRateField->getText (), rate))
+	{
+		owner->setCablePace (rate);
+		showStatus (describeCablePace (rate));
+	}
+	else
+		showStatus ("Cable pace: type 1 to 1000000 bytes a second");
+	if (owner->cablePace () == 0) // the field shows what the typed entry would send
+		views.cablePaceRateField->setText (std::to_string (rate ? rate : kDinBytesPerSecond));
+	showCablePace (views, owner->cablePace ());
 }
 
 bool ZorvaniEditor::undo () { return historyBar && historyBar->undo (); }
@@ -398,6 +439,7 @@ void ZorvaniEditor::componentStateRestored ()
 	{
 		if (owner->editorPage != page)
 			setPage (owner->editorPage);
+		showCablePace (views, owner->cablePace ());
 		if (owner->editorZoom != zoom)
 		{
 			zoom = owner->editorZoom;

@@ -93,6 +93,10 @@ public:
 
 	void setPage (int32 requested) override;
 	void selectZoomFromMenu () override;
+	void selectCablePaceFromMenu () override;
+	void takeTypedCablePace () override;
+	UI::COptionMenu* getCablePaceMenu () const { return views.cablePaceMenu; }
+	UI::CTextEdit* getCablePaceRateField () const { return views.cablePaceRateField; }
 	void applyZoomAndSize ();
 	/** Steps the zoom through kZoomFactors as choosing the neighbouring entry of the zoom menu
 	    does; false when the zoom is at that end already. */

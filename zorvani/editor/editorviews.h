@@ -26,6 +26,8 @@ constexpr int32 kNumGateKnobs = 6; // AY Vc, Clk Div, Note Ch, Note, Len ms, Min
 constexpr int32 kZoomMenuTag = 90;
 constexpr int32 kSynthTabTag = 91;
 constexpr int32 kGatesTabTag = 92;
+constexpr int32 kCablePaceMenuTag = 84;
+constexpr int32 kCablePaceRateTag = 85;
 constexpr int32 kSlotButtonTagBase = 1031;
 // The answers to the question SAVE asks before it overwrites a slot of the device.
 constexpr int32 kOverwriteSlotTag = 98;
@@ -42,6 +44,10 @@ struct EditorViews
 	/** What each control of the editor does when the user changes it. */
 	std::map<const UI::CControl*, std::function<void (UI::CControl&)>> actions;
 	UI::COptionMenu* zoomMenu = nullptr;
+	/** The cable's pace: off, DIN or the typed rate, and the field the rate is typed in; absent
+	    where no processor is connected to take it. */
+	UI::COptionMenu* cablePaceMenu = nullptr;
+	UI::CTextEdit* cablePaceRateField = nullptr;
 	std::array<std::array<UI::CTextButton*, kNumChipSwitches>, kNumChips> chipSwitches {};
 	std::array<UI::CKnob*, kNumChips> envPeriodKnobs {};
 	std::array<UI::CKnob*, kNumChips> noisePeriodKnobs {};

@@ -1,5 +1,6 @@
 #include "editor/headerrows.h"
 
+#include "device/cablepace.h"
 #include "device/configvalidation.h"
 #include "device/devicestate.h"
 #include "editor/editorlook.h"
@@ -7,6 +8,8 @@
 #include "ui/frame.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -86,7 +89,8 @@ const char* const kSendAllBlockedHeading = "Nothing will be sent until this is f
 } // namespace
 
 //------------------------------------------------------------------------
-void HeaderRows::build (UI::CFrame& frame, double zoom, PresetBar& presetBar, HistoryBar* historyBar)
+void HeaderRows::build (UI::CFrame& frame, double zoom, PresetBar& presetBar, HistoryBar* historyBar,
+                        std::optional<uint32> cablePace)
 {
 	auto* wordmark = new WordmarkView (CRect (12, 12, 166, 34));
 	wordmark->setMouseEnabled (false);
@@ -128,6 +132,84 @@ void HeaderRows::build (UI::CFrame& frame, double zoom, PresetBar& presetBar, Hi
 	presetBar.build (frame, CRect (306, 12, 566, 34));
 	if (historyBar)
 		historyBar->build (frame, CRect (12, 36, 740, 54));
+	if (cablePace)
+		buildCablePace (frame, *cablePace);
+}
+
+// At the end of the second row, right of the history bar's locks.
+void HeaderRows::buildCablePace (UI::CFrame& frame, uint32 cablePace)
+{
+	const char* const tooltip =
+	    "Cable pace: how fast \"MIDI Out\" sends to your Zorvani. Off: as fast as the host takes it. "
+	    "DIN: 3,125 bytes a second, what a MIDI cable carries. Typed: the bytes a second in the field";
+	auto* menu = new UI::COptionMenu (CRect (580, 36, 670, 54), &host, kCablePaceMenuTag);
+	setAction (menu, [editor = &host] (UI::CControl&) { editor->selectCablePaceFromMenu (); });
+	menu->setFontColor (kColorDimText);
+	menu->setBackColor (kColorPanel);
+	menu->setFrameColor (kColorBorder);
+	menu->setStyle (UI::kNoFrame);
+	menu->setFont (UI::kNormalFontVerySmall);
+	for (const char* entry : {"PACE OFF", "PACE DIN", "PACE TYPED"})
+		menu->addEntry (entry);
+	menu->setTooltipText (tooltip);
+	frame.addView (menu);
+	views.cablePaceMenu = menu;
+
+	auto* field = new UI::CTextEdit (CRect (674, 36, 740, 54), &host, kCablePaceRateTag);
+	setAction (field, [editor = &host] (UI::CControl&) { editor->takeTypedCablePace (); });
+	field->setFontColor (kColorText);
+	field->setBackColor (kColorControl);
+	field->setFrameColor (kColorBorder);
+	field->setHoriAlign (UI::kRightText);
+	field->setFont (UI::kNormalFontVerySmall);
+	field->setText (std::to_string (kDinBytesPerSecond));
+	field->setTooltipText ("Cable pace: bytes a second, 1 to 1000000; Enter takes it");
+	frame.addView (field);
+	views.cablePaceRateField = field;
+	showCablePace (views, cablePace);
+}
+
+void showCablePace (const EditorViews& views, uint32 pace)
+{
+	if (views.cablePaceMenu)
+	{
+		const int32 entry = pace == 0 ? kCablePaceOff : pace == kDinBytesPerSecond ? kCablePaceDin : kCablePaceTyped;
+		if (views.cablePaceMenu->getCurrentIndex (true) != entry)
+		{
+			views.cablePaceMenu->setCurrent (entry, true);
+			views.cablePaceMenu->invalid ();
+		}
+	}
+	if (views.cablePaceRateField && pace != 0)
+	{
+		views.cablePaceRateField->setText (std::to_string (pace));
+		views.cablePaceRateField->invalid ();
+	}
+}
+
+bool parseCablePaceRate (const std::string& text, uint32& rate)
+{
+	size_t i = text.find_first_not_of (' ');
+	if (i == std::string::npos || !std::isdigit (static_cast<unsigned char> (text[i])))
+		return false;
+	uint64_t value = 0;
+	for (; i < text.size () && std::isdigit (static_cast<unsigned char> (text[i])); ++i)
+	{
+		value = value * 10 + static_cast<uint64_t> (text[i] - '0');
+		if (value > kMaxBytesPerSecond)
+			return false;
+	}
+	if (value == 0)
+		return false;
+	rate = static_cast<uint32> (value);
+	return true;
+}
+
+std::string describeCablePace (uint32 pace)
+{
+	if (pace == 0)
+		return "Cable pace off: MIDI Out sends as fast as the host takes it";
+	return "Cable pace: MIDI Out sends " + std::to_string (pace) + " bytes a second";
 }
 
 void setTabSelected (UI::CTextButton* tab, bool selected)

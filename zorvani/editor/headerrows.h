@@ -6,6 +6,9 @@
 #include "editor/pageparts.h"
 #include "editor/presetbar.h"
 
+#include <optional>
+#include <string>
+
 namespace Zorvani {
 
 namespace UI {
@@ -22,9 +25,30 @@ public:
 	using PageParts::PageParts;
 
 	/** The first row's own views, then the bars' (no second row without a history bar); the
-	    zoom menu shows zoom. */
-	void build (UI::CFrame& frame, double zoom, PresetBar& presetBar, HistoryBar* historyBar);
+	    zoom menu shows zoom. The cable pace control ends the second row when cablePace has a
+	    value (a processor is connected to take it), showing that pace. */
+	void build (UI::CFrame& frame, double zoom, PresetBar& presetBar, HistoryBar* historyBar,
+	            std::optional<Steinberg::uint32> cablePace);
+
+private:
+	void buildCablePace (UI::CFrame& frame, Steinberg::uint32 cablePace);
 };
+
+/** The cable pace menu's entries. */
+enum CablePaceEntry : int32
+{
+	kCablePaceOff,
+	kCablePaceDin,
+	kCablePaceTyped,
+};
+/** Shows pace in the menu (its entry) and in the rate field (a rate that is on; the field keeps
+    what it shows while the pace is off). */
+void showCablePace (const EditorViews& views, Steinberg::uint32 pace);
+/** A rate the user typed: a whole number of 1 to kMaxBytesPerSecond bytes a second, a unit after
+    it allowed; false for anything else. */
+bool parseCablePaceRate (const std::string& text, Steinberg::uint32& rate);
+/** What the status line says of a pace. */
+std::string describeCablePace (Steinberg::uint32 pace);
 
 void setTabSelected (UI::CTextButton* tab, bool selected);
 /** Shows zoom in menu: the first factor equal to it, else 100%. */

@@ -23,6 +23,9 @@ class IPageHost : public UI::IControlListener
 public:
 	virtual void setPage (int32 requested) = 0;
 	virtual void selectZoomFromMenu () = 0;
+	/** The cable pace menu's entry, or a rate typed in its field, goes to the controller. */
+	virtual void selectCablePaceFromMenu () = 0;
+	virtual void takeTypedCablePace () = 0;
 	/** A knob, a value field or a switch of a parameter: the value goes to the controller. */
 	virtual void onParameterControl (UI::CControl& control) = 0;
 	virtual void onChipSwitch (UI::CControl& control, int32 chip) = 0;

@@ -2,6 +2,7 @@
 
 #include "device/devicestate.h"
 #include "plugin/paramtable.h"
+#include "plugin/processormessages.h"
 #include "foundation/utf.h"
 
 #include "base/source/fstreamer.h"
@@ -114,16 +115,55 @@ tresult PLUGIN_API ZorvaniController::setState (IBStream* state)
 	int32 version = 0;
 	double zoom = 0.;
 	int32 page = 0;
-	if (!streamer.readInt32 (version) || version != kControllerStateVersion || !streamer.readDouble (zoom) ||
-	    !streamer.readInt32 (page))
+	uint32 pace = 0; // a project of version 1 sent as fast as the host took it
+	if (!streamer.readInt32 (version) || version < 1 || version > kControllerStateVersion ||
+	    !streamer.readDouble (zoom) || !streamer.readInt32 (page) || (version >= 2 && !streamer.readInt32u (pace)))
 		return kResultFalse;
 	// The same bounds as the processor's stream gives these values; NaN fails the test.
-	if (!(zoom > 0. && zoom <= 4.) || page < 0 || page > 1)
+	if (!(zoom > 0. && zoom <= 4.) || page < 0 || page > 1 || !isCablePaceRate (pace))
 		return kResultFalse;
 	editorZoom = zoom;
 	editorPage = page;
+	if (pace != cablePaceRate)
+	{
+		cablePaceRate = pace;
+		tellProcessorOfCablePace ();
+	}
 	tellObserversOfRestore ();
 	return kResultOk;
+}
+
+tresult PLUGIN_API ZorvaniController::connect (IConnectionPoint* other)
+{
+	const tresult result = EditControllerEx1::connect (other);
+	if (result == kResultOk)
+		tellProcessorOfCablePace ();
+	return result;
+}
+
+bool ZorvaniController::setCablePace (uint32 bytesPerSecond)
+{
+	if (!isCablePaceRate (bytesPerSecond))
+		return false;
+	if (bytesPerSecond == cablePaceRate)
+		return true;
+	cablePaceRate = bytesPerSecond;
+	tellProcessorOfCablePace ();
+	tellHostOfOwnStateChange ();
+	return true;
+}
+
+// The host passes the message to the processor, directly or through a proxy of its own; a host
+// that never connects the two leaves the processor unpaced.
+void ZorvaniController::tellProcessorOfCablePace ()
+{
+	if (IPtr<IMessage> message = owned (allocateMessage ()))
+	{
+		message->setMessageID (kCablePaceMessageId);
+		if (IAttributeList* attributes = message->getAttributes ())
+			attributes->setInt (kCablePaceRateAttribute, cablePaceRate);
+		sendMessage (message);
+	}
 }
 
 void ZorvaniController::setEditorZoom (double zoom)
@@ -158,7 +198,7 @@ tresult PLUGIN_API ZorvaniController::getState (IBStream* state)
 		return kResultFalse;
 	IBStreamer streamer (state, kLittleEndian);
 	bool written = streamer.writeInt32 (kControllerStateVersion) && streamer.writeDouble (editorZoom) &&
-	               streamer.writeInt32 (editorPage);
+	               streamer.writeInt32 (editorPage) && streamer.writeInt32u (cablePaceRate);
 	return written ? kResultOk : kResultFalse;
 }
 

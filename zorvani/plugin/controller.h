@@ -19,9 +19,10 @@
 namespace Zorvani {
 
 /** Version and size of the controller's own state: int32 version, double zoom,
-    int32 page, little-endian. */
-constexpr Steinberg::int32 kControllerStateVersion = 1;
-constexpr Steinberg::int32 kControllerStateSize = 16;
+    int32 page, uint32 cable pace (bytes a second, 0 off), little-endian. Version 1
+    ended after the page and restores with the pace off. */
+constexpr Steinberg::int32 kControllerStateVersion = 2;
+constexpr Steinberg::int32 kControllerStateSize = 20;
 
 class ZorvaniController;
 
@@ -39,6 +40,9 @@ public:
 
 	//---IPluginBase---
 	Steinberg::tresult PLUGIN_API initialize (Steinberg::FUnknown* context) SMTG_OVERRIDE;
+
+	//---IConnectionPoint: the processor learns the cable's pace as soon as it is connected---
+	Steinberg::tresult PLUGIN_API connect (Steinberg::Vst::IConnectionPoint* other) SMTG_OVERRIDE;
 
 	//---IEditController---
 	Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) SMTG_OVERRIDE;
@@ -80,6 +84,15 @@ public:
 	    changed, as nothing else would tell it (no parameter changed). */
 	void setEditorZoom (double zoom);
 	void setEditorPage (int32 page);
+	/** The pace of the cable behind "MIDI Out", in bytes a second (0: as fast as the host takes
+	    it), which the processor keeps when it sends; saved with the controller's own state. */
+	Steinberg::uint32 cablePace () const { return cablePaceRate; }
+	/** A processor is connected to take the pace (a host connects the two; the stand-alone
+	    application paces its own output and does not). */
+	bool isConnectedToProcessor () const { return getPeer () != nullptr; }
+	/** Stores a pace (refused beyond kMaxBytesPerSecond), tells the host the project changed and
+	    the processor the new pace. */
+	bool setCablePace (Steinberg::uint32 bytesPerSecond);
 	/** The file of the preset the editor's preset bar last applied or saved; empty for none. */
 	std::string editorPresetPath;
 
@@ -117,6 +130,7 @@ public:
 private:
 	void tellObserversOfRestore ();
 	void tellHostOfOwnStateChange ();
+	void tellProcessorOfCablePace ();
 	void tellObserversOfHistory ();
 
 	bool isUndoable (ParamID id) const;
@@ -134,6 +148,7 @@ private:
 	void dropHistoryOnOutsideChange (ParamID id, ParamValue value);
 
 	EditorFactory editorFactory;
+	Steinberg::uint32 cablePaceRate = 0;
 	std::vector<IParameterObserver*> observers;
 	bool notifyObservers = true;
 

@@ -1,6 +1,7 @@
 #include "plugin/processor.h"
 
 #include "plugin/cids.h"
+#include "plugin/processormessages.h"
 #include "device/configvalidation.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@
 // So the audio thread sees a restored state whole or not yet, getState saves
 // a state that process held at the end of a call (or the one just restored),
 // and process takes no lock it would have to wait for.
+//
+// The cable's pace arrives from the controller as a message on the host's
+// message thread; notify stores its rate in an atomic, and process follows it
+// at its start.
 
 namespace Zorvani {
 
@@ -105,6 +110,12 @@ tresult PLUGIN_API ZorvaniProcessor::initialize (FUnknown* context)
 
 tresult PLUGIN_API ZorvaniProcessor::setActive (TBool state)
 {
+	if (state)
+	{
+		const double frames = processSetup.sampleRate;
+		paceFrameRate.store (frames >= 1.0 && frames < 1e7 ? static_cast<uint64> (frames + 0.5) : 48000,
+		                     std::memory_order_relaxed);
+	}
 	if (state && std::exchange (quietActivation, false))
 		keepDeviceRequested.store (true, std::memory_order_release);
 	else if (state)
@@ -147,11 +158,24 @@ tresult PLUGIN_API ZorvaniProcessor::setBusArrangements (SpeakerArrangement* inp
 	return AudioEffect::setBusArrangements (inputs, numIns, outputs, numOuts);
 }
 
+tresult PLUGIN_API ZorvaniProcessor::notify (IMessage* message)
+{
+	if (!message || !FIDStringsEqual (message->getMessageID (), kCablePaceMessageId))
+		return AudioEffect::notify (message);
+	IAttributeList* attributes = message->getAttributes ();
+	int64 rate = 0;
+	if (!attributes || attributes->getInt (kCablePaceRateAttribute, rate) != kResultOk || !isCablePaceRate (rate))
+		return kResultFalse;
+	requestedPace.store (static_cast<uint32> (rate), std::memory_order_relaxed);
+	return kResultOk;
+}
+
 //------------------------------------------------------------------------
 tresult PLUGIN_API ZorvaniProcessor::process (ProcessData& data)
 {
 	takeHostRequests ();
-	beginCall (data.outputEvents);
+	followCablePace ();
+	beginCall (data.outputEvents, data.numSamples);
 	const bool hasOutput = data.outputEvents != nullptr;
 
 	sendOwedMessages ();
@@ -165,11 +189,11 @@ tresult PLUGIN_API ZorvaniProcessor::process (ProcessData& data)
 	}
 	if (sendAllPending && hasOutput)
 		startFullSend ();
-	sendControllerStreamSlice ();
-	sendDirectEntriesSlice ();
+	sendPacedSends ();
 	writeSilence (data);
 
 	publishState ();
+	blockStart += static_cast<uint64> (std::max (data.numSamples, 0));
 	return kResultOk;
 }
 
@@ -177,7 +201,10 @@ void ZorvaniProcessor::takeHostRequests ()
 {
 	// Stop before a new send is started, so that deactivating and activating again restarts it.
 	if (stopPacedSendsRequested.exchange (false, std::memory_order_acq_rel))
+	{
 		directSendIndex = ccStreamIndex = -1;
+		roundOpen = false;
+	}
 	// Before a restored state and a full send asked for, so that those still go out.
 	if (keepDeviceRequested.exchange (false, std::memory_order_acq_rel))
 		sendAllPending = false;
@@ -207,9 +234,18 @@ void ZorvaniProcessor::publishState ()
 	stateLock.unlock ();
 }
 
-void ZorvaniProcessor::beginCall (IEventList* events)
+void ZorvaniProcessor::followCablePace ()
 {
-	outlet.open (events);
+	const uint32 rate = requestedPace.load (std::memory_order_relaxed);
+	const uint64 frames = paceFrameRate.load (std::memory_order_relaxed);
+	CablePace& cable = outlet.cable ();
+	if (rate != cable.rate () || frames != cable.frameRate ())
+		cable.setRate (rate, frames);
+}
+
+void ZorvaniProcessor::beginCall (IEventList* events, int32 numSamples)
+{
+	outlet.open (events, blockStart, numSamples);
 	configSysexUsed = loadSysexUsed = saveSysexUsed = false;
 	loadTriggered = saveTriggered = false;
 }
@@ -286,7 +322,7 @@ void ZorvaniProcessor::passThroughEvents (ProcessData& data)
 		event.sampleOffset = offsetInBlock (event.sampleOffset, data.numSamples);
 		// Every event reaches the device as it came. One the list refuses is of its moment and
 		// is not sent later; but a refused note-off would leave a note hanging.
-		const bool reachedDevice = outlet.addEvent (event) == kResultOk;
+		const bool reachedDevice = outlet.passThrough (event) == kResultOk;
 		if (event.type == Event::kNoteOnEvent)
 			mirrorSwitchNote (event, reachedDevice, data.outputParameterChanges);
 		else if (!reachedDevice && event.type == Event::kNoteOffEvent && event.noteOff.channel >= 0 &&
@@ -429,6 +465,7 @@ void ZorvaniProcessor::buildConfiguration ()
 	ccStreamSize =
 	    static_cast<int32> (buildControllerStream (configSysex[0].data () + 1, kEncodedSize, ccStream.data ()));
 	ccStreamIndex = 0;
+	roundOpen = false; // a new stream starts a new round
 
 	buildConfigurationPayload (deviceState, kConfigSelectorSecond, payloadScratch.data ());
 	buildSysexMessage (payloadScratch.data (), kConfigPayloadSize, configSysex[1].data ());
@@ -487,42 +524,58 @@ void ZorvaniProcessor::startFullSend ()
 	sendAllPending = configDirty = false;
 	queueCommand ({DeviceCommand::Kind::kControllerResets});
 	directSendIndex = 0;
+	roundOpen = false;
 	sendCommands ();
 }
 
 // The paced sends follow every waiting command: the stream after its SysEx, the
 // direct values after the resets that would clear them.
-void ZorvaniProcessor::sendControllerStreamSlice ()
+void ZorvaniProcessor::sendPacedSends ()
 {
-	if (ccStreamIndex < 0 || commandCount > 0)
+	if (commandCount > 0 || (ccStreamIndex < 0 && directSendIndex < 0))
 		return;
-	const int32 end = std::min (ccStreamIndex + kControllerPairsPerProcess, ccStreamSize);
-	for (; ccStreamIndex < end; ++ccStreamIndex)
+	const bool paced = outlet.cable ().isPaced ();
+	do
+	{
+		if (!roundOpen)
+			openRound ();
+		if (!sendRound ())
+			break;
+	} while (paced && (ccStreamIndex >= 0 || directSendIndex >= 0) && !outlet.isBlocked ());
+	if (!paced)
+		roundOpen = false; // what the list refused starts the next call's round
+}
+
+void ZorvaniProcessor::openRound ()
+{
+	ccRoundEnd = std::min (ccStreamIndex + kControllerPairsPerProcess, ccStreamSize);
+	directRoundEnd = std::min (directSendIndex + kDirectEntriesPerProcess, kNumDirectEntries);
+	roundOpen = true;
+}
+
+bool ZorvaniProcessor::sendRound ()
+{
+	for (; ccStreamIndex >= 0 && ccStreamIndex < ccRoundEnd; ++ccStreamIndex)
 	{
 		const ControllerPair& pair = ccStream[static_cast<size_t> (ccStreamIndex)];
 		if (!sendControlChange (&outlet, kStreamChannel, pair.controller, static_cast<int8> (pair.value), 0))
-			return;
+			return false;
 	}
 	if (ccStreamIndex >= ccStreamSize)
 		ccStreamIndex = -1;
-}
-
-void ZorvaniProcessor::sendDirectEntriesSlice ()
-{
-	if (directSendIndex < 0 || commandCount > 0)
-		return;
-	const int32 end = std::min (directSendIndex + kDirectEntriesPerProcess, kNumDirectEntries);
-	for (; directSendIndex < end; ++directSendIndex)
+	for (; directSendIndex >= 0 && directSendIndex < directRoundEnd; ++directSendIndex)
 	{
 		ParamID id = 0;
 		ParamValue value = 0.0;
 		// A refused entry waits at the send's index, not among the owed values.
 		if (deviceState.directEntry (directSendIndex, id, value) &&
 		    !sendDirectValue (directSendIndex, id, value, 0))
-			return;
+			return false;
 	}
 	if (directSendIndex >= kNumDirectEntries)
 		directSendIndex = -1;
+	roundOpen = false;
+	return true;
 }
 
 void ZorvaniProcessor::writeSilence (ProcessData& data)

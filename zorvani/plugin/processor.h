@@ -40,6 +40,10 @@ public:
 	                                                  Steinberg::int32 numOuts) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE;
 
+	/** The controller's message of the cable's pace (on the host's message thread, never the audio
+	    thread); every other message goes to the base class. */
+	Steinberg::tresult PLUGIN_API notify (Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
+
 	/** On the thread that calls setActive, before it: the next activation leaves the device as it
 	    is (a stand-alone host whose saved state was lost must not overwrite the device with the
 	    defaults); a full send asked for later, or a restored state, still goes out. */
@@ -96,6 +100,15 @@ private:
 	// One trigger of each kind per call: a host sends one queue per parameter.
 	bool loadTriggered = false;
 	bool saveTriggered = false;
+	// The cable's clock: the frame at which this call's block starts, counted since construction.
+	Steinberg::uint64 blockStart = 0;
+	// A round of the paced sends: the controller stream's next pairs, then the direct send's next
+	// entries. Without a cable pace every call is a round; under one a round that the cable holds
+	// back goes on in the next call, and one that is out is followed by the next at once, so that
+	// the device receives the same bytes in the same order, only spread over time.
+	bool roundOpen = false;
+	int32 ccRoundEnd = 0;
+	int32 directRoundEnd = 0;
 
 	// Handed between the UI thread (setState, getState, setActive) and the audio thread.
 	// Requests that need no data are atomic flags. The states are guarded by stateLock,
@@ -103,6 +116,10 @@ private:
 	std::atomic<bool> sendAllRequested {false};
 	std::atomic<bool> stopPacedSendsRequested {false};
 	std::atomic<bool> keepDeviceRequested {false};
+	// The cable's pace as the controller asked for it (bytes a second, 0 off), and the frames a
+	// second of the active setup; the audio thread follows both at the start of each call.
+	std::atomic<Steinberg::uint32> requestedPace {0};
+	std::atomic<Steinberg::uint64> paceFrameRate {48000};
 	bool quietActivation = false; // the UI thread's alone
 	SpinLock stateLock;
 	DeviceState incomingState;    // guarded: a restored state for the audio thread
@@ -110,10 +127,11 @@ private:
 	DeviceState publishedState;   // guarded: the newest whole state, what getState saves
 
 	void takeHostRequests ();
+	void followCablePace ();
 	void publishState ();
 	DeviceState snapshot ();
 
-	void beginCall (Steinberg::Vst::IEventList* events);
+	void beginCall (Steinberg::Vst::IEventList* events, int32 numSamples);
 	void sendOwedMessages ();
 	void sendOwedNoteOffs ();
 	void sendOwedDirectValues ();
@@ -139,8 +157,10 @@ private:
 	void requestSlotCommand (bool save);
 
 	void startFullSend ();
-	void sendControllerStreamSlice ();
-	void sendDirectEntriesSlice ();
+	void sendPacedSends ();
+	void openRound ();
+	/** True when the round is out. */
+	bool sendRound ();
 	static void writeSilence (Steinberg::Vst::ProcessData& data);
 };
 
