@@ -101,6 +101,9 @@ struct Application::Parts
 	/** A full send asked for by the application waits until a new connection is in the server's graph. */
 	uint64 sendAtCycle = 0;
 	bool portsChanged = true;
+	/** The engine went away (its server stopped) and was closed: it is opened again once it can be. */
+	bool engineLost = false;
+	Clock::time_point nextEngineTry = Clock::now ();
 	uint64 registrationsSeen = ~uint64 (0);
 	uint64 connectionsSeen = ~uint64 (0);
 	Clock::time_point nextLook = Clock::now ();
@@ -479,8 +482,12 @@ bool Application::step ()
 	const bool closeAsked = p.window && p.window->closeRequested ();
 	if (closeAsked)
 		p.window->takeCloseRequest ();
-	if (stopWasRequested () || p.midi->hasStopped () || p.sendWatch->mayQuit (closeAsked, p.status))
+	if (stopWasRequested () || p.sendWatch->mayQuit (closeAsked, p.status))
 		return false;
+	if (!p.engineLost && p.midi->hasStopped ())
+		loseEngine ();
+	if (p.engineLost && Clock::now () >= p.nextEngineTry)
+		reopenEngine ();
 	if (p.window)
 		p.window->processEvents ();
 	p.runLoop->runOnce (10);
@@ -503,6 +510,46 @@ bool Application::step ()
 		followPorts ();
 	}
 	return true;
+}
+
+/** The server went away: the window stays, says so, and the engine is opened again when the
+    server is back, as a port that went away is waited for. */
+void Application::loseEngine ()
+{
+	Parts& p = *parts;
+	p.engine->close ();
+	p.engineLost = true;
+	p.nextEngineTry = Clock::now () + std::chrono::seconds (1);
+	p.sendAtCycle = 0;
+	p.portsChanged = true;
+	p.status.outputConnected = false;
+	notify (p.engine->stoppedMessage () + "; waiting for it to start again");
+}
+
+/** The client, its ports and the remembered wiring again; the activation sends the device the
+    configuration in full, since it missed whatever changed meanwhile. */
+void Application::reopenEngine ()
+{
+	Parts& p = *parts;
+	p.nextEngineTry = Clock::now () + std::chrono::seconds (1);
+	std::string error;
+	if (!p.engine->open (options, error))
+		return; // still no server: tried again in a second
+	if (!p.engine->activate (error))
+	{
+		p.engine->close ();
+		notify (error);
+		return;
+	}
+	p.wiring->connectWhatAppeared ();
+	if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())
+		notify (refused);
+	p.sendWatch->begin (p.instance->capture ());
+	p.engineLost = false;
+	p.portsChanged = true;
+	p.status.message = p.engine->backMessage () + ": sending the configuration in full";
+	if (!p.engine->run (error))
+		notify (error);
 }
 
 void Application::followPorts ()
@@ -551,7 +598,6 @@ void Application::followPorts ()
 int Application::shutDown ()
 {
 	Parts& p = *parts;
-	const bool serverStopped = p.midi->hasStopped ();
 	if (p.strip)
 		p.strip->close ();
 	if (p.window)
@@ -572,11 +618,6 @@ int Application::shutDown ()
 	applyChangesToController (p.midi->getDriver (), *p.controller);
 	p.controller = nullptr;
 	p.keeper->flush ();
-	if (serverStopped)
-	{
-		report (p.engine->stoppedMessage ());
-		return 1;
-	}
 	if (const uint64 dropped = p.midi->getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
 	// A state that could not be written is lost work: the caller (a session manager, a script) must know.

@@ -515,6 +515,66 @@ TEST (StandaloneWindowScreen, WithoutAJackServerAWindowSaysWhatIsMissingAndHowTo
 	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
 }
 
+TEST (StandaloneWindowServer, WhenTheJackServerStopsTheApplicationWaitsForItAndSendsInFullWhenItIsBack)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
+	PrivateXServer display (1280, 1024);
+	ASSERT_TRUE (display.isRunning ());
+	auto run = [&display] (const std::string& command) {
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	};
+	auto statusShows = [&run] (const std::string& pattern) {
+		return waitUntil ([&] { return !run ("xdotool search --name '" + pattern + "' | head -1").empty (); });
+	};
+	for (const bool gui : {true, false})
+	{
+		SCOPED_TRACE (gui ? "in a window" : "headless");
+		PrivateJackServer server;
+		ASSERT_TRUE (server.isRunning ());
+		auto probe = std::make_unique<ProbeClient> ();
+		ASSERT_TRUE (probe->isOpen ());
+		TemporaryFolder folder;
+		const std::string port = probe->inputName (), source = probe->outputName ();
+		std::vector<std::string> arguments {kApp, "--connect-out", port, "--connect-in", source, "--midi-rate", "off"};
+		if (!gui)
+			arguments.push_back ("--no-gui");
+		ChildProgram app (arguments, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+		ASSERT_TRUE (probe->waitForMessages (1570, 20000)) << app.errorOutput ();
+		const Bytes first = joined (probe->received ());
+
+		probe.reset ();
+		server.stop ();
+		const std::string told = "the JACK server stopped; waiting for it to start again";
+		if (gui)
+		{
+			EXPECT_TRUE (statusShows (told)) << app.errorOutput ();
+		}
+		else
+		{
+			EXPECT_TRUE (waitUntil ([&] { return app.errorOutput ().find (told) != std::string::npos; }))
+			    << app.errorOutput ();
+		}
+		ASSERT_TRUE (app.isRunning ()) << app.errorOutput ();
+
+		// The server under the same name again: the client, its ports and both wires come back, and
+		// the device gets the configuration in full.
+		ASSERT_TRUE (server.start ());
+		probe = std::make_unique<ProbeClient> ();
+		ASSERT_TRUE (probe->isOpen ());
+		ASSERT_TRUE (probe->waitForMessages (1570, 20000)) << app.errorOutput ();
+		EXPECT_EQ (probe->receivedCount (), 1570u);
+		EXPECT_TRUE (joined (probe->received ()) == first);
+		EXPECT_TRUE (waitUntil ([&] { return portsConnected (probe->getClient (), source, "Zorvani:midi_in"); }));
+		if (gui)
+		{
+			EXPECT_TRUE (statusShows ("^Connected to " + port + ".*Last full send"));
+		}
+		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	}
+}
+
 /** True when the preset file holds state. */
 bool holdsState (const std::string& path, const DeviceState& state)
 {
