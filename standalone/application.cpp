@@ -309,10 +309,20 @@ void Application::wantPorts ()
 	Parts& p = *parts;
 	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
 	                                                                                : options.settingsPath);
+	// The remembered ports are the first instance's: a second one drives the device only where the
+	// user picks it (on the command line or in the strip), and its choices are its own.
+	const bool second = p.status.secondInstance;
+	p.wiring->keepChoicesToThisRun (second);
+	const std::string& rememberedOut = p.wiring->remembered ().midiOut;
 	p.wiring->want (PortDirection::kDeviceInputs,
-	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
+	                !options.connectOut.empty () ? options.connectOut : second ? std::string () : rememberedOut);
 	p.wiring->want (PortDirection::kControllerOutputs,
-	                options.connectIn.empty () ? p.wiring->remembered ().midiIn : options.connectIn);
+	                !options.connectIn.empty () ? options.connectIn
+	                : second                    ? std::string ()
+	                                            : p.wiring->remembered ().midiIn);
+	if (second && options.connectOut.empty () && !rememberedOut.empty ())
+		notify ("another Zorvani drives " + prettyPortName (*p.midi, rememberedOut, PortDirection::kDeviceInputs) +
+		        ": pick it under MIDI Out to drive it from here too");
 }
 
 /** The engine activated and the ports of the command line connected; false (told) when either fails. */

@@ -307,6 +307,48 @@ TEST_F (StandaloneWindowTest, PortsChosenInTheMenusAreConnectedAndTheNextStartRe
 	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
 }
 
+TEST_F (StandaloneWindowTest, ASecondInstanceLeavesTheFirstOnesPortAloneUntilTheUserPicksIt)
+{
+	ProbeClient device ("usbmidi", true, "USB MIDI Interface MIDI 1");
+	ASSERT_TRUE (device.isOpen ());
+	const std::string config = folder.path () + "/config";
+	::mkdir (config.c_str (), 0700);
+	::mkdir ((config + "/zorvani").c_str (), 0700);
+	const std::string settings = "midi-out=usbmidi:in\nmidi-in=usbmidi:out\n";
+	writeText (config + "/zorvani/settings", settings);
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	const size_t messages = splitMidi (defaults).size ();
+	ChildProgram first ({kApp, "--no-gui", "--midi-rate", "off"}, {"XDG_CONFIG_HOME=" + config});
+	ASSERT_TRUE (device.waitForMessages (messages, 20000)) << first.errorOutput ();
+
+	// The window beside it keeps off the remembered ports and says why.
+	auto second = startAppWith ({"--midi-rate", "off"}, "/usr/bin:/bin");
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ()) << second->errorOutput ();
+	EXPECT_FALSE (findWindowMatching ("^Second instance: not saving the state .* MIDI Out not connected .* another "
+	                                  "Zorvani drives USB MIDI Interface MIDI 1: pick it under MIDI Out")
+	                  .empty ());
+	EXPECT_FALSE (device.waitForMessages (messages + 1, 1500)) << "the second instance sent to the first one's port";
+	EXPECT_EQ (device.receivedCount (), messages);
+	jack_port_t* deviceOut = jack_port_by_name (device.getClient (), "usbmidi:out");
+	ASSERT_NE (deviceOut, nullptr);
+	EXPECT_EQ (jack_port_connected (deviceOut), 1) << "the second instance listens to the first one's controller";
+
+	// Picked in the strip, the port is driven from here too: connected, and sent the configuration.
+	click (window, kMidiOutMenuX, kStripMenuY);
+	const std::string outList = findWindow ("Zorvani: MIDI Out ports");
+	ASSERT_FALSE (outList.empty ());
+	click (outList, kPopupX, kFirstPortRowY);
+	ASSERT_TRUE (device.waitForMessages (2 * messages, 20000)) << second->errorOutput ();
+	EXPECT_TRUE (joined (device.received (), messages) == defaults);
+	EXPECT_FALSE (findWindowMatching ("^Second instance: not saving the state .* Connected to USB MIDI Interface").empty ());
+	EXPECT_EQ (second->stop (SIGTERM), 0) << second->errorOutput ();
+	// The choice was this run's: the settings stay the first instance's.
+	const Bytes kept = readBytes (config + "/zorvani/settings");
+	EXPECT_EQ (std::string (kept.begin (), kept.end ()), settings);
+	EXPECT_EQ (first.stop (SIGTERM), 0) << first.errorOutput ();
+}
+
 TEST_F (StandaloneWindowTest, FilesThatDoNotOpenOrSaveAreNamedInTheWindow)
 {
 	auto app = startApp (fakeZenity ());
