@@ -362,28 +362,28 @@ bool Application::startEngine ()
 	return true;
 }
 
-/** The editor's zoom, made smaller when the window would not fit the screen at it. */
+/** The editor offers only the zooms at which the window fits the screen, and opens at the largest
+    of them when the user's zoom does not fit; the user's zoom is kept for a larger screen. */
 void Application::fitZoomToScreen ()
 {
-	ZorvaniController& controller = *parts->controller;
 	int screenWidth = 0, screenHeight = 0;
-	if (!parts->window->screenSize (screenWidth, screenHeight))
+	auto* editor = dynamic_cast<ZorvaniEditor*> (parts->view);
+	if (!editor || !parts->window->screenSize (screenWidth, screenHeight))
 		return;
-	const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
-	if (fit < controller.editorZoom)
-	{
-		notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
-		        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
-		controller.editorZoom = fit;
-	}
+	const double largest = largestZoomThatFits (screenWidth, screenHeight, kZoomFactors[kNumZoomFactors - 1]);
+	const double chosen = parts->controller->editorZoom;
+	if (largest < chosen)
+		notify ("the window opens at " + std::to_string (int (largest * 100 + 0.5)) + " % to fit the screen (" +
+		        std::to_string (int (chosen * 100 + 0.5)) + " % does not)");
+	editor->limitZoom (largest);
 }
 
 bool Application::openWindow ()
 {
 	Parts& p = *parts;
 	p.runLoop = &p.window->getRunLoop ();
-	fitZoomToScreen ();
 	p.view = p.controller->createView (ViewType::kEditor);
+	fitZoomToScreen ();
 	p.window->setStripHeight (PortStrip::kHeight);
 	if (!p.view || !p.window->open (p.view, "Zorvani"))
 	{

@@ -486,6 +486,96 @@ TEST_F (StandaloneWindowTest, TheTitleNamesThePresetAndItsChangesSavingKeepsOneE
 }
 
 //------------------------------------------------------------------------
+/** A configuration folder under folder whose state has the editor at zoom and page; its path. */
+std::string writeStateWithZoom (const std::string& folder, double zoom, int32 page)
+{
+	PresetContents contents;
+	contents.componentState = stateBytes (DeviceState ());
+	MemoryStream controllerState;
+	IBStreamer streamer (&controllerState, kLittleEndian);
+	streamer.writeInt32 (1);
+	streamer.writeDouble (zoom);
+	streamer.writeInt32 (page);
+	contents.controllerState = readAll (controllerState);
+	const std::string config = folder + "/config";
+	::mkdir (config.c_str (), 0700);
+	::mkdir ((config + "/zorvani").c_str (), 0700);
+	writeBytes (config + "/zorvani/state.vstpreset", presetBytes (contents));
+	return config;
+}
+
+/** The editor's zoom a state file holds; 0 when it holds none. */
+double zoomOfState (const std::string& path)
+{
+	PresetContents contents;
+	if (!readPresetBytes (readBytes (path), contents) || contents.controllerState.empty ())
+		return 0;
+	MemoryStream stream (contents.controllerState.data (), TSize (contents.controllerState.size ()));
+	IBStreamer streamer (&stream, kLittleEndian);
+	int32 version = 0;
+	double zoom = 0;
+	return streamer.readInt32 (version) && streamer.readDouble (zoom) ? zoom : 0;
+}
+
+TEST (StandaloneWindowScreen, TheZoomThatFitsTheScreenIsNotSavedAndNoLargerSizeIsOffered)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
+	PrivateXServer display (1600, 1200);
+	ASSERT_TRUE (display.isRunning ());
+	PrivateJackServer server;
+	ASSERT_TRUE (server.isRunning ());
+	TemporaryFolder folder;
+	// The gates page at 200 %, chosen on a larger screen: here 150 % is the largest size whose whole
+	// window, strip included, fits under a title bar.
+	const std::string config = writeStateWithZoom (folder.path (), 2.0, 1);
+	const std::string statePath = config + "/zorvani/state.vstpreset";
+	auto run = [&display] (const std::string& command) {
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	};
+	auto find = [&run] (const std::string& pattern) {
+		std::string id;
+		waitUntil ([&] {
+			id = run ("xdotool search --name '" + pattern + "' | head -1");
+			return !id.empty ();
+		});
+		return id.substr (0, id.find ('\n'));
+	};
+	auto geometryOf = [&run] (const std::string& window) {
+		const std::string text = run ("xdotool getwindowgeometry " + window);
+		const size_t at = text.find ("Geometry: ");
+		return at == std::string::npos ? text : text.substr (at + 10, text.find ('\n', at) - at - 10);
+	};
+
+	// Opened to fit, and ended: the state keeps the zoom the user chose.
+	{
+		ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
+		ASSERT_FALSE (find ("opens at 150 % to fit the screen \\(200 % does not\\)").empty ()) << app.errorOutput ();
+		const std::string window = find ("^Zorvani$");
+		ASSERT_FALSE (window.empty ());
+		EXPECT_TRUE (waitUntil ([&] { return geometryOf (window) == "1128x1001"; }, 5000)) << geometryOf (window);
+		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+		EXPECT_EQ (zoomOfState (statePath), 2.0);
+	}
+	// Ctrl+plus offers no size that does not fit.
+	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
+	const std::string window = find ("^Zorvani$");
+	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
+	ASSERT_TRUE (waitUntil ([&] { return geometryOf (window) == "1128x1001"; }, 5000)) << geometryOf (window);
+	run ("xdotool mousemove --window " + window + " 406 34 click 1"); // GATES, for the keyboard
+	run ("xdotool key ctrl+plus");
+	run ("xdotool key ctrl+plus");
+	std::this_thread::sleep_for (std::chrono::milliseconds (500));
+	EXPECT_EQ (geometryOf (window), "1128x1001");
+	// A smaller size is the user's choice, and is kept.
+	run ("xdotool key ctrl+minus");
+	EXPECT_TRUE (waitUntil ([&] { return geometryOf (window) == "940x843"; }, 5000)) << geometryOf (window);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	EXPECT_EQ (zoomOfState (statePath), 1.25);
+}
+
+//------------------------------------------------------------------------
 TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAndSaysSo)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
@@ -495,18 +585,7 @@ TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAnd
 	ASSERT_TRUE (server.isRunning ());
 	TemporaryFolder folder;
 	// A state saved at 200 %: 1504 x 1266 and the strip, more than the screen holds with a title bar.
-	PresetContents contents;
-	contents.componentState = stateBytes (DeviceState ());
-	MemoryStream controllerState;
-	IBStreamer streamer (&controllerState, kLittleEndian);
-	streamer.writeInt32 (1);
-	streamer.writeDouble (2.0);
-	streamer.writeInt32 (0);
-	contents.controllerState = readAll (controllerState);
-	const std::string config = folder.path () + "/config";
-	::mkdir (config.c_str (), 0700);
-	::mkdir ((config + "/zorvani").c_str (), 0700);
-	writeBytes (config + "/zorvani/state.vstpreset", presetBytes (contents));
+	const std::string config = writeStateWithZoom (folder.path (), 2.0, 0);
 
 	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
 	auto run = [&display] (const std::string& command) {
