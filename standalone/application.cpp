@@ -102,6 +102,9 @@ struct Application::Parts
 	uint64 sendAtCycle = 0;
 	bool ownFullSend = false; ///< the full send being asked for is the application's own
 	bool portsChanged = true;
+	/** The engine went away (its server stopped) and was closed: it is opened again once it can be. */
+	bool engineLost = false;
+	Clock::time_point nextEngineTry = Clock::now ();
 	uint64 registrationsSeen = ~uint64 (0);
 	uint64 connectionsSeen = ~uint64 (0);
 	Clock::time_point nextLook = Clock::now ();
@@ -315,10 +318,20 @@ void Application::wantPorts ()
 	Parts& p = *parts;
 	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
 	                                                                                : options.settingsPath);
+	// The remembered ports are the first instance's: a second one drives the device only where the
+	// user picks it (on the command line or in the strip), and its choices are its own.
+	const bool second = p.status.secondInstance;
+	p.wiring->keepChoicesToThisRun (second);
+	const std::string& rememberedOut = p.wiring->remembered ().midiOut;
 	p.wiring->want (PortDirection::kDeviceInputs,
-	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
+	                !options.connectOut.empty () ? options.connectOut : second ? std::string () : rememberedOut);
 	p.wiring->want (PortDirection::kControllerOutputs,
-	                options.connectIn.empty () ? p.wiring->remembered ().midiIn : options.connectIn);
+	                !options.connectIn.empty () ? options.connectIn
+	                : second                    ? std::string ()
+	                                            : p.wiring->remembered ().midiIn);
+	if (second && options.connectOut.empty () && !rememberedOut.empty ())
+		notify ("another Zorvani drives " + prettyPortName (*p.midi, rememberedOut, PortDirection::kDeviceInputs) +
+		        ": pick it under MIDI Out to drive it from here too");
 }
 
 /** The engine activated and the ports of the command line connected; false (told) when either fails. */
@@ -358,28 +371,28 @@ bool Application::startEngine ()
 	return true;
 }
 
-/** The editor's zoom, made smaller when the window would not fit the screen at it. */
+/** The editor offers only the zooms at which the window fits the screen, and opens at the largest
+    of them when the user's zoom does not fit; the user's zoom is kept for a larger screen. */
 void Application::fitZoomToScreen ()
 {
-	ZorvaniController& controller = *parts->controller;
 	int screenWidth = 0, screenHeight = 0;
-	if (!parts->window->screenSize (screenWidth, screenHeight))
+	auto* editor = dynamic_cast<ZorvaniEditor*> (parts->view);
+	if (!editor || !parts->window->screenSize (screenWidth, screenHeight))
 		return;
-	const double fit = largestZoomThatFits (screenWidth, screenHeight, controller.editorZoom);
-	if (fit < controller.editorZoom)
-	{
-		notify ("the window opens at " + std::to_string (int (fit * 100 + 0.5)) + " % to fit the screen (" +
-		        std::to_string (int (controller.editorZoom * 100 + 0.5)) + " % does not)");
-		controller.editorZoom = fit;
-	}
+	const double largest = largestZoomThatFits (screenWidth, screenHeight, kZoomFactors[kNumZoomFactors - 1]);
+	const double chosen = parts->controller->editorZoom;
+	if (largest < chosen)
+		notify ("the window opens at " + std::to_string (int (largest * 100 + 0.5)) + " % to fit the screen (" +
+		        std::to_string (int (chosen * 100 + 0.5)) + " % does not)");
+	editor->limitZoom (largest);
 }
 
 bool Application::openWindow ()
 {
 	Parts& p = *parts;
 	p.runLoop = &p.window->getRunLoop ();
-	fitZoomToScreen ();
 	p.view = p.controller->createView (ViewType::kEditor);
+	fitZoomToScreen ();
 	p.window->setStripHeight (PortStrip::kHeight);
 	if (!p.view || !p.window->open (p.view, "Zorvani"))
 	{
@@ -488,8 +501,12 @@ bool Application::step ()
 	const bool closeAsked = p.window && p.window->closeRequested ();
 	if (closeAsked)
 		p.window->takeCloseRequest ();
-	if (stopWasRequested () || p.midi->hasStopped () || p.sendWatch->mayQuit (closeAsked, p.status))
+	if (stopWasRequested () || p.sendWatch->mayQuit (closeAsked, p.status))
 		return false;
+	if (!p.engineLost && p.midi->hasStopped ())
+		loseEngine ();
+	if (p.engineLost && Clock::now () >= p.nextEngineTry)
+		reopenEngine ();
 	if (p.window)
 		p.window->processEvents ();
 	p.runLoop->runOnce (10);
@@ -514,6 +531,46 @@ bool Application::step ()
 		followPorts ();
 	}
 	return true;
+}
+
+/** The server went away: the window stays, says so, and the engine is opened again when the
+    server is back, as a port that went away is waited for. */
+void Application::loseEngine ()
+{
+	Parts& p = *parts;
+	p.engine->close ();
+	p.engineLost = true;
+	p.nextEngineTry = Clock::now () + std::chrono::seconds (1);
+	p.sendAtCycle = 0;
+	p.portsChanged = true;
+	p.status.outputConnected = false;
+	notify (p.engine->stoppedMessage () + "; waiting for it to start again");
+}
+
+/** The client, its ports and the remembered wiring again; the activation sends the device the
+    configuration in full, since it missed whatever changed meanwhile. */
+void Application::reopenEngine ()
+{
+	Parts& p = *parts;
+	p.nextEngineTry = Clock::now () + std::chrono::seconds (1);
+	std::string error;
+	if (!p.engine->open (options, error))
+		return; // still no server: tried again in a second
+	if (!p.engine->activate (error))
+	{
+		p.engine->close ();
+		notify (error);
+		return;
+	}
+	p.wiring->connectWhatAppeared ();
+	if (const std::string refused = p.wiring->takeConnectError (); !refused.empty ())
+		notify (refused);
+	p.sendWatch->begin (p.instance->capture ());
+	p.engineLost = false;
+	p.portsChanged = true;
+	p.status.message = p.engine->backMessage () + ": sending the configuration in full";
+	if (!p.engine->run (error))
+		notify (error);
 }
 
 void Application::followPorts ()
@@ -562,7 +619,6 @@ void Application::followPorts ()
 int Application::shutDown ()
 {
 	Parts& p = *parts;
-	const bool serverStopped = p.midi->hasStopped ();
 	if (p.strip)
 		p.strip->close ();
 	if (p.window)
@@ -583,11 +639,6 @@ int Application::shutDown ()
 	applyChangesToController (p.midi->getDriver (), *p.controller);
 	p.controller = nullptr;
 	p.keeper->flush ();
-	if (serverStopped)
-	{
-		report (p.engine->stoppedMessage ());
-		return 1;
-	}
 	if (const uint64 dropped = p.midi->getDriver ().messagesDropped.load ())
 		report (std::to_string (dropped) + " MIDI messages did not fit into the port buffer and were lost");
 	// A state that could not be written is lost work: the caller (a session manager, a script) must know.

@@ -36,8 +36,8 @@ public:
 	/** The plug-in, the state, the MIDI engine and the window; false (told on the terminal) when
 	    the application cannot run. */
 	bool setUp ();
-	/** One turn of the loop: the window's events, the state, the ports; false once the window was
-	    closed, a stop was asked for or the MIDI engine went away. */
+	/** One turn of the loop: the window's events, the state, the ports, the MIDI engine (opened
+	    again when its server is back); false once the window was closed or a stop was asked for. */
 	bool step ();
 	/** Closes everything and writes the state a last time; the exit code. */
 	int shutDown ();
@@ -66,6 +66,8 @@ private:
 	void savePreset (const std::string& path);
 	void openPreset (const std::string& path);
 	void followPorts ();
+	void loseEngine ();
+	void reopenEngine ();
 
 	AppOptions options;
 	std::unique_ptr<Parts> parts;

@@ -30,8 +30,9 @@ public:
 	/** The processor runs block by block from here on. */
 	virtual bool run (std::string& error) = 0;
 	virtual void close () = 0;
-	/** What is told when the engine went away under the application. */
+	/** What is told when the engine went away under the application, and when it is back. */
 	virtual std::string stoppedMessage () const = 0;
+	virtual std::string backMessage () const = 0;
 };
 
 std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance);

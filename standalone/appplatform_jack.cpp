@@ -44,6 +44,7 @@ public:
 	}
 	void close () override { engine.close (); }
 	std::string stoppedMessage () const override { return "the JACK server stopped"; }
+	std::string backMessage () const override { return "the JACK server is back"; }
 
 private:
 	JackEngine engine;

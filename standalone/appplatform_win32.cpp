@@ -43,6 +43,7 @@ public:
 		engine.closeOutput ();
 	}
 	std::string stoppedMessage () const override { return "the MIDI engine stopped"; }
+	std::string backMessage () const override { return "the MIDI engine is back"; }
 
 private:
 	WinMmEngine engine;

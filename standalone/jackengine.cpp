@@ -43,6 +43,9 @@ bool JackEngine::open (const std::string& clientName, bool withInput, std::strin
 	jack_set_error_function ([] (const char*) {});
 	jack_set_info_function ([] (const char*) {});
 	jack_status_t status {};
+	// Opened again after a server that stopped: the new client starts with a live server.
+	shutDown.store (false, std::memory_order_release);
+	connectionsChanged = false;
 	client = jack_client_open (clientName.c_str (), JackNoStartServer, &status);
 	if (!client)
 	{
@@ -205,7 +208,8 @@ void JackEngine::close ()
 {
 	if (client)
 	{
-		if (activated)
+		// A client whose server stopped has nothing to deactivate: it is only closed.
+		if (activated && !serverStopped ())
 			jack_deactivate (client);
 		jack_client_close (client);
 	}

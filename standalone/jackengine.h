@@ -24,7 +24,8 @@ public:
 	JackEngine& operator= (const JackEngine&) = delete;
 
 	/** Opens the client (never starts a server) and registers midi_out and, when wanted,
-	    midi_in. False with a one-line reason when there is no server. */
+	    midi_in. False with a one-line reason when there is no server. After close it opens
+	    again (a server that stopped and started again). */
 	bool open (const std::string& clientName, bool withInput, std::string& error);
 	/** Activates the processor and the client. The callback runs from here on but sends
 	    nothing until run (), so that connections made in between see everything. */

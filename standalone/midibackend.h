@@ -42,7 +42,7 @@ public:
 
 	/** On the owner's thread, often: follows changes of the engine (a new sample rate). */
 	virtual void poll () = 0;
-	/** The engine went away (a server stopped): the application ends. */
+	/** The engine went away (a server stopped): the application closes it and waits for it. */
 	virtual bool hasStopped () const = 0;
 	/** Blocks the engine has run. */
 	virtual Steinberg::uint64 getCycles () const = 0;

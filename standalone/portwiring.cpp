@@ -40,8 +40,10 @@ bool PortWiring::choose (PortDirection direction, const std::string& port, std::
 	midi.disconnect (direction);
 	want (direction, port);
 	side (direction).absent = false;
-	(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
 	connectWhatAppeared ();
+	if (!remembering)
+		return true;
+	(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
 	return writeSettings (settingsPath, settings, error);
 }
 

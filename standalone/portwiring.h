@@ -32,6 +32,9 @@ public:
 	    absent before, so that the device it stands for has missed what was sent meanwhile. */
 	bool connectWhatAppeared ();
 
+	/** A second instance's choices are made but not remembered: the settings are the first one's. */
+	void keepChoicesToThisRun (bool thisRunOnly) { remembering = !thisRunOnly; }
+
 	/** The user's choice in the strip: the old connection goes, the new one is made and remembered. */
 	bool choose (PortDirection direction, const std::string& port, std::string& error);
 
@@ -57,6 +60,7 @@ private:
 	AppSettings settings;
 	Side out, in;
 	std::string lastError;
+	bool remembering = true;
 };
 
 /** The pretty name of a port for the status line; the name itself when the port is absent. */

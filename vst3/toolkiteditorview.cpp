@@ -219,9 +219,19 @@ tresult PLUGIN_API ToolkitEditorView::onKeyDown (char16 key, int16 keyCode, int1
 	return frame->onKeyDown (toolkitKey) == 1 ? kResultTrue : kResultFalse;
 }
 
+tresult PLUGIN_API ToolkitEditorView::getSize (ViewRect* size)
+{
+	const tresult result = CPluginView::getSize (size);
+	if (result == kResultTrue && size)
+		hostsSize = *size;
+	return result;
+}
+
 tresult PLUGIN_API ToolkitEditorView::onSize (ViewRect* newSize)
 {
 	sizeAnswered = true;
+	if (newSize)
+		hostsSize = *newSize;
 	if (frame && newSize)
 		frame->setSize (newSize->getWidth (), newSize->getHeight ());
 	return CPluginView::onSize (newSize);
@@ -234,6 +244,13 @@ void ToolkitEditorView::requestSize (const ViewRect& size)
 		setRect (size);
 		return;
 	}
+	// The view took this size while it had no frame: the host's window still has its own.
+	auto sameSize = [] (const ViewRect& a, const ViewRect& b) {
+		return a.getWidth () == b.getWidth () && a.getHeight () == b.getHeight ();
+	};
+	const bool knownToHost = hostsSize.getWidth () > 0 && hostsSize.getHeight () > 0;
+	if (knownToHost && sameSize (rect, size) && !sameSize (hostsSize, size))
+		setRect (hostsSize);
 	ViewRect request = size;
 	sizeAnswered = false;
 	bool accepted = plugFrame->resizeView (this, &request) == kResultTrue;

@@ -44,6 +44,8 @@ public:
 	Steinberg::tresult PLUGIN_API attached (void* parent, Steinberg::FIDString type) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API removed () SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API onSize (Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
+	/** The view's size; what the host read is remembered as the size of its window. */
+	Steinberg::tresult PLUGIN_API getSize (Steinberg::ViewRect* size) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API canResize () SMTG_OVERRIDE { return Steinberg::kResultFalse; }
 	/** Keys a host hands the view (it has the keyboard focus itself): to the frame, as its own
 	    window would deliver them. kResultTrue when the editor used the key. */
@@ -57,7 +59,10 @@ protected:
 	/** Asks the host for a new view size. getSize keeps reporting the current size until the
 	    host answers with onSize, since a host may skip a request equal to what getSize reports.
 	    Without a plug frame the size is only stored; when the host refuses, or accepts without
-	    calling onSize, the view takes the size at once. */
+	    calling onSize, the view takes the size at once. A size stored without a plug frame (a
+	    content scale set before the host gave its frame) that the host's window does not have
+	    yet is asked for from the host's size, so that a host that skips requests equal to
+	    getSize still resizes its window. */
 	void requestSize (const Steinberg::ViewRect& size);
 
 	/** The run loop the frame's window is driven by while attached; null off screen. */
@@ -74,6 +79,7 @@ private:
 	std::unique_ptr<UI::IPlatformRunLoop> runLoop;
 	std::map<int32_t, int> openGestures; // tag -> begun and not yet ended
 	bool sizeAnswered = false;           // onSize came while a size request was made
+	Steinberg::ViewRect hostsSize;       // the size the host last read or gave: its window's
 };
 
 } // namespace Zorvani

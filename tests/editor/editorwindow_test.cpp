@@ -438,6 +438,89 @@ TEST_F (EditorWindowTest, AFirstChangeOfContentScaleShowsTheEditorAsDrawnOffScre
 	EXPECT_EQ (differing, 0) << "first at " << firstX << ", " << firstY;
 }
 
+/** A host that sizes its window from getSize before it sets the content scale, sets the scale before
+    it gives the view its frame, and skips a size request equal to what getSize reports (as the SDK's
+    example host does): its window is an X11 window of its own, resized on each request it takes. */
+class ScaleFirstHost : public Host::HostOwned<IPlugFrame>
+{
+public:
+	explicit ScaleFirstHost (Display* display) : display (display) {}
+	~ScaleFirstHost ()
+	{
+		if (window)
+			XDestroyWindow (display, window);
+	}
+
+	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+	{
+		if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+			return runLoop.queryInterface (iid, obj);
+		return HostOwned::queryInterface (iid, obj);
+	}
+
+	bool open (IPlugView& view, double scale)
+	{
+		ViewRect size {};
+		view.getSize (&size);
+		window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0,
+		                              static_cast<unsigned> (size.getWidth ()),
+		                              static_cast<unsigned> (size.getHeight ()), 0, 0, 0);
+		XMapWindow (display, window);
+		XSync (display, False);
+		FUnknownPtr<IPlugViewContentScaleSupport> scaling (&view);
+		if (!scaling)
+			return false;
+		scaling->setContentScaleFactor (static_cast<IPlugViewContentScaleSupport::ScaleFactor> (scale));
+		view.setFrame (this);
+		return view.attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) == kResultTrue;
+	}
+
+	tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+	{
+		if (!view || !newSize)
+			return kInvalidArgument;
+		ViewRect current {};
+		view->getSize (&current);
+		if (current.getWidth () == newSize->getWidth () && current.getHeight () == newSize->getHeight ())
+			return kResultTrue;
+		XResizeWindow (display, window, static_cast<unsigned> (newSize->getWidth ()),
+		               static_cast<unsigned> (newSize->getHeight ()));
+		XSync (display, False);
+		return view->onSize (newSize);
+	}
+
+	/** The window's size as the X server has it. */
+	std::pair<unsigned, unsigned> windowSize () const
+	{
+		Window root = 0;
+		int x = 0, y = 0;
+		unsigned width = 0, height = 0, border = 0, depth = 0;
+		XGetGeometry (display, window, &root, &x, &y, &width, &height, &border, &depth);
+		return {width, height};
+	}
+
+	Host::RunLoop runLoop;
+
+private:
+	Display* display;
+	Window window = 0;
+};
+
+TEST_F (EditorWindowTest, AHostThatScalesBeforeItGivesItsFrameGetsTheScaledSizeAtOnce)
+{
+	view = controller ()->createView (ViewType::kEditor);
+	ASSERT_NE (view, nullptr);
+	ScaleFirstHost host (probe);
+	ASSERT_TRUE (host.open (*view, 1.5));
+	EXPECT_EQ (host.windowSize (), std::make_pair (1128u, 924u)) << "the first size is cut off";
+	ViewRect size {};
+	view->getSize (&size);
+	EXPECT_EQ (size.getWidth (), 1128);
+	EXPECT_EQ (size.getHeight (), 924);
+	view->removed ();
+	view->setFrame (nullptr);
+}
+
 /** A host whose window is never narrower than 392 pixels (as Ardour's plug-in window): it gives
     the view that width whatever the view asked for. */
 class MinimumWidthWindow : public Host::EditorWindow

@@ -115,6 +115,47 @@ public:
 	std::vector<ViewRect> reportedDuringRequest; // what getSize said while each request was made
 };
 
+TEST (Editor, ALimitedZoomOffersOnlySizesThatFitAndKeepsTheZoomTheUserChose)
+{
+	DirectController<> direct;
+	direct.controller->editorZoom = 2.0;
+	direct.controller->editorPage = 1;
+	auto editor = Steinberg::owned (new ZorvaniEditor (direct.controller));
+	editor->limitZoom (1.5);
+	ASSERT_TRUE (editor->openOffscreen ());
+	EXPECT_EQ (editor->getZoom (), 1.5);
+	EXPECT_EQ (editor->getFrame ()->getZoom (), 1.5);
+	EXPECT_EQ (sizeOf (*editor).getWidth (), 1128);
+	EXPECT_EQ (sizeOf (*editor).getHeight (), 949);
+	UI::COptionMenu& menu = *editor->getZoomMenu ();
+	ASSERT_EQ (menu.getNbEntries (), 5);
+	EXPECT_EQ (menu.getEntry (4)->getTitle (), "150%");
+	EXPECT_EQ (menu.getCurrentIndex (), 4);
+	EXPECT_EQ (menu.getTooltipText (), "Zoom: 150% (175% and larger do not fit the screen)");
+	EXPECT_EQ (direct.controller->editorZoom, 2.0) << "the size that fits was kept as the user's";
+
+	// Ctrl+plus at the limit grows nothing and says why; a smaller size is the user's choice.
+	EXPECT_TRUE (editor->runKeyCommand (KeyCommand::kZoomIn));
+	EXPECT_EQ (editor->getZoom (), 1.5);
+	EXPECT_NE (editor->getStatusText ().find ("175% does not fit the screen"), std::string::npos)
+	    << editor->getStatusText ();
+	EXPECT_EQ (direct.controller->editorZoom, 2.0);
+	EXPECT_TRUE (editor->runKeyCommand (KeyCommand::kZoomOut));
+	EXPECT_EQ (editor->getZoom (), 1.25);
+	EXPECT_EQ (direct.controller->editorZoom, 1.25);
+	EXPECT_EQ (menu.getTooltipText (), "Zoom: 125% (175% and larger do not fit the screen)");
+
+	// A restored zoom larger than the screen holds opens at the limit, the menu showing it.
+	direct.controller->editorZoom = 2.0;
+	editor->componentStateRestored ();
+	EXPECT_EQ (editor->getZoom (), 1.5);
+	EXPECT_EQ (menu.getCurrentIndex (), 4);
+	// With no screen smaller than the largest zoom, every size is offered again.
+	editor->limitZoom (0);
+	EXPECT_EQ (menu.getNbEntries (), 7);
+	EXPECT_EQ (menu.getTooltipText (), "Zoom: 150%");
+}
+
 TEST (Editor, HostsThatSkipRedundantRequestsOrNeverCallOnSizeEndAtThePageSize)
 {
 	struct Case

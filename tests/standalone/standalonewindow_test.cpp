@@ -307,6 +307,48 @@ TEST_F (StandaloneWindowTest, PortsChosenInTheMenusAreConnectedAndTheNextStartRe
 	EXPECT_EQ (again.stop (SIGTERM), 0) << again.errorOutput ();
 }
 
+TEST_F (StandaloneWindowTest, ASecondInstanceLeavesTheFirstOnesPortAloneUntilTheUserPicksIt)
+{
+	ProbeClient device ("usbmidi", true, "USB MIDI Interface MIDI 1");
+	ASSERT_TRUE (device.isOpen ());
+	const std::string config = folder.path () + "/config";
+	::mkdir (config.c_str (), 0700);
+	::mkdir ((config + "/zorvani").c_str (), 0700);
+	const std::string settings = "midi-out=usbmidi:in\nmidi-in=usbmidi:out\n";
+	writeText (config + "/zorvani/settings", settings);
+	const Bytes defaults = hostFullSend (DeviceState (), folder.path ());
+	const size_t messages = splitMidi (defaults).size ();
+	ChildProgram first ({kApp, "--no-gui", "--midi-rate", "off"}, {"XDG_CONFIG_HOME=" + config});
+	ASSERT_TRUE (device.waitForMessages (messages, 20000)) << first.errorOutput ();
+
+	// The window beside it keeps off the remembered ports and says why.
+	auto second = startAppWith ({"--midi-rate", "off"}, "/usr/bin:/bin");
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ()) << second->errorOutput ();
+	EXPECT_FALSE (findWindowMatching ("^Second instance: not saving the state .* MIDI Out not connected .* another "
+	                                  "Zorvani drives USB MIDI Interface MIDI 1: pick it under MIDI Out")
+	                  .empty ());
+	EXPECT_FALSE (device.waitForMessages (messages + 1, 1500)) << "the second instance sent to the first one's port";
+	EXPECT_EQ (device.receivedCount (), messages);
+	jack_port_t* deviceOut = jack_port_by_name (device.getClient (), "usbmidi:out");
+	ASSERT_NE (deviceOut, nullptr);
+	EXPECT_EQ (jack_port_connected (deviceOut), 1) << "the second instance listens to the first one's controller";
+
+	// Picked in the strip, the port is driven from here too: connected, and sent the configuration.
+	click (window, kMidiOutMenuX, kStripMenuY);
+	const std::string outList = findWindow ("Zorvani: MIDI Out ports");
+	ASSERT_FALSE (outList.empty ());
+	click (outList, kPopupX, kFirstPortRowY);
+	ASSERT_TRUE (device.waitForMessages (2 * messages, 20000)) << second->errorOutput ();
+	EXPECT_TRUE (joined (device.received (), messages) == defaults);
+	EXPECT_FALSE (findWindowMatching ("^Second instance: not saving the state .* Connected to USB MIDI Interface").empty ());
+	EXPECT_EQ (second->stop (SIGTERM), 0) << second->errorOutput ();
+	// The choice was this run's: the settings stay the first instance's.
+	const Bytes kept = readBytes (config + "/zorvani/settings");
+	EXPECT_EQ (std::string (kept.begin (), kept.end ()), settings);
+	EXPECT_EQ (first.stop (SIGTERM), 0) << first.errorOutput ();
+}
+
 TEST_F (StandaloneWindowTest, FilesThatDoNotOpenOrSaveAreNamedInTheWindow)
 {
 	auto app = startApp (fakeZenity ());
@@ -444,6 +486,96 @@ TEST_F (StandaloneWindowTest, TheTitleNamesThePresetAndItsChangesSavingKeepsOneE
 }
 
 //------------------------------------------------------------------------
+/** A configuration folder under folder whose state has the editor at zoom and page; its path. */
+std::string writeStateWithZoom (const std::string& folder, double zoom, int32 page)
+{
+	PresetContents contents;
+	contents.componentState = stateBytes (DeviceState ());
+	MemoryStream controllerState;
+	IBStreamer streamer (&controllerState, kLittleEndian);
+	streamer.writeInt32 (1);
+	streamer.writeDouble (zoom);
+	streamer.writeInt32 (page);
+	contents.controllerState = readAll (controllerState);
+	const std::string config = folder + "/config";
+	::mkdir (config.c_str (), 0700);
+	::mkdir ((config + "/zorvani").c_str (), 0700);
+	writeBytes (config + "/zorvani/state.vstpreset", presetBytes (contents));
+	return config;
+}
+
+/** The editor's zoom a state file holds; 0 when it holds none. */
+double zoomOfState (const std::string& path)
+{
+	PresetContents contents;
+	if (!readPresetBytes (readBytes (path), contents) || contents.controllerState.empty ())
+		return 0;
+	MemoryStream stream (contents.controllerState.data (), TSize (contents.controllerState.size ()));
+	IBStreamer streamer (&stream, kLittleEndian);
+	int32 version = 0;
+	double zoom = 0;
+	return streamer.readInt32 (version) && streamer.readDouble (zoom) ? zoom : 0;
+}
+
+TEST (StandaloneWindowScreen, TheZoomThatFitsTheScreenIsNotSavedAndNoLargerSizeIsOffered)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
+	PrivateXServer display (1600, 1200);
+	ASSERT_TRUE (display.isRunning ());
+	PrivateJackServer server;
+	ASSERT_TRUE (server.isRunning ());
+	TemporaryFolder folder;
+	// The gates page at 200 %, chosen on a larger screen: here 150 % is the largest size whose whole
+	// window, strip included, fits under a title bar.
+	const std::string config = writeStateWithZoom (folder.path (), 2.0, 1);
+	const std::string statePath = config + "/zorvani/state.vstpreset";
+	auto run = [&display] (const std::string& command) {
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	};
+	auto find = [&run] (const std::string& pattern) {
+		std::string id;
+		waitUntil ([&] {
+			id = run ("xdotool search --name '" + pattern + "' | head -1");
+			return !id.empty ();
+		});
+		return id.substr (0, id.find ('\n'));
+	};
+	auto geometryOf = [&run] (const std::string& window) {
+		const std::string text = run ("xdotool getwindowgeometry " + window);
+		const size_t at = text.find ("Geometry: ");
+		return at == std::string::npos ? text : text.substr (at + 10, text.find ('\n', at) - at - 10);
+	};
+
+	// Opened to fit, and ended: the state keeps the zoom the user chose.
+	{
+		ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
+		ASSERT_FALSE (find ("opens at 150 % to fit the screen \\(200 % does not\\)").empty ()) << app.errorOutput ();
+		const std::string window = find ("^Zorvani$");
+		ASSERT_FALSE (window.empty ());
+		EXPECT_TRUE (waitUntil ([&] { return geometryOf (window) == "1128x1001"; }, 5000)) << geometryOf (window);
+		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+		EXPECT_EQ (zoomOfState (statePath), 2.0);
+	}
+	// Ctrl+plus offers no size that does not fit.
+	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
+	const std::string window = find ("^Zorvani$");
+	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
+	ASSERT_TRUE (waitUntil ([&] { return geometryOf (window) == "1128x1001"; }, 5000)) << geometryOf (window);
+	run ("xdotool mousemove --window " + window + " 406 34 click 1"); // GATES, for the keyboard
+	run ("xdotool key ctrl+plus");
+	run ("xdotool key ctrl+plus");
+	std::this_thread::sleep_for (std::chrono::milliseconds (500));
+	EXPECT_EQ (geometryOf (window), "1128x1001");
+	// A smaller size is the user's choice, and is kept.
+	run ("xdotool key ctrl+minus");
+	EXPECT_TRUE (waitUntil ([&] { return geometryOf (window) == "940x843"; }, 5000)) << geometryOf (window);
+	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	EXPECT_EQ (zoomOfState (statePath), 1.25);
+}
+
+//------------------------------------------------------------------------
 TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAndSaysSo)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
@@ -453,18 +585,7 @@ TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAnd
 	ASSERT_TRUE (server.isRunning ());
 	TemporaryFolder folder;
 	// A state saved at 200 %: 1504 x 1266 and the strip, more than the screen holds with a title bar.
-	PresetContents contents;
-	contents.componentState = stateBytes (DeviceState ());
-	MemoryStream controllerState;
-	IBStreamer streamer (&controllerState, kLittleEndian);
-	streamer.writeInt32 (1);
-	streamer.writeDouble (2.0);
-	streamer.writeInt32 (0);
-	contents.controllerState = readAll (controllerState);
-	const std::string config = folder.path () + "/config";
-	::mkdir (config.c_str (), 0700);
-	::mkdir ((config + "/zorvani").c_str (), 0700);
-	writeBytes (config + "/zorvani/state.vstpreset", presetBytes (contents));
+	const std::string config = writeStateWithZoom (folder.path (), 2.0, 0);
 
 	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + config});
 	auto run = [&display] (const std::string& command) {
@@ -513,6 +634,66 @@ TEST (StandaloneWindowScreen, WithoutAJackServerAWindowSaysWhatIsMissingAndHowTo
 	EXPECT_TRUE (app.isRunning ());                                    // until the user has read it
 	run ("xdotool mousemove --window " + window + " 500 161 click 1"); // Quit
 	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
+}
+
+TEST (StandaloneWindowServer, WhenTheJackServerStopsTheApplicationWaitsForItAndSendsInFullWhenItIsBack)
+{
+	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool") && programExists ("jackd"));
+	PrivateXServer display (1280, 1024);
+	ASSERT_TRUE (display.isRunning ());
+	auto run = [&display] (const std::string& command) {
+		std::string output, errors;
+		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+		return output;
+	};
+	auto statusShows = [&run] (const std::string& pattern) {
+		return waitUntil ([&] { return !run ("xdotool search --name '" + pattern + "' | head -1").empty (); });
+	};
+	for (const bool gui : {true, false})
+	{
+		SCOPED_TRACE (gui ? "in a window" : "headless");
+		PrivateJackServer server;
+		ASSERT_TRUE (server.isRunning ());
+		auto probe = std::make_unique<ProbeClient> ();
+		ASSERT_TRUE (probe->isOpen ());
+		TemporaryFolder folder;
+		const std::string port = probe->inputName (), source = probe->outputName ();
+		std::vector<std::string> arguments {kApp, "--connect-out", port, "--connect-in", source, "--midi-rate", "off"};
+		if (!gui)
+			arguments.push_back ("--no-gui");
+		ChildProgram app (arguments, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+		ASSERT_TRUE (probe->waitForMessages (1570, 20000)) << app.errorOutput ();
+		const Bytes first = joined (probe->received ());
+
+		probe.reset ();
+		server.stop ();
+		const std::string told = "the JACK server stopped; waiting for it to start again";
+		if (gui)
+		{
+			EXPECT_TRUE (statusShows (told)) << app.errorOutput ();
+		}
+		else
+		{
+			EXPECT_TRUE (waitUntil ([&] { return app.errorOutput ().find (told) != std::string::npos; }))
+			    << app.errorOutput ();
+		}
+		ASSERT_TRUE (app.isRunning ()) << app.errorOutput ();
+
+		// The server under the same name again: the client, its ports and both wires come back, and
+		// the device gets the configuration in full.
+		ASSERT_TRUE (server.start ());
+		probe = std::make_unique<ProbeClient> ();
+		ASSERT_TRUE (probe->isOpen ());
+		ASSERT_TRUE (probe->waitForMessages (1570, 20000)) << app.errorOutput ();
+		EXPECT_EQ (probe->receivedCount (), 1570u);
+		EXPECT_TRUE (joined (probe->received ()) == first);
+		EXPECT_TRUE (waitUntil ([&] { return portsConnected (probe->getClient (), source, "Zorvani:midi_in"); }));
+		if (gui)
+		{
+			EXPECT_TRUE (statusShows ("^Connected to " + port + ".*Last full send"));
+		}
+		EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
+	}
 }
 
 /** True when the preset file holds state. */

@@ -66,13 +66,20 @@ int exitCode (int status)
 } // namespace
 
 //------------------------------------------------------------------------
-PrivateJackServer::PrivateJackServer (int sampleRate, int period)
+PrivateJackServer::PrivateJackServer (int sampleRate, int period) : sampleRate (sampleRate), period (period)
 {
 	jack_set_error_function ([] (const char*) {}); // a server that is still starting is no error
 	jack_set_info_function ([] (const char*) {});
 	static std::atomic<int> counter {0};
 	name = "zorvani-test-" + std::to_string (::getpid ()) + "-" + std::to_string (counter++);
 	::setenv ("JACK_DEFAULT_SERVER", name.c_str (), 1);
+	start ();
+}
+
+bool PrivateJackServer::start ()
+{
+	if (pid > 0)
+		return true;
 	const int devNull = ::open ("/dev/null", O_WRONLY | O_CLOEXEC);
 	// Without -t the server waits two periods (2.7 ms at 64 frames) for its clients; a client
 	// held up longer by a busy machine makes the cycle time out, and what it wrote in that
@@ -89,7 +96,7 @@ PrivateJackServer::PrivateJackServer (int sampleRate, int period)
 		if (jack_client_t* client = jack_client_open ("ready", JackNoStartServer, &status))
 		{
 			jack_client_close (client);
-			return;
+			return true;
 		}
 		if (::waitpid (pid, nullptr, WNOHANG) == pid)
 			break;
@@ -98,15 +105,19 @@ PrivateJackServer::PrivateJackServer (int sampleRate, int period)
 	::kill (pid, SIGKILL);
 	::waitpid (pid, nullptr, 0);
 	pid = -1;
+	return false;
 }
 
-PrivateJackServer::~PrivateJackServer ()
+void PrivateJackServer::stop ()
 {
 	if (pid <= 0)
 		return;
 	::kill (pid, SIGTERM);
 	::waitpid (pid, nullptr, 0);
+	pid = -1;
 }
+
+PrivateJackServer::~PrivateJackServer () { stop (); }
 
 //------------------------------------------------------------------------
 ProbeClient::ProbeClient () : ProbeClient ("probe", false) {}

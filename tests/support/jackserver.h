@@ -30,7 +30,14 @@ public:
 	bool isRunning () const { return pid > 0; }
 	const std::string& getName () const { return name; }
 
+	/** Stops the server as its user would (SIGTERM) and waits for its end; its clients lose it. */
+	void stop ();
+	/** Starts it again under the same name; false when it does not take clients in time. */
+	bool start ();
+
 private:
+	int sampleRate = 48000;
+	int period = 64;
 	pid_t pid = -1;
 	std::string name;
 };

@@ -190,6 +190,8 @@ void ZorvaniEditor::buildHeader ()
 	if (ZorvaniController* owner = zorvaniController (); owner && owner->isConnectedToProcessor ())
 		cablePace = owner->cablePace ();
 	HeaderRows (*this, views, *controller).build (*frame, zoom, *presetBar, historyBar.get (), cablePace);
+	if (largestZoom > 0)
+		offerZooms (views.zoomMenu, zoom, largestZoom);
 }
 
 void ZorvaniEditor::selectCablePaceFromMenu ()
@@ -265,9 +267,26 @@ void ZorvaniEditor::selectZoomFromMenu ()
 	applyZoomAndSize ();
 }
 
+void ZorvaniEditor::limitZoom (double largest)
+{
+	largestZoom = largest > 0 ? largest : 0;
+	const double fitted = fittedZoom (zoom);
+	offerZooms (views.zoomMenu, fitted, largestZoom);
+	if (fitted != zoom)
+	{
+		zoom = fitted;
+		applyZoomAndSize ();
+	}
+}
+
+double ZorvaniEditor::fittedZoom (double wanted) const
+{
+	return largestZoom > 0 && wanted > largestZoom ? largestZoom : wanted;
+}
+
 bool ZorvaniEditor::chooseZoom (int32 index)
 {
-	if (!views.zoomMenu || index < 0 || index >= kNumZoomFactors)
+	if (!views.zoomMenu || index < 0 || index >= views.zoomMenu->getNbEntries ())
 		return false;
 	if (kZoomFactors[index] == zoom)
 		return false;
@@ -284,8 +303,17 @@ bool ZorvaniEditor::stepZoom (int32 direction)
 	if (direction > 0)
 	{
 		for (int32 i = 0; i < kNumZoomFactors; ++i)
-			if (kZoomFactors[i] > zoom)
-				return chooseZoom (i);
+		{
+			if (kZoomFactors[i] <= zoom)
+				continue;
+			if (fittedZoom (kZoomFactors[i]) < kZoomFactors[i])
+			{
+				// Held at the screen's size: the user learns why the key does nothing.
+				showStatus (zoomText (kZoomFactors[i]) + " does not fit the screen");
+				return true;
+			}
+			return chooseZoom (i);
+		}
 	}
 	else
 	{
@@ -440,9 +468,9 @@ void ZorvaniEditor::componentStateRestored ()
 		if (owner->editorPage != page)
 			setPage (owner->editorPage);
 		showCablePace (views, owner->cablePace ());
-		if (owner->editorZoom != zoom)
+		if (fittedZoom (owner->editorZoom) != zoom)
 		{
-			zoom = owner->editorZoom;
+			zoom = fittedZoom (owner->editorZoom);
 			showZoomInMenu (views.zoomMenu, zoom);
 			applyZoomAndSize ();
 		}

@@ -102,6 +102,10 @@ public:
 	    does; false when the zoom is at that end already. */
 	bool stepZoom (int32 direction);
 	bool chooseZoom (int32 index);
+	/** The largest zoom the window's screen holds, where the editor's window is the host's own (the
+	    stand-alone application): the menu and the keys offer no larger one, and a larger zoom the
+	    user chose opens at this one without being forgotten. 0: no limit. */
+	void limitZoom (double largest);
 	/** Runs a key combination of the whole editor; false when it does nothing. */
 	bool runKeyCommand (KeyCommand command);
 	/** The tooltip text of a parameter's control: its full name and value as the host shows it. */
@@ -141,6 +145,8 @@ private:
 	bool openValueField (UI::CControl& control, char32_t firstCharacter);
 	void refreshTooltip (Steinberg::Vst::ParamID id, double value);
 	void requestZoomedSize (double z);
+	/** wanted, or the largest zoom offered when it is larger. */
+	double fittedZoom (double wanted) const;
 	void updateControlValue (Steinberg::Vst::ParamID id, double value);
 
 	//---IPageHost: what the pages' controls do---
@@ -171,6 +177,7 @@ private:
 
 	double contentScale = 1.0;
 	double zoom = 1.0;
+	double largestZoom = 0;
 	int32 page = 0;
 	EditorViews views;
 	std::unique_ptr<PresetBar> presetBar;

@@ -123,10 +123,7 @@ void HeaderRows::build (UI::CFrame& frame, double zoom, PresetBar& presetBar, Hi
 	views.zoomMenu->setFrameColor (kColorBorder);
 	views.zoomMenu->setStyle (UI::kNoFrame);
 	views.zoomMenu->setFont (UI::kNormalFontSmall);
-	for (int32 i = 0; i < kNumZoomFactors; ++i)
-		views.zoomMenu->addEntry (std::to_string (static_cast<int32> (kZoomFactors[i] * 100)) + "%");
-	showZoomInMenu (views.zoomMenu, zoom);
-	refreshZoomTooltip (views.zoomMenu);
+	offerZooms (views.zoomMenu, zoom, 0);
 	frame.addView (views.zoomMenu);
 
 	presetBar.build (frame, CRect (306, 12, 566, 34));
@@ -223,8 +220,8 @@ void showZoomInMenu (UI::COptionMenu* menu, double zoom)
 {
 	if (!menu)
 		return;
-	int32 current = 2;
-	for (int32 i = kNumZoomFactors - 1; i >= 0; --i)
+	int32 current = std::min (2, menu->getNbEntries () - 1);
+	for (int32 i = menu->getNbEntries () - 1; i >= 0; --i)
 		if (kZoomFactors[i] == zoom)
 			current = i; // the first factor equal to the zoom, else 100%
 	if (menu->getCurrentIndex (true) == current)
@@ -234,10 +231,29 @@ void showZoomInMenu (UI::COptionMenu* menu, double zoom)
 	refreshZoomTooltip (menu);
 }
 
+void offerZooms (UI::COptionMenu* menu, double zoom, double largest)
+{
+	if (!menu)
+		return;
+	menu->removeAllEntry ();
+	// The factors rise: those that fit are the first ones, so an entry's index stays its factor's.
+	for (int32 i = 0; i < kNumZoomFactors; ++i)
+		if (i == 0 || largest <= 0 || kZoomFactors[i] <= largest)
+			menu->addEntry (zoomText (kZoomFactors[i]));
+	showZoomInMenu (menu, zoom);
+	refreshZoomTooltip (menu);
+}
+
+std::string zoomText (double zoom) { return std::to_string (static_cast<int32> (zoom * 100)) + "%"; }
+
 void refreshZoomTooltip (UI::COptionMenu* menu)
 {
-	if (menu)
-		menu->setTooltipText ("Zoom: " + menu->getDisplayString ());
+	if (!menu)
+		return;
+	std::string tooltip = "Zoom: " + menu->getDisplayString ();
+	if (menu->getNbEntries () < kNumZoomFactors)
+		tooltip += " (" + zoomText (kZoomFactors[menu->getNbEntries ()]) + " and larger do not fit the screen)";
+	menu->setTooltipText (tooltip);
 }
 
 void refreshSendAllStatus (UI::CTextButton* sendAllButton, EditController& controller)

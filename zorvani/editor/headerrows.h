@@ -51,9 +51,14 @@ bool parseCablePaceRate (const std::string& text, Steinberg::uint32& rate);
 std::string describeCablePace (Steinberg::uint32 pace);
 
 void setTabSelected (UI::CTextButton* tab, bool selected);
-/** Shows zoom in menu: the first factor equal to it, else 100%. */
+/** Shows zoom in menu: the first factor equal to it, else 100% (or the largest entry offered). */
 void showZoomInMenu (UI::COptionMenu* menu, double zoom);
+/** The menu's entries: the zoom factors up to largest (every one when largest is 0), zoom shown;
+    the tooltip says when larger ones are left out. */
+void offerZooms (UI::COptionMenu* menu, double zoom, double largest);
 void refreshZoomTooltip (UI::COptionMenu* menu);
+/** A zoom factor as the menu shows it: "75%". */
+std::string zoomText (double zoom);
 /** SEND ALL says whether the controller's configuration can be sent, and if not, why. */
 void refreshSendAllStatus (UI::CTextButton* sendAllButton, Steinberg::Vst::EditController& controller);
 
