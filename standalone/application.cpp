@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #if defined(_WIN32)
@@ -217,7 +218,10 @@ bool Application::makeInstance ()
 void Application::makeCurrent (const std::string& path, const std::vector<uint8>& componentState)
 {
 	CurrentPreset preset;
-	preset.path = path;
+	// Whole, so that a preset named relative to where the application was started is found again.
+	std::error_code error;
+	const std::filesystem::path whole = std::filesystem::absolute (std::filesystem::u8path (path), error);
+	preset.path = error ? path : whole.u8string ();
 	preset.name = presetDisplayName (path);
 	MemoryStream stream (const_cast<uint8*> (componentState.data ()), static_cast<TSize> (componentState.size ()));
 	if (preset.values.readFrom (&stream))

@@ -76,6 +76,13 @@ bool sameName (const std::string& a, const std::string& b)
 	       });
 }
 
+bool sameFile (const std::string& a, const std::string& b)
+{
+	std::error_code error;
+	return a == b || (std::filesystem::equivalent (std::filesystem::u8path (a), std::filesystem::u8path (b), error) &&
+	                  !error);
+}
+
 std::vector<uint8> streamOf (const DeviceState& state)
 {
 	MemoryStream stream;
@@ -200,13 +207,14 @@ void PresetBar::rescan ()
 		menu->clearCurrent ();
 }
 
-// A preset a host named without its file is found by its name.
+// A preset a host named without its file is found by its name; one named by its file, by the file
+// itself, however the host wrote its path ("/" or "\\", another case of letters on Windows).
 std::optional<size_t> PresetBar::currentIndex () const
 {
 	if (!current.isSet ())
 		return std::nullopt;
 	for (size_t i = 0; i < presets.size (); ++i)
-		if (current.path.empty () ? sameName (presets[i].name, current.name) : presets[i].path == current.path)
+		if (current.path.empty () ? sameName (presets[i].name, current.name) : sameFile (presets[i].path, current.path))
 			return i;
 	return std::nullopt;
 }
