@@ -18,14 +18,17 @@
 
 #include "device/paramids.h"
 #include "editor/editor.h"
+#include "presets/presetlibrary.h"
 
 #include "foundation/utf.h"
 #include "ui/offscreen.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #if defined(_WIN32)
@@ -60,6 +63,15 @@ double largestZoomThatFits (int screenWidth, int screenHeight, double wanted)
 		if (zoom < wanted && zoomFits (screenWidth, screenHeight, zoom))
 			fit = zoom;
 	return fit;
+}
+
+/** Where saving and opening start: the user's preset folder, which the editor's preset menu and
+    hosts list, made when missing so that the chooser can open in it; the user's own folder when
+    there is none. With a separator at its end. */
+std::string chooserFolder ()
+{
+	const std::string presets = makeUserPresetFolder ();
+	return presets.empty () ? userFolder () : presets + PlatformFiles::kSeparator;
 }
 
 void reportChooserTimeOut (const FileChooser& chooser)
@@ -97,6 +109,14 @@ struct Application::Parts
 	std::unique_ptr<StateKeeper> keeper;
 	std::unique_ptr<TitleKeeper> title;
 	std::unique_ptr<FileChooser> chooser;
+
+	/** The sound at the start, against which quitting tells whether the user's work would be lost. */
+	std::vector<uint8> soundAtStart;
+	/** Quitting asked whether to save the sound first: a second request quits at once. */
+	bool askedBeforeQuitting = false;
+	/** The sound is saved as a preset (or the user chose not to): the application may end. */
+	bool quitAfterSave = false;
+	bool quitAnswered = false;
 
 	/** A full send asked for by the application waits until a new connection is in the server's graph. */
 	uint64 sendAtCycle = 0;
@@ -197,16 +217,51 @@ bool Application::makeInstance ()
 	std::string error;
 	PresetContents preset;
 	if (!options.preset.empty () && !loadPresetFile (options.preset, preset, error))
-	{
-		report (error);
-		return false;
-	}
+		return startWithoutPreset (error);
 	loadState ();
 	if (!options.preset.empty () && !p.instance->apply (preset))
-	{
-		report (options.preset + ": the plug-in refuses this preset");
+		return startWithoutPreset (options.preset + ": the plug-in refuses this preset");
+	if (!options.preset.empty ())
+		makeCurrent (options.preset, preset.componentState);
+	return true;
+}
+
+/** The preset at path, holding componentState, becomes the current one for the title and the bar. */
+void Application::makeCurrent (const std::string& path, const std::vector<uint8>& componentState)
+{
+	CurrentPreset preset;
+	// Whole, so that a preset named relative to where the application was started is found again.
+	std::error_code error;
+	const std::filesystem::path whole = std::filesystem::absolute (std::filesystem::u8path (path), error);
+	preset.path = error ? path : whole.u8string ();
+	preset.name = presetDisplayName (path);
+	MemoryStream stream (const_cast<uint8*> (componentState.data ()), static_cast<TSize> (componentState.size ()));
+	if (preset.values.readFrom (&stream))
+		parts->instance->getController ()->setCurrentPreset (std::move (preset));
+}
+
+/** The preset the saved state came from, named in its meta information, is current again, as long
+    as its file is there to compare with. */
+void Application::rememberCurrentPreset (const std::string& metaInfo)
+{
+	const std::string path = currentPresetPathOf (metaInfo);
+	PresetContents contents;
+	std::string why;
+	if (!path.empty () && readPresetFile (path, contents, why))
+		makeCurrent (path, contents.componentState);
+}
+
+/** A preset of the command line that does not open ends a run without a window; a window (a preset
+    opened from the desktop, where no one reads the terminal) opens at the saved state and says why. */
+bool Application::startWithoutPreset (const std::string& error)
+{
+	report (error);
+	if (!options.gui)
 		return false;
-	}
+	options.preset.clear ();
+	if (!parts->stateFile) // a preset the plug-in refused comes after the state
+		loadState ();
+	parts->status.message = error;
 	return true;
 }
 
@@ -218,8 +273,8 @@ void Application::keepStateAndTitle ()
 	                                          options.saveDelayMs);
 	p.keeper->setWritten (p.onDisk);
 	p.keeper->onProblem = [this] (const std::string& line) { notify (line); };
-	p.title = std::make_unique<TitleKeeper> (*p.instance);
-	p.title->setSaved (options.preset);
+	p.soundAtStart = p.instance->capture ().componentState;
+	p.title = std::make_unique<TitleKeeper> (*p.instance->getController ());
 }
 
 /** What the window's shortcuts, its strip and its sudden end do. */
@@ -259,7 +314,10 @@ void Application::loadState ()
 	{
 		case StateFile::LoadResult::kLoaded:
 			if (p.instance->apply (saved))
+			{
 				p.onDisk = presetBytes (saved);
+				rememberCurrentPreset (saved.metaInfo);
+			}
 			else
 				notify (p.stateFile->getPath () + " does not fit this version; starting from the defaults");
 			break;
@@ -433,24 +491,68 @@ void Application::choosePort (PortDirection direction, const std::string& port)
 void Application::savePreset (const std::string& path)
 {
 	std::string saveError;
-	if (writeFileAtomically (path, presetBytes (parts->instance->capture ()), saveError))
+	const std::vector<uint8> componentState = parts->instance->capture ().componentState;
+	if (writeUserPreset (path, componentState, saveError))
 	{
-		parts->title->setSaved (path);
+		makeCurrent (path, componentState);
 		parts->status.message = "saved " + path;
+		parts->quitAnswered = std::exchange (parts->quitAfterSave, false);
 	}
 	else
+	{
 		notify ("the preset was not saved: " + saveError);
+		cancelQuitting ();
+	}
+}
+
+/** Whether quitting now loses the user's sound: the state cannot be written, and the sound is
+    neither the start's nor an unedited preset's, whose file keeps it. */
+bool Application::soundWouldBeLost ()
+{
+	Parts& p = *parts;
+	applyChangesToController (p.midi->getDriver (), *p.controller);
+	p.keeper->flush ();
+	if (p.status.secondInstance || (p.stateWritable && !p.keeper->failed ()))
+		return false;
+	if (p.controller->currentPreset.isSet () && !p.controller->isCurrentPresetEdited ())
+		return false;
+	return p.instance->capture ().componentState != p.soundAtStart;
+}
+
+/** A request to quit that would lose the sound asks first: saved as a preset, or not; the
+    application goes on meanwhile. True while it asks; a second request quits at once. */
+bool Application::askBeforeLosingTheSound ()
+{
+	Parts& p = *parts;
+	if (!p.window || p.askedBeforeQuitting || !soundWouldBeLost ())
+		return false;
+	if (p.chooser->isBusy ())
+		return true;
+	p.askedBeforeQuitting = true;
+	p.chooser->choose (FileChooser::Mode::kSaveBeforeQuitting, p.stateFile->getPath (),
+	                   [this] (const std::string& answer) {
+		                   if (answer.empty ())
+		                   {
+			                   reportChooserTimeOut (*parts->chooser);
+			                   parts->quitAnswered = true;
+			                   return;
+		                   }
+		                   parts->quitAfterSave = true;
+		                   askToSave ();
+	                   });
+	return true;
 }
 
 void Application::askToSave ()
 {
-	const std::string& current = parts->title->getPresetPath ();
-	const std::string suggested = current.empty () ? userFolder () + "Zorvani.vstpreset" : current;
+	const std::string& current = parts->controller->currentPreset.path;
+	const std::string suggested = current.empty () ? chooserFolder () + "Zorvani.vstpreset" : current;
 	parts->chooser->choose (FileChooser::Mode::kSave, suggested, [this] (const std::string& chosen) {
 		FileChooser& chooser = *parts->chooser;
 		if (chosen.empty ())
 		{
 			reportChooserTimeOut (chooser);
+			cancelQuitting ();
 			return;
 		}
 		const std::string path = withPresetExtension (chosen);
@@ -460,7 +562,10 @@ void Application::askToSave ()
 				if (!confirmed.empty ())
 					savePreset (confirmed);
 				else
+				{
 					reportChooserTimeOut (*parts->chooser);
+					cancelQuitting ();
+				}
 			});
 		else
 			savePreset (path);
@@ -469,8 +574,8 @@ void Application::askToSave ()
 
 void Application::askToOpen ()
 {
-	const std::string& current = parts->title->getPresetPath ();
-	parts->chooser->choose (FileChooser::Mode::kOpen, current.empty () ? userFolder () : current,
+	const std::string& current = parts->controller->currentPreset.path;
+	parts->chooser->choose (FileChooser::Mode::kOpen, current.empty () ? chooserFolder () : current,
 	                        [this] (const std::string& chosen) {
 		                        if (chosen.empty ())
 			                        reportChooserTimeOut (*parts->chooser);
@@ -485,22 +590,35 @@ void Application::openPreset (const std::string& path)
 	std::string openError;
 	if (!loadPresetFile (path, contents, openError))
 		notify (openError);
-	else if (!parts->instance->apply (contents))
+	else if (!parts->controller->restoreAsOneStep ([&] { return parts->instance->apply (contents); }))
 		notify (path + ": the plug-in refuses this preset");
 	else
 	{
 		parts->sendWatch->begin (contents);
-		parts->title->setSaved (path);
+		makeCurrent (path, contents.componentState);
 		parts->status.message = "opened " + path;
 	}
+}
+
+/** A save before quitting that the user cancelled leaves the application running, and asks again. */
+void Application::cancelQuitting ()
+{
+	if (!parts->quitAfterSave)
+		return;
+	parts->quitAfterSave = false;
+	parts->askedBeforeQuitting = false;
 }
 
 bool Application::step ()
 {
 	Parts& p = *parts;
-	const bool closeAsked = p.window && p.window->closeRequested ();
+	bool closeAsked = p.window && p.window->closeRequested ();
 	if (closeAsked)
+	{
 		p.window->takeCloseRequest ();
+		closeAsked = !askBeforeLosingTheSound ();
+	}
+	closeAsked = std::exchange (p.quitAnswered, false) || closeAsked;
 	if (stopWasRequested () || p.sendWatch->mayQuit (closeAsked, p.status))
 		return false;
 	if (!p.engineLost && p.midi->hasStopped ())

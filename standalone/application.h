@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zorvani {
 
@@ -49,6 +50,9 @@ private:
 
 	void notify (const std::string& line);
 	bool makeInstance ();
+	bool startWithoutPreset (const std::string& error);
+	void makeCurrent (const std::string& path, const std::vector<Steinberg::uint8>& componentState);
+	void rememberCurrentPreset (const std::string& metaInfo);
 	void loadState ();
 	void leaveDeviceAsItIs (const std::string& message);
 	void keepStateAndTitle ();
@@ -61,6 +65,9 @@ private:
 	void fitZoomToScreen ();
 	void sendAllSoon ();
 	void choosePort (PortDirection direction, const std::string& port);
+	bool soundWouldBeLost ();
+	bool askBeforeLosingTheSound ();
+	void cancelQuitting ();
 	void askToSave ();
 	void askToOpen ();
 	void savePreset (const std::string& path);

@@ -266,6 +266,7 @@ private:
 		{
 			case Mode::kSave: return "Zorvani: save preset";
 			case Mode::kOpen: return "Zorvani: open preset";
+			case Mode::kSaveBeforeQuitting: return "Zorvani: save before quitting?";
 			case Mode::kReplace: break;
 		}
 		return "Zorvani: replace preset?";
@@ -276,6 +277,8 @@ private:
 		{
 			case Mode::kSave: return "Save the preset as (Return to save):";
 			case Mode::kOpen: return "Open the preset (Return to open):";
+			case Mode::kSaveBeforeQuitting:
+				return "The sound cannot be kept. Return saves it as a preset, closing this window quits.";
 			case Mode::kReplace: break;
 		}
 		return baseName (path) + " exists. Return replaces it, closing this window keeps it.";
@@ -338,6 +341,9 @@ std::vector<std::string> FileChooser::zenityArguments (Mode mode, const std::str
 		return {"--question", "--no-markup", "--title=Replace the Zorvani preset?",
 		        "--text=A file named \"" + baseName (suggestedPath) + "\" already exists in " +
 		            folderName (suggestedPath) + ". Replace it?"};
+	if (mode == Mode::kSaveBeforeQuitting)
+		return {"--question", "--no-markup", "--title=Quit Zorvani", "--ok-label=Save as preset",
+		        "--cancel-label=Quit without saving", "--text=" + saveBeforeQuittingQuestion (suggestedPath)};
 	std::vector<std::string> arguments {"--file-selection", "--file-filter=" + std::string (kPresetFilter)};
 	if (mode == Mode::kSave)
 	{
@@ -374,7 +380,7 @@ void FileChooser::poll ()
 	if (child && child->isFinished ())
 	{
 		// zenity asks itself before a chosen file is replaced; a question answers yes by its exit code.
-		std::string path = currentMode == Mode::kReplace ? (child->succeeded () ? currentPath : "") : child->result ();
+		std::string path = isQuestion (currentMode) ? (child->succeeded () ? currentPath : "") : child->result ();
 		timedOut = child->hasTimedOut ();
 		child.reset ();
 		askedBeforeReplacing = currentMode == Mode::kSave;
@@ -383,7 +389,7 @@ void FileChooser::poll ()
 	else if (dialog && dialog->isFinished ())
 	{
 		std::string path = dialog->result ();
-		if (currentMode == Mode::kReplace && !path.empty ())
+		if (isQuestion (currentMode) && !path.empty ())
 			path = currentPath;
 		dialog.reset ();
 		askedBeforeReplacing = false;

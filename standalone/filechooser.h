@@ -23,6 +23,12 @@
 
 namespace Zorvani {
 
+/** The question asked before quitting when the state file at statePath cannot keep the sound. */
+inline std::string saveBeforeQuittingQuestion (const std::string& statePath)
+{
+	return "The sound cannot be kept in " + statePath + ": it is lost when Zorvani quits. Save it as a preset first?";
+}
+
 class FileChooser
 {
 public:
@@ -30,8 +36,13 @@ public:
 	{
 		kSave,
 		kOpen,
-		kReplace ///< asks whether the suggested path may be replaced; the result is that path for yes
+		kReplace, ///< asks whether the suggested path may be replaced; the result is that path for yes
+		/** asks, before quitting, whether the sound that the state file at the suggested path cannot
+		    keep is to be saved as a preset; the result is that path for yes */
+		kSaveBeforeQuitting
 	};
+	/** The modes that ask a question rather than choose a file. */
+	static bool isQuestion (Mode mode) { return mode == Mode::kReplace || mode == Mode::kSaveBeforeQuitting; }
 	/** The chosen path, or empty when the user cancelled. */
 	using ResultFunction = std::function<void (const std::string& path)>;
 

@@ -48,7 +48,17 @@ void FileChooser::choose (Mode mode, const std::string& suggestedPath, ResultFun
 {
 	if (!begin (mode, suggestedPath, std::move (result)))
 		return;
-	answer = mode == Mode::kReplace ? askToReplace (suggestedPath) : runDialog (mode, suggestedPath);
+	switch (mode)
+	{
+		case Mode::kReplace: answer = askToReplace (suggestedPath); break;
+		case Mode::kSaveBeforeQuitting:
+			answer = showMessage (ownerWindow, toWide (saveBeforeQuittingQuestion (suggestedPath)), L"Quit Zorvani",
+			                      MB_YESNO | MB_ICONWARNING) == IDYES
+			             ? suggestedPath
+			             : std::string ();
+			break;
+		default: answer = runDialog (mode, suggestedPath); break;
+	}
 	answered = true;
 }
 

@@ -1,5 +1,7 @@
 #include "standalone/plugininstance.h"
 
+#include "presets/presetlibrary.h"
+
 #include "editor/editor.h"
 #include "plugin/processor.h"
 
@@ -110,6 +112,7 @@ PresetContents PluginInstance::capture () const
 	MemoryStream controllerState;
 	if (controller->getState (&controllerState) == kResultOk)
 		contents.controllerState = bytesOf (controllerState);
+	contents.metaInfo = currentPresetMetaInfo (controller->currentPreset);
 	return contents;
 }
 

@@ -30,7 +30,8 @@ public:
 	/** Loads a preset as a host loads one: the processor's state, the same state handed to the
 	    controller, then the controller's own state. False when a component refuses. */
 	bool apply (const PresetContents& contents);
-	/** What a host saves: the processor's state and the controller's own. */
+	/** What a host saves: the processor's state and the controller's own; the meta information
+	    names the current preset. */
 	PresetContents capture () const;
 	/** Before activation: the processor's first activation sends nothing to the device. */
 	void leaveDeviceAtActivation ();

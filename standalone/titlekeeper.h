@@ -1,36 +1,26 @@
-// The window's title, which tells whether the state was edited since the
-// preset it came from (or the start) was saved or opened. The keeper owns the
-// path of that preset and its component state as it was then; the plug-in
-// instance is the application's and outlives it. It runs on the application's
-// thread: setSaved at the start and when a preset is saved or opened, title
-// at each look at the ports.
+// The window's title, which names the current preset as the editor's preset bar
+// does, with an asterisk while its parameters were edited since it was applied,
+// opened or saved. What it shows is the controller's (its current preset), so
+// that the title, the bar and the bar's menu never disagree. It runs on the
+// application's thread, at each look at the ports.
 #pragma once
 
-#include "pluginterfaces/base/ftypes.h"
-
 #include <string>
-#include <vector>
 
 namespace Zorvani {
 
-class PluginInstance;
+class ZorvaniController;
 
-/** The window's title: the preset's name, with an asterisk while it has unsaved changes. */
+/** The window's title: the current preset's name, with an asterisk while it has unsaved changes. */
 class TitleKeeper
 {
 public:
-	TitleKeeper (PluginInstance& instance) : instance (instance) {}
-
-	/** The preset (or the start's state) that the current state is compared with. */
-	void setSaved (const std::string& path);
-	const std::string& getPresetPath () const { return presetPath; }
+	explicit TitleKeeper (ZorvaniController& controller) : controller (controller) {}
 
 	std::string title () const;
 
 private:
-	PluginInstance& instance;
-	std::string presetPath;
-	std::vector<Steinberg::uint8> saved;
+	ZorvaniController& controller;
 };
 
 } // namespace Zorvani

@@ -210,12 +210,21 @@ bool COptionMenu::setCurrent (int32_t index, bool countSeparator)
 	if (!item || item->isSeparator ())
 		return false;
 	setValue (static_cast<float> (position));
+	hasCurrent = true;
 	invalid ();
 	return true;
 }
 
+void COptionMenu::clearCurrent ()
+{
+	hasCurrent = false;
+	invalid ();
+}
+
 int32_t COptionMenu::getCurrentIndex (bool countSeparator) const
 {
+	if (!hasCurrent)
+		return -1;
 	auto position = static_cast<int32_t> (std::lround (getValue ()));
 	if (countSeparator || position >= getNbEntries ())
 		return position;
@@ -307,6 +316,7 @@ void COptionMenu::selectEntry (int32_t index)
 		return;
 	beginEdit ();
 	setValue (static_cast<float> (index));
+	hasCurrent = true;
 	invalid ();
 	valueChanged ();
 	endEdit ();

@@ -40,6 +40,8 @@ public:
 	bool setCurrent (int32_t index, bool countSeparator = true);
 	int32_t getCurrentIndex (bool countSeparator = false) const;
 	CMenuItem* getCurrent () const;
+	// Leaves no entry current (index -1, nothing marked in the pop-up) until one is set or chosen.
+	void clearCurrent ();
 
 	std::string getDisplayString () const override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
@@ -60,6 +62,7 @@ private:
 	bool popupNativeMenu (CFrame& frame);
 
 	std::vector<SharedPointer<CMenuItem>> items;
+	bool hasCurrent = true;
 };
 
 } // namespace Zorvani::UI

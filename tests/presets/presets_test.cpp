@@ -15,6 +15,9 @@
 
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/vstpresetfile.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "pluginterfaces/vst/ivstattributes.h"
+#include "foundation/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -507,6 +510,101 @@ TEST_F (PresetBarTest, SavedPresetReadsBackInAFreshInstanceAndTheMarkFollowsEdit
 	editor->close ();
 	openEditor ();
 	EXPECT_EQ (bar ().shownText (), "Drums & Moved");
+}
+
+/** A host's stream of a state that says which preset file it comes from (IStreamAttributes). */
+class AttributedStream : public MemoryStream, public IStreamAttributes
+{
+public:
+	AttributedStream (std::vector<uint8>& bytes, const std::string& presetPath)
+	: MemoryStream (bytes.data (), static_cast<TSize> (bytes.size ()))
+	{
+		attributes->setString ("FilePathString", utf8ToUtf16<TChar> (presetPath).c_str ());
+	}
+
+	tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+	{
+		QUERY_INTERFACE (iid, object, IStreamAttributes::iid, IStreamAttributes)
+		return MemoryStream::queryInterface (iid, object);
+	}
+	uint32 PLUGIN_API addRef () override { return MemoryStream::addRef (); }
+	uint32 PLUGIN_API release () override { return MemoryStream::release (); }
+	tresult PLUGIN_API getFileName (String128) override { return kNotImplemented; }
+	IAttributeList* PLUGIN_API getAttributes () override { return attributes; }
+
+private:
+	IPtr<HostAttributeList> attributes = Steinberg::owned (new HostAttributeList);
+};
+
+TEST_F (PresetBarTest, TheBarItsMenuAndTheControllerNameOneCurrentPresetHoweverItBecameCurrent)
+{
+	auto tickedName = [this] {
+		UI::CMenuItem* item = bar ().getMenu ()->getCurrent ();
+		return item ? item->getTitle () : std::string ("(none)");
+	};
+	// Nothing chosen yet: no entry of the menu is marked.
+	EXPECT_EQ (bar ().shownText (), "No preset");
+	EXPECT_EQ (tickedName (), "(none)");
+
+	// Chosen in the bar: the controller names it, edits mark it alike.
+	ASSERT_TRUE (bar ().load (indexOf ("Drum Gates")));
+	EXPECT_EQ (controller->currentPreset.name, "Drum Gates");
+	EXPECT_FALSE (controller->isCurrentPresetEdited ());
+	edit (voiceParamId (4, kTranspose), 0.75);
+	EXPECT_TRUE (controller->isCurrentPresetEdited ());
+	EXPECT_EQ (bar ().shownText (), "Drum Gates *");
+
+	auto stateOfPreset = [] (const std::string& name) {
+		PresetContents contents;
+		std::string why;
+		EXPECT_TRUE (readPresetFile (kBuiltPresets + "/" + name + kPresetExtension, contents, why)) << why;
+		return contents.componentState;
+	};
+	struct Case
+	{
+		const char* restored;  // the factory preset whose state the host restores; null: a state of no preset
+		bool hostNamesTheFile; // the stream's attributes name the file
+		const char* shown;
+	};
+	for (const Case& c : {Case {"Unison Quartet", true, "Unison Quartet"},
+	                      // A host that loads a preset's file without saying so (Ardour's list): the bar
+	                      // finds the preset whose values the parameters now hold.
+	                      Case {"Chip Per Channel", false, "Chip Per Channel"}, Case {nullptr, false, "No preset"}})
+	{
+		SCOPED_TRACE (c.restored ? c.restored : "a state of no preset");
+		std::vector<uint8> bytes;
+		if (c.restored)
+			bytes = stateOfPreset (c.restored);
+		else
+		{
+			DeviceState state;
+			state.chips[2].volume = 0.123;
+			MemoryStream stream;
+			state.writeTo (&stream);
+			bytes.assign (stream.getData (), stream.getData () + stream.getSize ());
+		}
+		const std::string path = kBuiltPresets + "/" + (c.restored ? c.restored : "") + kPresetExtension;
+		AttributedStream named (bytes, path);
+		MemoryStream plain (bytes.data (), static_cast<TSize> (bytes.size ()));
+		ASSERT_EQ (controller->setComponentState (c.hostNamesTheFile ? static_cast<IBStream*> (&named) : &plain),
+		           kResultOk);
+		EXPECT_EQ (bar ().shownText (), c.shown);
+		EXPECT_EQ (tickedName (), c.restored ? c.restored : "(none)");
+		EXPECT_EQ (controller->currentPreset.name, c.restored ? c.restored : "");
+		if (c.hostNamesTheFile)
+		{
+			EXPECT_EQ (controller->currentPreset.path, path);
+		}
+	}
+
+	// Made current from outside the bar (the application opened a file): the bar follows.
+	CurrentPreset opened;
+	opened.path = (userFolder / "Opened.vstpreset").u8string ();
+	opened.name = "Opened";
+	opened.values = deviceStateOfParameters (*controller);
+	controller->setCurrentPreset (opened);
+	EXPECT_EQ (bar ().shownText (), "Opened");
+	EXPECT_EQ (tickedName (), "(none)");
 }
 
 TEST_F (PresetBarTest, NamesThatCannotBeFileNamesAreRefused)

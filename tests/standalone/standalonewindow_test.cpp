@@ -3,6 +3,8 @@
 // the screen it opens on, and a lost connection to the X server.
 #include "standalonefixture.h"
 
+#include "presets/presetlibrary.h"
+
 #include "public.sdk/source/common/memorystream.h"
 #include "base/source/fstreamer.h"
 
@@ -131,8 +133,10 @@ protected:
 		return std::make_unique<ChildProgram> (
 		    std::vector<std::string> {kApp, "--connect-out", probe.inputName ()},
 		    std::vector<std::string> {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path () + "/config",
-		                              "HOME=" + folder.path (), "PATH=" + path});
+		                              "HOME=" + folder.path (), "PATH=" + path, "ZORVANI_USER_PRESETS=" + userPresets ()});
 	}
+	/** The user's preset folder the editor's menu lists, private to the test. */
+	std::string userPresets () const { return folder.path () + "/presets"; }
 	/** Real key presses (XTEST) with the pointer over window at x, y, as a user types into it. */
 	void keys (const std::string& window, const std::string& what, int x = 300, int y = 300)
 	{
@@ -178,7 +182,8 @@ protected:
 		    all, std::vector<std::string> {"DISPLAY=" + display.getName (),
 		                                   "XDG_CONFIG_HOME=" +
 		                                       (configHome.empty () ? folder.path () + "/config" : configHome),
-		                                   "HOME=" + folder.path (), "PATH=" + path});
+		                                   "HOME=" + folder.path (), "PATH=" + path,
+		                                   "ZORVANI_USER_PRESETS=" + userPresets ()});
 	}
 	/** A real click at x, y of window. */
 	void click (const std::string& window, int x, int y)
@@ -742,8 +747,9 @@ TEST_F (StandaloneWindowTest, WithoutZenityThePathFieldAsksBeforeReplacing)
 {
 	const std::string empty = folder.path () + "/empty-bin";
 	::mkdir (empty.c_str (), 0755);
-	// The field suggests ~/Zorvani.vstpreset, which exists.
-	const std::string existing = writePresetFile (folder.path () + "/Zorvani.vstpreset", sampleState ());
+	// The field suggests Zorvani.vstpreset in the user's preset folder, where it exists.
+	::mkdir (userPresets ().c_str (), 0755);
+	const std::string existing = writePresetFile (userPresets () + "/Zorvani.vstpreset", sampleState ());
 	auto app = startApp (empty);
 	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
 	const std::string window = findWindow ("Zorvani");
@@ -838,6 +844,144 @@ TEST_F (StandaloneWindowTest, CtrlQDuringAFullSendQuitsOnceItIsOutAndASecondCtrl
 	keys (second, "key ctrl+q");
 	EXPECT_EQ (again->wait (10000), 0) << again->errorOutput ();
 	EXPECT_LT (probe.receivedCount (), before + messages);
+}
+
+// Presets from the window: where they are saved, what opening one does to the edits before it.
+
+TEST_F (StandaloneWindowTest, CtrlSSavesWhereThePresetMenuLooksAndNamesThePresetAsTheBarsSaveDoes)
+{
+	// A zenity that takes the suggested file as it is, as a user who presses Return.
+	const std::string bin = folder.path () + "/bin";
+	::mkdir (bin.c_str (), 0755);
+	writeText (bin + "/zenity", "#!/bin/sh\nfor a; do case \"$a\" in --filename=*) printf '%s\\n' \"${a#--filename=}\";; "
+	                            "esac; done\n");
+	::chmod ((bin + "/zenity").c_str (), 0755);
+	auto app = startApp (bin + ":/usr/bin:/bin");
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	keys (window, "key ctrl+s");
+	const std::string saved = userPresets () + "/Zorvani.vstpreset";
+	ASSERT_TRUE (waitForFile (saved)) << "not saved in the user's preset folder";
+	PresetContents contents;
+	for (int i = 0; i < 100 && !readPresetBytes (readBytes (saved), contents); ++i)
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	// As the preset bar's SAVE writes it: the processor's state and the meta information naming it.
+	EXPECT_EQ (contents.metaInfo, presetMetaInfo ("Zorvani", "User", ""));
+	EXPECT_TRUE (contents.controllerState.empty ());
+	DeviceState state;
+	EXPECT_TRUE (stateOfPresetFile (saved, state));
+	EXPECT_TRUE (stateBytes (state) == stateBytes (DeviceState ()));
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+}
+
+TEST_F (StandaloneWindowTest, OpeningAPresetIsOneStepThatCtrlZTakesBack)
+{
+	auto app = startApp (fakeZenity ());
+	ASSERT_TRUE (probe.waitForMessages (1570, 20000));
+	const std::string window = findWindow ("Zorvani");
+	ASSERT_FALSE (window.empty ());
+
+	writeText (answerFile (), writePresetFile (folder.path () + "/sample.vstpreset", sampleState ()) + "\n");
+	keys (window, "key ctrl+o");
+	ASSERT_TRUE (probe.waitForMessages (2 * 1570, 20000));
+	const size_t before = probe.receivedCount ();
+	keys (window, "key ctrl+z");
+	// The values the preset changed go back to the device through the edit path.
+	EXPECT_TRUE (probe.waitForMessages (before + 1, 10000)) << "Ctrl+Z did nothing";
+	keys (window, "key ctrl+q");
+	EXPECT_EQ (app->wait (10000), 0) << app->errorOutput ();
+	DeviceState saved;
+	ASSERT_TRUE (stateOfPresetFile (folder.path () + "/config/zorvani/state.vstpreset", saved));
+	EXPECT_TRUE (stateBytes (saved) == stateBytes (DeviceState ())) << "the preset was not taken back";
+}
+
+TEST_F (StandaloneWindowTest, APresetThatDoesNotOpenAtTheStartIsNamedInTheWindowOverTheSavedState)
+{
+	// A state saved before, which the window keeps.
+	const std::string config = folder.path () + "/config/zorvani";
+	::mkdir ((folder.path () + "/config").c_str (), 0700);
+	::mkdir (config.c_str (), 0700);
+	writePresetFile (config + "/state.vstpreset", sampleState ());
+	Bytes half = readBytes (writePresetFile (folder.path () + "/whole.vstpreset", sampleState ()));
+	half.resize (half.size () / 2);
+	writeBytes (folder.path () + "/damaged.vstpreset", half);
+	struct Case
+	{
+		std::string preset;
+		const char* shown; // a regular expression for the status line
+	};
+	const std::vector<Case> cases {
+	    {folder.path () + "/missing.vstpreset", "cannot open .*/missing.vstpreset: No such file"},
+	    {folder.path () + "/damaged.vstpreset", "cannot open .*/damaged.vstpreset: "},
+	};
+	for (const Case& c : cases)
+	{
+		auto app = startAppWith ({"--preset", c.preset}, "/usr/bin:/bin");
+		EXPECT_FALSE (findWindowMatching (c.shown).empty ()) << c.preset << ": " << app->errorOutput ();
+		EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+		EXPECT_TRUE (holdsState (config + "/state.vstpreset", sampleState ())) << c.preset;
+	}
+}
+
+TEST_F (StandaloneWindowTest, QuittingWithASoundTheStateCannotKeepOffersToSaveItAsAPreset)
+{
+	// The configuration "folder" is a file: the state cannot be saved.
+	writeText (folder.path () + "/config-file", "");
+	const std::string bin = folder.path () + "/bin";
+	::mkdir (bin.c_str (), 0755);
+	const std::string asked = folder.path () + "/asked", yes = folder.path () + "/yes";
+	writeText (bin + "/zenity", "#!/bin/sh\nif [ \"$1\" = --question ]; then printf '%s\\n' \"$@\" > '" + asked +
+	                                "'; [ -e '" + yes + "' ]; exit $?; fi\ncat '" + answerFile () + "'\n");
+	::chmod ((bin + "/zenity").c_str (), 0755);
+	const std::string kept = folder.path () + "/kept.vstpreset";
+	writeText (answerFile (), kept + "\n");
+	for (const bool saveFirst : {false, true})
+	{
+		if (saveFirst)
+			writeText (yes, "");
+		::unlink (asked.c_str ());
+		const size_t before = probe.receivedCount ();
+		auto app = startAppWith ({"--connect-out", probe.inputName (), "--connect-in", probe.outputName ()},
+		                         bin + ":/usr/bin:/bin", folder.path () + "/config-file");
+		const std::string window = findWindow ("Zorvani");
+		ASSERT_FALSE (window.empty ());
+		EXPECT_FALSE (findWindowMatching ("the state will not be saved").empty ());
+		ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000));
+		// A switch note from a sequencer changes the sound; it passes through to the device.
+		probe.send ({0x9C, 5, 127});
+		ASSERT_TRUE (probe.waitForMessages (before + 1571, 10000));
+		keys (window, "key ctrl+q");
+		ASSERT_TRUE (waitForFile (asked)) << "quit without asking";
+		const Bytes question = readBytes (asked);
+		EXPECT_NE (std::string (question.begin (), question.end ()).find ("Save it as a preset first?"),
+		           std::string::npos);
+		// The state was not saved either way: the exit code says so.
+		EXPECT_EQ (app->wait (10000), 1) << app->errorOutput ();
+		DeviceState saved;
+		EXPECT_EQ (stateOfPresetFile (kept, saved), saveFirst);
+		EXPECT_EQ (saved.chips[0].switches[4], saveFirst);
+	}
+}
+
+TEST_F (StandaloneWindowTest, TheCurrentPresetIsNamedAgainAfterARestart)
+{
+	const std::string preset = writePresetFile (folder.path () + "/sample.vstpreset", sampleState ());
+	auto app = startAppWith ({"--preset", preset}, "/usr/bin:/bin");
+	ASSERT_FALSE (findWindow ("sample - Zorvani").empty ());
+	EXPECT_EQ (app->stop (SIGTERM), 0) << app->errorOutput ();
+
+	// The saved state names the preset it came from; its values are still the preset's.
+	auto again = startAppWith ({}, "/usr/bin:/bin");
+	EXPECT_FALSE (findWindow ("sample - Zorvani").empty ()) << "the preset's name was forgotten";
+	EXPECT_EQ (again->stop (SIGTERM), 0) << again->errorOutput ();
+
+	// A preset file that went away names nothing.
+	::unlink (preset.c_str ());
+	auto third = startAppWith ({}, "/usr/bin:/bin");
+	EXPECT_FALSE (findWindow ("Zorvani").empty ());
+	EXPECT_EQ (third->stop (SIGTERM), 0) << third->errorOutput ();
 }
 
 } // namespace

@@ -284,31 +284,47 @@ TEST_F (ChooserFolder, ACancelAFolderAloneAndNoDialogAtAll)
 	EXPECT_FALSE (chooser.isBusy ());
 }
 
-TEST_F (ChooserFolder, TheReplaceQuestionNamesTheFileAndAnswersWithItsPathForYesOnly)
+TEST_F (ChooserFolder, TheQuestionsNameTheFileAndAnswerWithItsPathForYesOnly)
 {
-	const std::string path = folder + "\\Ωμέγα.vstpreset";
-	for (const int pressed : {IDYES, IDNO})
+	struct Case
 	{
-		SCOPED_TRACE (pressed == IDYES ? "yes" : "no");
-		std::wstring asked, title;
-		UINT type = 0;
-		chooser.ownerWindow = reinterpret_cast<HWND> (0x1234);
-		chooser.showMessage = [&] (HWND owner, const std::wstring& text, const std::wstring& caption, UINT kind) {
-			EXPECT_EQ (owner, reinterpret_cast<HWND> (0x1234));
-			asked = text;
-			title = caption;
-			type = kind;
-			return pressed;
-		};
-		std::string result = "(none)";
-		chooser.choose (FileChooser::Mode::kReplace, path, [&] (const std::string& chosen) { result = chosen; });
-		chooser.poll ();
-		EXPECT_EQ (result, pressed == IDYES ? path : "");
-		EXPECT_EQ (fromWide (asked), "A file named \"Ωμέγα.vstpreset\" already exists in " + folder + ". Replace it?");
-		EXPECT_EQ (title, L"Replace the Zorvani preset?");
-		// No is the default: Return alone replaces nothing.
-		EXPECT_EQ (type & (MB_YESNO | MB_DEFBUTTON2), UINT (MB_YESNO | MB_DEFBUTTON2));
-	}
+		FileChooser::Mode mode;
+		std::string path;
+		std::string question;
+		const wchar_t* title;
+		UINT defaultButton; // Return alone: replace nothing, or save the sound rather than lose it
+	};
+	const std::string preset = folder + "\\Ωμέγα.vstpreset", state = folder + "\\state.vstpreset";
+	const std::vector<Case> cases {
+	    {FileChooser::Mode::kReplace, preset,
+	     "A file named \"Ωμέγα.vstpreset\" already exists in " + folder + ". Replace it?",
+	     L"Replace the Zorvani preset?", MB_DEFBUTTON2},
+	    {FileChooser::Mode::kSaveBeforeQuitting, state,
+	     "The sound cannot be kept in " + state + ": it is lost when Zorvani quits. Save it as a preset first?",
+	     L"Quit Zorvani", MB_DEFBUTTON1},
+	};
+	for (const Case& c : cases)
+		for (const int pressed : {IDYES, IDNO})
+		{
+			SCOPED_TRACE (fromWide (c.title) + (pressed == IDYES ? ": yes" : ": no"));
+			std::wstring asked, title;
+			UINT type = 0;
+			chooser.ownerWindow = reinterpret_cast<HWND> (0x1234);
+			chooser.showMessage = [&] (HWND owner, const std::wstring& text, const std::wstring& caption, UINT kind) {
+				EXPECT_EQ (owner, reinterpret_cast<HWND> (0x1234));
+				asked = text;
+				title = caption;
+				type = kind;
+				return pressed;
+			};
+			std::string result = "(none)";
+			chooser.choose (c.mode, c.path, [&] (const std::string& chosen) { result = chosen; });
+			chooser.poll ();
+			EXPECT_EQ (result, pressed == IDYES ? c.path : "");
+			EXPECT_EQ (fromWide (asked), c.question);
+			EXPECT_EQ (title, c.title);
+			EXPECT_EQ (type & (MB_YESNO | MB_DEFMASK), UINT (MB_YESNO | c.defaultButton));
+		}
 }
 
 } // namespace

@@ -177,7 +177,7 @@ void ZorvaniEditor::close ()
 void ZorvaniEditor::buildHeader ()
 {
 	ZorvaniController* owner = zorvaniController ();
-	presetBar = std::make_unique<PresetBar> (*controller, owner ? owner->editorPresetPath : presetPathWithoutController,
+	presetBar = std::make_unique<PresetBar> (*controller, owner ? owner->currentPreset : presetWithoutController,
 	                                         presetFolders ());
 	presetBar->onDone = [this] (const std::string& text) { showStatus (text); };
 	if (owner)
@@ -233,6 +233,12 @@ void ZorvaniEditor::takeTypedCablePace ()
 bool ZorvaniEditor::undo () { return historyBar && historyBar->undo (); }
 
 bool ZorvaniEditor::redo () { return historyBar && historyBar->redo (); }
+
+void ZorvaniEditor::currentPresetChanged ()
+{
+	if (presetBar && frame)
+		presetBar->currentPresetChanged ();
+}
 
 void ZorvaniEditor::editHistoryChanged ()
 {

@@ -90,6 +90,7 @@ public:
 	void parameterChanged (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
 	void componentStateRestored () override;
 	void editHistoryChanged () override;
+	void currentPresetChanged () override;
 
 	void setPage (int32 requested) override;
 	void selectZoomFromMenu () override;
@@ -182,8 +183,8 @@ private:
 	EditorViews views;
 	std::unique_ptr<PresetBar> presetBar;
 	std::unique_ptr<HistoryBar> historyBar;
-	/** The current preset's file when the controller is not a ZorvaniController to keep it. */
-	std::string presetPathWithoutController;
+	/** The current preset when the controller is not a ZorvaniController to keep it. */
+	CurrentPreset presetWithoutController;
 	bool registeredAsObserver = false;
 	/** Configuration values shown by their knob and not yet given to the controller. */
 	std::map<Steinberg::Vst::ParamID, double> pendingValues;

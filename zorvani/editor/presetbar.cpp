@@ -19,8 +19,7 @@ using namespace EditorLook;
 
 namespace {
 
-// A parameter counts as changed from the preset beyond the rounding of a float on its way
-// through a control.
+// A parameter counts as changed beyond the rounding of a float on its way through a control.
 constexpr double kSameValue = 1e-6;
 
 const char* const kNoPreset = "No preset";
@@ -77,6 +76,13 @@ bool sameName (const std::string& a, const std::string& b)
 	       });
 }
 
+bool sameFile (const std::string& a, const std::string& b)
+{
+	std::error_code error;
+	return a == b || (std::filesystem::equivalent (std::filesystem::u8path (a), std::filesystem::u8path (b), error) &&
+	                  !error);
+}
+
 std::vector<uint8> streamOf (const DeviceState& state)
 {
 	MemoryStream stream;
@@ -88,16 +94,20 @@ std::vector<uint8> streamOf (const DeviceState& state)
 
 } // namespace
 
-PresetBar::PresetBar (EditController& controller, std::string& remembered, PresetFolders folders)
-: controller (controller), currentPath (remembered), folders (std::move (folders))
+PresetBar::PresetBar (EditController& controller, CurrentPreset& current, PresetFolders folders)
+: controller (controller), current (current), folders (std::move (folders))
 {
+	// The file is compared as it is now; a preset whose file went away is no longer offered.
 	PresetContents contents;
 	std::string why;
-	if (!currentPath.empty () && readPresetFile (currentPath, contents, why))
-		loadedState = stateOf (contents);
-	else
-		currentPath.clear ();
-	edited = loadedState && differsFromLoaded ();
+	if (!current.path.empty ())
+	{
+		if (readPresetFile (current.path, contents, why))
+			current.values = stateOf (contents);
+		else
+			current = {};
+	}
+	edited = differsFromPreset (controller, current);
 	updateShown ();
 }
 
@@ -148,10 +158,8 @@ void PresetBar::build (UI::CViewContainer& parent, const CRect& area)
 	buildQuestion (parent, area, font.get ());
 
 	rescan ();
-	if (!currentPath.empty ())
-		for (const PresetEntry& entry : presets)
-			if (entry.path == currentPath)
-				nameField->setText (entry.name);
+	if (current.isSet ())
+		nameField->setText (current.name);
 	updateShown ();
 }
 
@@ -195,29 +203,20 @@ void PresetBar::rescan ()
 	}
 	if (auto index = currentIndex ())
 		menu->setCurrent (menuIndexOfEntry[*index], true);
+	else
+		menu->clearCurrent ();
 }
 
+// A preset a host named without its file is found by its name; one named by its file, by the file
+// itself, however the host wrote its path ("/" or "\\", another case of letters on Windows).
 std::optional<size_t> PresetBar::currentIndex () const
 {
+	if (!current.isSet ())
+		return std::nullopt;
 	for (size_t i = 0; i < presets.size (); ++i)
-		if (presets[i].path == currentPath)
+		if (current.path.empty () ? sameName (presets[i].name, current.name) : sameFile (presets[i].path, current.path))
 			return i;
 	return std::nullopt;
-}
-
-bool PresetBar::differsFromLoaded () const
-{
-	for (int32 index = 0; index < controller.getParameterCount (); ++index)
-	{
-		ParameterInfo info {};
-		if (controller.getParameterInfo (index, info) != kResultOk)
-			continue;
-		bool held = false;
-		const double value = loadedState->getNormalized (info.id, &held);
-		if (held && std::abs (value - controller.getParamNormalized (info.id)) > kSameValue)
-			return true;
-	}
-	return false;
 }
 
 void PresetBar::applyChangedValues (const DeviceState& state)
@@ -242,20 +241,45 @@ void PresetBar::applyChangedValues (const DeviceState& state)
 	applying = false;
 }
 
-void PresetBar::setCurrent (const std::string& path, const DeviceState& state)
+void PresetBar::setCurrent (const PresetEntry& entry, const DeviceState& state)
 {
-	currentPath = path;
-	loadedState = state;
-	edited = differsFromLoaded ();
+	current.path = entry.path;
+	current.name = entry.name;
+	current.values = state;
+	refresh ();
+}
+
+void PresetBar::refresh ()
+{
+	edited = differsFromPreset (controller, current);
 	messageShown = false;
-	if (auto index = currentIndex ())
+	if (menu)
 	{
-		if (menu)
+		if (auto index = currentIndex ())
 			menu->setCurrent (menuIndexOfEntry[*index], true);
-		if (nameField)
-			nameField->setText (presets[*index].name);
+		else
+			menu->clearCurrent ();
 	}
+	if (nameField && current.isSet ())
+		nameField->setText (current.name);
 	updateShown ();
+}
+
+void PresetBar::findPresetOfParameters ()
+{
+	rescan ();
+	const DeviceState shown = deviceStateOfParameters (controller);
+	for (const PresetEntry& entry : presets)
+	{
+		PresetContents contents;
+		std::string why;
+		if (readPresetFile (entry.path, contents, why) && sameDeviceValues (stateOf (contents), shown))
+		{
+			setCurrent (entry, stateOf (contents));
+			return;
+		}
+	}
+	refresh ();
 }
 
 bool PresetBar::load (size_t index)
@@ -272,7 +296,7 @@ bool PresetBar::load (size_t index)
 	}
 	const DeviceState state = stateOf (contents);
 	applyChangedValues (state);
-	setCurrent (entry.path, state);
+	setCurrent (entry, state);
 	if (onDone)
 		onDone ("Applied the preset \"" + entry.name + "\"");
 	return true;
@@ -362,12 +386,9 @@ void PresetBar::answerReplaceQuestion (bool replace)
 bool PresetBar::write (const std::string& name, const std::string& done)
 {
 	const DeviceState state = deviceStateOfParameters (controller);
-	PresetContents contents;
-	contents.componentState = streamOf (state);
-	contents.metaInfo = presetMetaInfo (name, "User", "");
 	const std::string path = folders.user + "/" + name + kPresetExtension;
 	std::string why;
-	if (contents.componentState.empty () || !writePresetFile (path, contents, why))
+	if (!writeUserPreset (path, streamOf (state), why))
 	{
 		showMessage ("Not saved: " + why, "\"" + name + "\" was not saved: " + why);
 		return false;
@@ -375,7 +396,7 @@ bool PresetBar::write (const std::string& name, const std::string& done)
 	rescan ();
 	for (const PresetEntry& entry : presets)
 		if (!entry.factory && entry.name == name)
-			setCurrent (entry.path, state);
+			setCurrent (entry, state);
 	if (onDone)
 		onDone (done);
 	return true;
@@ -395,9 +416,9 @@ void PresetBar::showQuestion (bool asked)
 
 void PresetBar::parameterChanged (ParamID)
 {
-	if (applying || !loadedState)
+	if (applying || !current.isSet ())
 		return;
-	const bool nowEdited = differsFromLoaded ();
+	const bool nowEdited = differsFromPreset (controller, current);
 	if (nowEdited != edited || messageShown)
 	{
 		edited = nowEdited;
@@ -408,10 +429,16 @@ void PresetBar::parameterChanged (ParamID)
 
 void PresetBar::componentStateRestored ()
 {
-	if (!loadedState)
-		return;
-	edited = differsFromLoaded ();
-	updateShown ();
+	if (current.isSet ())
+		refresh ();
+	else
+		findPresetOfParameters ();
+}
+
+void PresetBar::currentPresetChanged ()
+{
+	rescan ();
+	refresh ();
 }
 
 void PresetBar::showMessage (const std::string& text, const std::string& detail)
@@ -430,19 +457,12 @@ void PresetBar::updateShown ()
 {
 	if (messageShown)
 		return;
-	std::string name = kNoPreset;
-	for (const PresetEntry& entry : presets)
-		if (entry.path == currentPath)
-			name = entry.name;
-	if (presets.empty () && !currentPath.empty ())
-		name = std::filesystem::u8path (currentPath).stem ().u8string ();
-	shown = currentPath.empty () ? name : edited ? name + " *" : name;
+	shown = !current.isSet () ? kNoPreset : edited ? current.name + " *" : current.name;
+	const std::string& where = current.path.empty () ? current.name : current.path;
 	if (menu)
 	{
-		menu->setFontColor (currentPath.empty () ? kColorDimText : kColorText);
-		menu->setTooltipText (currentPath.empty () ? "Choose a preset"
-		                      : edited             ? currentPath + " (edited)"
-		                                           : currentPath);
+		menu->setFontColor (!current.isSet () ? kColorDimText : kColorText);
+		menu->setTooltipText (!current.isSet () ? "Choose a preset" : edited ? where + " (edited)" : where);
 		menu->invalid ();
 	}
 }

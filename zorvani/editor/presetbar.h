@@ -10,6 +10,7 @@
 
 #include "presets/presetlibrary.h"
 #include "device/devicestate.h"
+#include "plugin/currentpreset.h"
 
 #include "ui/control.h"
 #include "ui/optionmenu.h"
@@ -42,16 +43,20 @@ constexpr int32 kKeepPresetTag = 89;
 class PresetBar : public UI::IControlListener
 {
 public:
-	/** remembered is where the bar keeps the current preset's file across editors (the
-	    controller's); folders are where it looks. */
-	PresetBar (Steinberg::Vst::EditController& controller, std::string& remembered, PresetFolders folders);
+	/** current is the preset the bar names, kept across editors (the controller's); folders are
+	    where the bar looks. */
+	PresetBar (Steinberg::Vst::EditController& controller, CurrentPreset& current, PresetFolders folders);
 
 	/** Adds the bar's views to parent, spread over area. */
 	void build (UI::CViewContainer& parent, const UI::CRect& area);
 
 	//---what the editor tells the bar---
 	void parameterChanged (Steinberg::Vst::ParamID id);
+	/** A state restored without a name keeps none, unless the parameters are those of a preset
+	    in the folders (a host that loads a preset's file without telling its name). */
 	void componentStateRestored ();
+	/** Shows the current preset anew, after someone else changed it. */
+	void currentPresetChanged ();
 
 	//---what the bar's controls do---
 	/** Re-reads the folders into the menu. */
@@ -87,9 +92,11 @@ public:
 
 private:
 	std::optional<size_t> currentIndex () const;
-	bool differsFromLoaded () const;
 	void applyChangedValues (const DeviceState& state);
-	void setCurrent (const std::string& path, const DeviceState& state);
+	void setCurrent (const PresetEntry& entry, const DeviceState& state);
+	/** The current preset in the menu, the name field and the bar's text. */
+	void refresh ();
+	void findPresetOfParameters ();
 	void explainNoPresets ();
 	bool isFactoryName (const std::string& name) const;
 	bool write (const std::string& name, const std::string& done);
@@ -101,10 +108,9 @@ private:
 	UI::CTextButton* makeButton (const UI::CRect& rect, int32 tag, const std::string& title);
 
 	Steinberg::Vst::EditController& controller;
-	std::string& currentPath;
+	CurrentPreset& current;
 	PresetFolders folders;
 	std::vector<PresetEntry> presets;
-	std::optional<DeviceState> loadedState;
 	bool edited = false;
 	bool applying = false;
 	bool messageShown = false;

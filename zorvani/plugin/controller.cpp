@@ -74,7 +74,8 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 	editorPage = restored.editorPage;
 	// The steps describe values the restored state replaced: taking one back would mix two
 	// configurations. The compared configurations are whole ones and stay.
-	history.clear ();
+	if (!restoringAsStep)
+		history.clear ();
 	gestureDepth = 0;
 	valuesBeforeGesture.clear ();
 	comparisonBeforeGesture.reset ();
@@ -93,9 +94,28 @@ tresult PLUGIN_API ZorvaniController::setComponentState (IBStream* state)
 			setParamNormalized (id, value);
 	}
 	notifyObservers = true;
+	followRestoredPreset (state, restored);
 	tellObserversOfRestore ();
 	tellObserversOfHistory ();
 	return kResultOk;
+}
+
+// A preset the host names becomes the current one. A state it does not name keeps the current
+// preset only when it holds that preset's values: otherwise the name would stand for another sound.
+void ZorvaniController::followRestoredPreset (IBStream* state, const DeviceState& restored)
+{
+	CurrentPreset named = presetNamedByStream (state, restored);
+	if (named.isSet ())
+		currentPreset = std::move (named);
+	else if (currentPreset.isSet () && !sameDeviceValues (currentPreset.values, restored))
+		currentPreset = {};
+}
+
+void ZorvaniController::setCurrentPreset (CurrentPreset preset)
+{
+	currentPreset = std::move (preset);
+	for (IParameterObserver* observer : observers)
+		observer->currentPresetChanged ();
 }
 
 void ZorvaniController::tellObserversOfRestore ()
@@ -432,6 +452,22 @@ void ZorvaniController::takeBack (const EditStep& step, bool redoing)
 	if (compared)
 		comparison = *compared;
 	tellObserversOfHistory ();
+}
+
+bool ZorvaniController::restoreAsOneStep (const std::function<bool ()>& restore)
+{
+	const ParamValues before = shownValues ();
+	restoringAsStep = true;
+	const bool restored = restore ();
+	restoringAsStep = false;
+	EditStep step;
+	for (const auto& [id, value] : before)
+		if (isUndoable (id) && differs (value, getParamNormalized (id)))
+			step.changes.push_back ({id, value, getParamNormalized (id)});
+	if (!step.isEmpty ())
+		history.record (std::move (step));
+	tellObserversOfHistory ();
+	return restored;
 }
 
 bool ZorvaniController::undo ()

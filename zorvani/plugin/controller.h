@@ -2,6 +2,7 @@
 // state, tells observers (the editor) of changes and maps host MIDI controllers.
 #pragma once
 
+#include "plugin/currentpreset.h"
 #include "plugin/edithistory.h"
 #include "plugin/iparameterobserver.h"
 #include "plugin/randomizer.h"
@@ -11,6 +12,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -93,14 +95,24 @@ public:
 	/** Stores a pace (refused beyond kMaxBytesPerSecond), tells the host the project changed and
 	    the processor the new pace. */
 	bool setCablePace (Steinberg::uint32 bytesPerSecond);
-	/** The file of the preset the editor's preset bar last applied or saved; empty for none. */
-	std::string editorPresetPath;
+	/** The preset the parameters came from: the one the editor's preset bar applied or saved, a
+	    preset file the application opened, a preset a host named as it restored the state. It
+	    outlives the editor; the bar changes it in place. */
+	CurrentPreset currentPreset;
+	/** Makes preset the current one and tells the observers. */
+	void setCurrentPreset (CurrentPreset preset);
+	/** Whether the parameters were edited since the current preset was applied or saved. */
+	bool isCurrentPresetEdited () { return differsFromPreset (*this, currentPreset); }
 
 	//---Undo and redo: each gesture (what lies between the first beginEdit or startGroupEdit and
 	// the last endEdit or finishGroupEdit) is one step, taken back through the host's edit path---
 	/** False while a gesture is open or nothing is left to undo. */
 	bool undo ();
 	bool redo ();
+	/** Runs restore (a component state the user chose to load, a preset file) so that what it
+	    changes is one step of the history, where a host's restore starts the history afresh; what
+	    restore answers. */
+	bool restoreAsOneStep (const std::function<bool ()>& restore);
 	bool canUndo () const { return gestureDepth == 0 && history.canUndo (); }
 	bool canRedo () const { return gestureDepth == 0 && history.canRedo (); }
 	const EditHistory& editHistory () const { return history; }
@@ -129,6 +141,7 @@ public:
 
 private:
 	void tellObserversOfRestore ();
+	void followRestoredPreset (Steinberg::IBStream* state, const DeviceState& restored);
 	void tellHostOfOwnStateChange ();
 	void tellProcessorOfCablePace ();
 	void tellObserversOfHistory ();
@@ -156,6 +169,8 @@ private:
 	int32 gestureDepth = 0;
 	/** While the history itself sets values: nothing is recorded. */
 	bool replaying = false;
+	/** While a restore is to become one step: the history stays. */
+	bool restoringAsStep = false;
 	/** The parameters the open gesture began, with their values before it. */
 	ParamValues valuesBeforeGesture;
 	std::optional<CompareState> comparisonBeforeGesture;

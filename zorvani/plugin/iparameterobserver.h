@@ -18,6 +18,8 @@ public:
 	virtual void componentStateRestored () = 0;
 	/** What can be undone or redone, or which compared configuration is shown, changed. */
 	virtual void editHistoryChanged () {}
+	/** Another preset became the current one (ZorvaniController::currentPreset). */
+	virtual void currentPresetChanged () {}
 };
 
 } // namespace Zorvani

@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The attribute that names a preset's file, as hosts name it in a stream's attributes.
+constexpr const char* kFilePathAttribute = "FilePathString";
+
 // <vendor>/<plug-in> below every preset folder, as hosts address the presets of one plug-in.
 constexpr const char* kVendorAndPlugIn = "Zorvani/Zorvani";
 
@@ -180,6 +183,15 @@ bool isDeviceName (const std::string& name)
 	return digit || number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
+/** Made as the user's other folders are, for hosts and other programs to read (the atomic writer
+    would make missing ones private); whether the folder is there now. */
+bool makeSharedFolders (const fs::path& folder)
+{
+	std::error_code error;
+	fs::create_directories (folder, error);
+	return fs::is_directory (folder, error);
+}
+
 } // namespace
 
 PresetFolders presetFolders ()
@@ -224,6 +236,18 @@ std::string presetMetaInfo (const std::string& name, const std::string& category
 	xml += "</MetaInfo>\n";
 	return xml;
 }
+
+std::string currentPresetMetaInfo (const CurrentPreset& preset)
+{
+	if (!preset.isSet () || preset.path.empty ())
+		return {};
+	std::string xml = presetMetaInfo (preset.name, "", "");
+	std::string path;
+	appendAttribute (path, kFilePathAttribute, preset.path);
+	return xml.insert (xml.rfind ("</MetaInfo>"), path);
+}
+
+std::string currentPresetPathOf (const std::string& metaInfo) { return metaInfoValue (metaInfo, kFilePathAttribute); }
 
 std::string metaInfoValue (const std::string& xml, const std::string& id)
 {
@@ -306,11 +330,29 @@ bool writePresetFile (const std::string& path, const PresetContents& contents, s
 		why = "the preset cannot be written";
 		return false;
 	}
-	// Made as the user's other folders are, for hosts and other programs to read; the writer
-	// would make missing ones private.
-	std::error_code error;
-	fs::create_directories (pathOf (path).parent_path (), error);
+	makeSharedFolders (pathOf (path).parent_path ());
 	return writeFileAtomically (path, bytes, why);
+}
+
+std::string makeUserPresetFolder ()
+{
+	const std::string folder = presetFolders ().user;
+	return !folder.empty () && makeSharedFolders (pathOf (folder)) ? folder : std::string ();
+}
+
+std::string presetNameOfPath (const std::string& path) { return utf8Of (pathOf (path).stem ()); }
+
+bool writeUserPreset (const std::string& path, const std::vector<Steinberg::uint8>& componentState, std::string& why)
+{
+	PresetContents contents;
+	contents.componentState = componentState;
+	contents.metaInfo = presetMetaInfo (presetNameOfPath (path), "User", "");
+	if (componentState.empty ())
+	{
+		why = "the preset cannot be written";
+		return false;
+	}
+	return writePresetFile (path, contents, why);
 }
 
 } // namespace Zorvani

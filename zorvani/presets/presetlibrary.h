@@ -6,6 +6,7 @@
 #pragma once
 
 #include "presets/presetfile.h"
+#include "plugin/currentpreset.h"
 
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ std::vector<PresetEntry> listPresets (const PresetFolders& folders);
 /** The meta information of a preset: media type, plug-in name and category, the preset's name,
     its category and its description, as the XML the preset file format carries. */
 std::string presetMetaInfo (const std::string& name, const std::string& category, const std::string& description);
+
+/** The meta information of a state that came from the current preset: the preset's name and its
+    file (the attribute hosts pass a preset's path by), so that the state names it again when it is
+    read back; empty for a preset without a file. */
+std::string currentPresetMetaInfo (const CurrentPreset& preset);
+/** The file of the preset that a state's meta information names; empty when it names none. */
+std::string currentPresetPathOf (const std::string& metaInfo);
 
 /** A value of the meta information by its attribute identifier; empty when it has none. */
 std::string metaInfoValue (const std::string& xml, const std::string& id);
@@ -83,5 +91,18 @@ bool readPresetFile (const std::string& path, PresetContents& contents, std::str
 /** Writes a preset file whole or not at all, creating its folder (writeFileAtomically: two
     writers of one preset never meet in a temporary file); false with the reason in why. */
 bool writePresetFile (const std::string& path, const PresetContents& contents, std::string& why);
+
+/** The user's preset folder, made as writePresetFile makes it when missing; empty when there is
+    none or it cannot be made. */
+std::string makeUserPresetFolder ();
+
+/** The name a preset's file gives it: the file's name without folder and extension. */
+std::string presetNameOfPath (const std::string& path);
+
+/** Saves the processor's state as a preset of the user's at path, with the meta information that
+    names it (after its file) in hosts' lists; the editor's SAVE and the application's save both
+    write their presets here. False with the reason in why. */
+bool writeUserPreset (const std::string& path, const std::vector<Steinberg::uint8>& componentState,
+                      std::string& why);
 
 } // namespace Zorvani
