@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace Zorvani::UI {
@@ -517,6 +518,19 @@ void CFrame::hideTooltip ()
 	invalid ();
 }
 
+std::optional<CRect> CFrame::rectOfFocusedField () const
+{
+	if (!focusView || !focusView->wantsFocus ())
+		return std::nullopt;
+	const CRect& size = focusView->getViewSize ();
+	CPoint topLeft (size.left, size.top), bottomRight (size.right, size.bottom);
+	focusView->localToFrame (topLeft);
+	focusView->localToFrame (bottomRight);
+	topLeft = parentToContent (topLeft);
+	bottomRight = parentToContent (bottomRight);
+	return CRect (topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
 void CFrame::drawTooltip (CDrawContext& context)
 {
 	if (tooltip.shownText.empty ())
@@ -541,6 +555,14 @@ void CFrame::drawTooltip (CDrawContext& context)
 	if (at.y + box.getHeight () > content.bottom)
 		at.y = std::max (0., tooltip.shownAt.y - box.getHeight () - 4.);
 	box.moveTo (at);
+	// What is being typed stays in view: the box goes above the field it would cover, or below it.
+	if (const auto typing = rectOfFocusedField (); typing && box.rectOverlap (*typing))
+	{
+		at.y = typing->top - box.getHeight () - 2.;
+		if (at.y < 0.)
+			at.y = std::min (typing->bottom + 2., std::max (0., content.bottom - box.getHeight ()));
+		box.moveTo (at);
+	}
 	context.setDrawMode (kAliasing);
 	context.setFillColor (kTooltipBackground);
 	context.setFrameColor (kTooltipFrame);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Zorvani::UI {
@@ -137,6 +138,8 @@ private:
 	void showTooltipUnderMouse ();
 	void hideTooltip ();
 	void drawTooltip (CDrawContext& context);
+	// Where the focused text field lies in content coordinates; none when no field has the focus.
+	std::optional<CRect> rectOfFocusedField () const;
 	bool isInSubtree (const CView* view, const CView* root) const;
 	void resizeTo (const CRect& pixelRect, bool invalidate = true);
 	void drawBeyondViewSize (CDrawContext& context, const CRect& updateRect);

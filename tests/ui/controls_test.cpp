@@ -443,5 +443,28 @@ TEST_F (ControlTest, TooltipAppearsAfterTheMouseRestsAndGoesOnClick)
 	frame->setRunLoop (nullptr);
 }
 
+// A knob's tooltip must not hide the value being typed into the field beneath it.
+TEST_F (ControlTest, ATooltipLeavesTheFieldBeingTypedIntoInView)
+{
+	PollRunLoop loop;
+	frame->setRunLoop (&loop);
+	frame->enableTooltips (true, 50);
+	auto knob = add (new CKnob (CRect (100, 50, 142, 92), &listener, 7));
+	knob->setTooltipText ("Chip 1 Volume: 50");
+	auto field = add (new CTextEdit (CRect (100, 95, 142, 108), &listener, 8, "50"));
+	field->setBackColor (CColor (0, 0, 0, 255));
+	click (*frame, CPoint (120, 100));
+	ASSERT_EQ (frame->getFocusView (), field);
+	CPoint over (110, 80); // the box would open 18 units below: over the field
+	frame->onMouseMoved (over, 0);
+	ASSERT_TRUE (loop.runUntil ([&] { return !frame->getShownTooltip ().empty (); }, 2000));
+	auto image = renderFrameToImage (*frame);
+	for (int x = 100; x < 142; x += 4)
+		for (int y = 95; y < 108; y += 3)
+			EXPECT_NE (image.getPixel (x, y), CColor (255, 255, 225)) << "the box covers the field at " << x << "," << y;
+	EXPECT_EQ (image.getPixel (114, 89), CColor (255, 255, 225)) << "the box just above the field";
+	frame->setRunLoop (nullptr);
+}
+
 } // namespace
 } // namespace Zorvani::UI::Test
