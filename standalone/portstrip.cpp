@@ -42,6 +42,19 @@ public:
 		return UI::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 	}
 
+	/** A menu, not a text field: an arrow at its right end says a list opens from it. */
+	void draw (UI::CDrawContext* context) override
+	{
+		COptionMenu::draw (context);
+		const UI::CRect& size = getViewSize ();
+		const double x = size.right - 12., y = size.top + size.getHeight () / 2.;
+		context->setDrawMode (UI::kAntiAliasing);
+		context->setFrameColor (kDimText);
+		context->setLineWidth (1.5);
+		context->drawLine ({x - 4., y - 2.}, {x, y + 2.});
+		context->drawLine ({x, y + 2.}, {x + 4., y - 2.});
+	}
+
 private:
 	std::function<void ()> onOpen;
 };
@@ -195,6 +208,7 @@ public:
 			auto* entry = new UI::CTextButton (UI::CRect (1, top, width - 1., top + kRowHeight), this,
 			                                   static_cast<int32_t> (i), titles[i].c_str ());
 			entry->setTextAlignment (UI::kLeftText);
+			entry->setTextMargin (6.); // the names line up with the menu's text above
 			entry->setRoundRadius (0);
 			entry->setFrameWidth (0);
 			entry->setFont (UI::kNormalFontSmall);

@@ -106,7 +106,7 @@ void CTextButton::draw (CDrawContext* context)
 	if (!title.empty ())
 	{
 		CRect textRect (viewSize);
-		textRect.inset (roundRadius / 2. + frameWidth, 0.);
+		textRect.inset (roundRadius / 2. + frameWidth + textMargin, 0.);
 		context->setFont (font);
 		context->setFontColor (highlighted ? textColorHighlighted : textColor);
 		context->drawString (title, textRect, textAlignment);

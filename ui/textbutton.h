@@ -49,6 +49,8 @@ public:
 	CCoord getRoundRadius () const { return roundRadius; }
 	void setTextAlignment (CHoriTxtAlign align);
 	CHoriTxtAlign getTextAlignment () const { return textAlignment; }
+	// Room between the title and the button's sides, beyond what the rounding and the frame take.
+	void setTextMargin (CCoord margin) { textMargin = margin; }
 
 	bool isHighlighted () const { return getValue () == getMax (); }
 
@@ -73,6 +75,7 @@ private:
 	CColor frameColorHighlighted {0, 0, 0, 255};
 	CCoord frameWidth = 1.;
 	CCoord roundRadius = 6.;
+	CCoord textMargin = 0.;
 	CHoriTxtAlign textAlignment = kCenterText;
 	float valueAtMouseDown = 0.f;
 };
