@@ -553,6 +553,11 @@ TEST_F (PresetBarTest, TheBarItsMenuAndTheControllerNameOneCurrentPresetHoweverI
 	edit (voiceParamId (4, kTranspose), 0.75);
 	EXPECT_TRUE (controller->isCurrentPresetEdited ());
 	EXPECT_EQ (bar ().shownText (), "Drum Gates *");
+	// Saved: the saved preset is the current one, unedited, wherever it is shown.
+	ASSERT_TRUE (bar ().save ("Moved Drums"));
+	EXPECT_EQ (controller->currentPreset.name, "Moved Drums");
+	EXPECT_FALSE (controller->isCurrentPresetEdited ());
+	EXPECT_EQ (tickedName (), "Moved Drums");
 
 	auto stateOfPreset = [] (const std::string& name) {
 		PresetContents contents;

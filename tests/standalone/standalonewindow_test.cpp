@@ -245,13 +245,15 @@ TEST_F (StandaloneWindowTest, WithoutZenityAPathFieldOpensThePreset)
 	const std::string window = findWindow ("Zorvani");
 	ASSERT_FALSE (window.empty ());
 	const DeviceState state = sampleState ();
-	writePresetFile (folder.path () + "/sample.vstpreset", state);
+	::mkdir (userPresets ().c_str (), 0755);
+	writePresetFile (userPresets () + "/sample.vstpreset", state);
 	const size_t before = probe.receivedCount ();
 
 	keys (window, "key ctrl+o");
 	const std::string field = findWindow ("Zorvani: open preset");
 	ASSERT_FALSE (field.empty ());
-	// The field starts with the home folder; the name completes the path.
+	// The field starts with the user's preset folder, which the editor's menu lists; the name
+	// completes the path.
 	keys (field, "type sample.vstpreset", 200, 40);
 	run ("xdotool key Return");
 	ASSERT_TRUE (probe.waitForMessages (before + 1570, 20000));

@@ -293,15 +293,32 @@ protected:
 	}
 
 	/** The application with the preset loaded, once its window and strip are there. */
-	void startWithThePreset ()
+	void startWithThePreset () { startWith ("--preset \"" + presetPath.u8string () + "\""); }
+
+	/** The application with these arguments, once its window and strip are there. */
+	void startWith (const std::string& arguments)
 	{
-		ASSERT_TRUE (app.start ("--preset \"" + presetPath.u8string () + "\""));
+		ASSERT_TRUE (app.start (arguments));
 		ASSERT_TRUE (waitFor ([&] {
 			return (window = windowOfProcess (app.process.dwProcessId, L"ZorvaniApplicationWindow")) != nullptr;
 		})) << app.output ();
 		ASSERT_TRUE (waitFor ([&] {
 			return (strip = FindWindowExW (window, nullptr, L"ZorvaniPortStrip", nullptr)) != nullptr;
 		})) << "the window has no strip";
+	}
+
+	/** Ctrl+Q with the window holding the keyboard; the exit code. */
+	int quitWithCtrlQ ()
+	{
+		const auto xWindow = reinterpret_cast<uintptr_t> (GetPropW (window, L"__wine_x11_whole_window"));
+		EXPECT_NE (xWindow, 0u);
+		runUnixCommand ("xdotool windowfocus " + std::to_string (xWindow) + " && sleep 0.3 && xdotool key ctrl+q");
+		return app.wait ();
+	}
+
+	std::wstring presetTitle () const
+	{
+		return L"zorvani-appwindow-" + std::to_wstring (GetCurrentProcessId ()) + L"-far - Zorvani";
 	}
 
 	bool statusShows (const std::wstring& text)
@@ -492,6 +509,27 @@ TEST (AppWindowDpi, TheEditorAndTheStripFollowTheScreensDensity)
 	for (const fs::path& path : {state, fs::u8path (options.settingsPath),
 	                             state.parent_path () / ("." + state.filename ().u8string () + ".lock")})
 		fs::remove (path, ignored);
+}
+
+TEST_F (AppWindowTest, APresetThatDoesNotOpenIsNamedInTheWindowAndOneThatDidIsNamedAgainAfterARestart)
+{
+	// "Open with" on a file that is not there: the window opens and says so.
+	const fs::path missing = scratch ("missing.vstpreset");
+	startWith ("--preset \"" + missing.u8string () + "\"");
+	ASSERT_FALSE (HasFatalFailure ());
+	EXPECT_TRUE (statusShows (L"cannot open")) << fs::path (windowText (strip)).u8string ();
+	EXPECT_EQ (quitWithCtrlQ (), 0) << app.output ();
+
+	// A preset that opened is the current one at the next start, too.
+	startWithThePreset ();
+	ASSERT_FALSE (HasFatalFailure ());
+	EXPECT_TRUE (waitFor ([&] { return windowText (window) == presetTitle (); }));
+	EXPECT_EQ (quitWithCtrlQ (), 0) << app.output ();
+	startWith ("");
+	ASSERT_FALSE (HasFatalFailure ());
+	EXPECT_TRUE (waitFor ([&] { return windowText (window) == presetTitle (); }))
+	    << fs::path (windowText (window)).u8string ();
+	EXPECT_EQ (quitWithCtrlQ (), 0) << app.output ();
 }
 
 } // namespace
