@@ -441,6 +441,52 @@ TEST_F (AppWindowTest, ARememberedPortThatComesBackIsOpenedByItsNameAndGetsTheFu
 	EXPECT_EQ (app.wait (), 0) << app.output ();
 }
 
+TEST_F (AppWindowTest, ASecondInstanceLeavesTheFirstOnesPortAloneAndSaysWhenThePortIsHeld)
+{
+	const Bytes expected = exported ();
+	ASSERT_FALSE (HasFatalFailure ());
+	SetEnvironmentVariableW (L"ZORVANI_WINMM_BUSY", nullptr);
+	fs::create_directories (roaming);
+	std::ofstream (roaming / L"settings") << "midi-out=Zorvani Test Port A\n";
+	startWithThePreset ();
+	ASSERT_FALSE (HasFatalFailure ());
+	ASSERT_TRUE (waitFor ([&] { return receivedBytes (log).size () >= expected.size (); }))
+	    << receivedBytes (log).size () << " of " << expected.size () << " bytes";
+
+	// The second instance finds the state held; WinMM gives the port to one program at a time.
+	SetEnvironmentVariableW (L"ZORVANI_WINMM_BUSY", L"Zorvani Test Port A");
+	Program second;
+	ASSERT_TRUE (second.start (""));
+	HWND secondWindow = nullptr, secondStrip = nullptr;
+	ASSERT_TRUE (waitFor ([&] {
+		return (secondWindow = windowOfProcess (second.process.dwProcessId, L"ZorvaniApplicationWindow")) != nullptr;
+	})) << second.output ();
+	ASSERT_TRUE (waitFor ([&] {
+		return (secondStrip = FindWindowExW (secondWindow, nullptr, L"ZorvaniPortStrip", nullptr)) != nullptr;
+	}));
+	EXPECT_TRUE (waitFor ([&] {
+		const std::wstring text = windowText (secondStrip);
+		return text.find (L"Second instance") == 0 && text.find (L"MIDI Out not connected") != std::wstring::npos &&
+		       text.find (L"another Zorvani drives Zorvani Test Port A") != std::wstring::npos;
+	})) << fs::path (windowText (secondStrip)).u8string ();
+
+	// Picked in its strip, the port the first one holds is refused, and said so.
+	strip = secondStrip;
+	chooseInMenu (100, L"Zorvani: MIDI Out ports", 1);
+	ASSERT_FALSE (HasFatalFailure ());
+	EXPECT_TRUE (waitFor ([&] {
+		return windowText (secondStrip).find (L"'Zorvani Test Port A': port in use by another program") !=
+		       std::wstring::npos;
+	})) << fs::path (windowText (secondStrip)).u8string ();
+	Sleep (500);
+	EXPECT_EQ (receivedBytes (log).size (), expected.size ()) << "the second instance reached the first one's port";
+	EXPECT_NE (readText (roaming / L"settings").find ("midi-out=Zorvani Test Port A"), std::string::npos);
+	PostMessageW (secondWindow, WM_CLOSE, 0, 0);
+	EXPECT_EQ (second.wait (), 0) << second.output ();
+	PostMessageW (window, WM_CLOSE, 0, 0);
+	EXPECT_EQ (app.wait (), 0) << app.output ();
+}
+
 /** The client area's size of window, and where the strip lies in it. */
 struct Layout
 {
