@@ -10,7 +10,7 @@ packages="build-essential cmake pkg-config git
   xvfb xdotool x11-utils imagemagick binutils file
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix googletest wine64 wine nsis zip unzip
-  libjack-jackd2-dev jackd2 debootstrap python3"
+  libjack-jackd2-dev jackd2 libasound2-dev debootstrap python3"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -282,7 +282,7 @@ bool Application::openEngine ()
 {
 	Parts& p = *parts;
 	std::string error;
-	p.engine = createAppEngine (*p.instance);
+	p.engine = createAppEngine (*p.instance, options.backend);
 	p.midi = &p.engine->getBackend ();
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
 	p.midi->getDriver ().setMidiMapping (mapping);
@@ -304,12 +304,14 @@ bool Application::openEngine ()
 void Application::wantPorts ()
 {
 	Parts& p = *parts;
-	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
-	                                                                                : options.settingsPath);
-	p.wiring->want (PortDirection::kDeviceInputs,
-	                options.connectOut.empty () ? p.wiring->remembered ().midiOut : options.connectOut);
+	p.wiring = std::make_unique<PortWiring> (
+	    *p.midi, options.settingsPath.empty () ? defaultSettingsPath () : options.settingsPath, options.backend);
+	p.wiring->want (PortDirection::kDeviceInputs, options.connectOut.empty ()
+	                                                  ? p.wiring->rememberedPort (PortDirection::kDeviceInputs)
+	                                                  : options.connectOut);
 	p.wiring->want (PortDirection::kControllerOutputs,
-	                options.connectIn.empty () ? p.wiring->remembered ().midiIn : options.connectIn);
+	                options.connectIn.empty () ? p.wiring->rememberedPort (PortDirection::kControllerOutputs)
+	                                           : options.connectIn);
 }
 
 /** The engine activated and the ports of the command line connected; false (told) when either fails. */
@@ -539,6 +541,7 @@ void Application::followPorts ()
 				p.strip->setPorts (direction, midi.listPorts (direction), p.wiring->wanted (direction));
 		const std::string& out = p.wiring->wanted (PortDirection::kDeviceInputs);
 		p.status.outputPort = out.empty () ? "" : prettyPortName (midi, out, PortDirection::kDeviceInputs);
+		p.status.outputBridged = !out.empty () && isBridgePort (midi, out, PortDirection::kDeviceInputs);
 		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
 	}
 	p.sendWatch->update (p.status);
