@@ -8,7 +8,8 @@
       carried more than RATE bytes plus one message (RATE 0: no pace check)
   midicapture.py holds CAPTURE SIZE                  a SysEx message of SIZE bytes arrived whole
   midicapture.py contains CAPTURE HEX                the message HEX arrived
-  midicapture.py write DEVICE HEX...                 writes each message to DEVICE, 50 ms apart
+  midicapture.py write DEVICE HEX...                 writes each message to DEVICE, 50 ms apart, and
+      keeps it open a second longer
 """
 import os
 import select
@@ -114,6 +115,9 @@ def write(device, hexes):
     for text in hexes:
         os.write(fd, bytes.fromhex(text))
         time.sleep(0.05)
+    # Closing drops what the kernel has not yet handed to the sequencer: on a slow machine that
+    # takes a moment.
+    time.sleep(1.0)
     os.close(fd)
     return True
 

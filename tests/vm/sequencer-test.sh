@@ -45,13 +45,15 @@ check "the save command arrives whole" $capture holds /tmp/save.cap 1454
 
 # Input from a virtual port: a note passes through to the output, and a SysEx message that the
 # kernel hands over in pieces reaches the processor whole.
-start_reader /dev/snd/midiC0D2 input 4
-"$probe" input "VirMIDI 0-2" "VirMIDI 0-3" 3 >/tmp/input.out 2>&1 &
+start_reader /dev/snd/midiC0D2 input 60
+"$probe" input "VirMIDI 0-2" "VirMIDI 0-3" 6 >/tmp/input.out 2>&1 &
 prober=$!
 while ! grep -q ready /tmp/input.out 2>/dev/null; do sleep 0.05; done
+sleep 1
 long="f07d$(printf '%0.s2a' $(seq 1 598))f7"
 $capture write /dev/snd/midiC0D3 903c64 "$long" 803c00
 wait "$prober"
+touch /tmp/input.ready.stop # the probe has ended: nothing more comes
 wait "$reader"
 cat /tmp/input.out
 check "SysEx input reaches the processor whole" grep -q "^sysex 1 601$" /tmp/input.out
@@ -62,7 +64,9 @@ mkdir -p /tmp/config/zorvani
 printf 'alsa-midi-out=aseqdump:aseqdump\n' >/tmp/config/zorvani/settings
 "$app" --no-gui --save-after 0 >/tmp/later.out 2>&1 &
 application=$!
-sleep 6
+# Its first full send, to no port, ends about 2.5 s after its client appears.
+while ! aconnect -l | grep -q "'Zorvani'"; do sleep 0.1; done
+sleep 4
 aseqdump >/tmp/dump.txt 2>&1 &
 dumper=$!
 sleep 6

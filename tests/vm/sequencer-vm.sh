@@ -18,10 +18,14 @@
 set -eu
 
 kernel_modules="snd-seq-dummy snd-virmidi 9p 9pnet_virtio virtio_pci"
+script=$(realpath "$0")
 
 prepare() {
   cache=$1
-  [ -s "$cache/vmlinuz" ] && [ -s "$cache/initramfs.gz" ] && return 0
+  # Made again when this script changed (its initramfs' init is written here).
+  stamp=$(sha1sum "$script" | cut -d' ' -f1)
+  [ -s "$cache/vmlinuz" ] && [ -s "$cache/initramfs.gz" ] && [ "$(cat "$cache/stamp" 2>/dev/null)" = "$stamp" ] &&
+    return 0
   mkdir -p "$cache"
   work=$(mktemp -d "$cache/prepare.XXXXXX")
   trap 'rm -rf "$work"' EXIT
@@ -90,6 +94,7 @@ if mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 host
     # Loads the module once the test asks for it, as a user plugs an interface in.
     ( while [ ! -e /host/tmp/load-virmidi ]; do sleep 0.1; done; insmod /modules/snd-virmidi.ko ) &
   fi
+  echo "ZORVANI-VM-START"
   chroot /host /usr/bin/env -i HOME=/tmp PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 /bin/sh "$command" 2>&1
   code=$?
 else
@@ -104,13 +109,13 @@ INIT
   cp "$work/tree/boot/vmlinuz-$version" "$cache/vmlinuz.part"
   mv "$work/initramfs.gz" "$cache/initramfs.gz"
   mv "$cache/vmlinuz.part" "$cache/vmlinuz"
+  echo "$stamp" >"$cache/stamp"
   rm -rf "$work"
   trap - EXIT
 }
 
 run() {
-  # The machine finds the command by its absolute path.
-  cache=$(realpath -m "$1")
+  cache=$1
   shift
   later=""
   if [ "${1:-}" = "--virmidi-later" ]; then
@@ -124,14 +129,20 @@ run() {
   printf '%s\n' "$1" >"$command_file"
   output=$(mktemp "$cache/console.XXXXXX")
   trap 'rm -f "$command_file" "$output"' EXIT
+  # Only what the command writes is shown (the firmware's screen control comes before it).
   # One processor: the host has two cores, and the engine thread's pace wants one of its own.
   timeout 600 qemu-system-x86_64 -accel tcg -m 1024 -smp 1 -nographic -no-reboot -nodefaults \
     -serial stdio -kernel "$cache/vmlinuz" -initrd "$cache/initramfs.gz" \
     -append "console=ttyS0 quiet loglevel=3 panic=-1 zorvani.command=$command_file$later" \
     -virtfs local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap \
-    </dev/null | tr -d '\r' | tee "$output" | grep -v "^ZORVANI-VM-EXIT "
+    </dev/null | tr -d '\r' | tee "$output" | sed -n '/ZORVANI-VM-START$/,/^ZORVANI-VM-EXIT /p' |
+    grep -v "ZORVANI-VM-START$\|^ZORVANI-VM-EXIT " || true
   code=$(sed -n 's/^ZORVANI-VM-EXIT \([0-9]*\)$/\1/p' "$output" | tail -1)
-  [ -n "$code" ] || { echo "sequencer-vm: the machine ended without the command's exit code" >&2; return 2; }
+  if [ -z "$code" ]; then
+    echo "sequencer-vm: the machine ended without the command's exit code; its console:" >&2
+    tail -20 "$output" >&2
+    return 2
+  fi
   return "$code"
 }
 
@@ -143,8 +154,11 @@ usage() {
 [ $# -ge 2 ] || usage
 action=$1
 shift
+# Absolute: the machine finds the command by its path, and prepare works in other folders.
+cache=$(realpath -m "$1")
+shift
 case "$action" in
-  prepare) [ $# -eq 1 ] || usage; prepare "$1" ;;
-  run) cache=$1; prepare "$cache"; run "$@" ;;
+  prepare) [ $# -eq 0 ] || usage; prepare "$cache" ;;
+  run) prepare "$cache"; run "$cache" "$@" ;;
   *) usage ;;
 esac
