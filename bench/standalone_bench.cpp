@@ -419,7 +419,7 @@ struct WindowSendAll
 		}
 		TestSupport::ChildProgram app (
 		    {ZORVANI_APP_PROGRAM, "--midi-rate", rate, "--connect-out", probe.inputName ()},
-		    {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path ()});
+		    {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path (), "ZORVANI_BACKEND=jack"});
 		const auto run = [&display] (const std::string& command) {
 			std::string output, errors;
 			TestSupport::runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});

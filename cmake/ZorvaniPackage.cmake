@@ -3,7 +3,9 @@
 # Linux (DEB): zorvani_<version>_<arch>.deb with the plug-in bundle at /usr/lib/vst3/Zorvani.vst3
 # (the bundle recipe's rules), the factory presets (ZorvaniPresets.cmake), the stand-alone
 # application in /usr/bin, its desktop entry and icon. The dependencies are read from the built
-# binaries by dpkg-shlibdeps; fonts, which no binary links, are named here.
+# binaries by dpkg-shlibdeps (libasound2 for the ALSA sequencer, the application's default, and a
+# JACK library for --backend jack: both load without a server); fonts, which no binary links, are
+# named here.
 #
 # Windows (NSIS and ZIP): the install rules lay out the tree a Windows user copies by hand,
 #   Zorvani.vst3/                         the bundle (into %CommonProgramFiles%\VST3)
@@ -15,9 +17,9 @@
 
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Zorvani")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the Zorvani synthesizer: VST 3 plug-in and JACK application")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Editor for the Zorvani synthesizer: VST 3 plug-in and MIDI application")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Zorvani keeps the whole configuration of the Zorvani hardware synthesizer (four sound chips, twelve gate outputs) and sends it over MIDI. The VST 3 plug-in runs in a DAW; the zorvani application runs it on JACK (or PipeWire's JACK layer) with its editor in a window of its own, and offers send, export and info commands for scripts.")
+    "Zorvani keeps the whole configuration of the Zorvani hardware synthesizer (four sound chips, twelve gate outputs) and sends it over MIDI. The VST 3 plug-in runs in a DAW; the zorvani application runs it on the ALSA sequencer (any MIDI interface, no server needed) or on JACK with its editor in a window of its own, and offers send, export and info commands for scripts.")
 
 if(WIN32)
   if(TARGET zorvani)
@@ -53,7 +55,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The editor draws with Arial, which fontconfig finds as Liberation Sans.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack, zenity, a2jmidid")
+  # A JACK server only for --backend jack; alsa-utils' aconnect and amidi to look at the sequencer.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack, zenity, alsa-utils")
   set(CPACK_STRIP_FILES ON)
 endif()
 include(CPack)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the project builds, tests and runs with, for
-# Linux and for the 64-bit Windows cross build (MinGW-w64, wine, NSIS).
+# Linux and for the 64-bit Windows cross build (MinGW-w64, wine, NSIS); qemu boots the kernel
+# whose ALSA sequencer the application's tests use (tests/vm).
 # Only what is missing is installed; run as root (or with sudo available).
 set -eu
 packages="build-essential cmake pkg-config git
@@ -10,7 +11,7 @@ packages="build-essential cmake pkg-config git
   xvfb xdotool x11-utils imagemagick binutils file
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix googletest wine64 wine nsis zip unzip
-  libjack-jackd2-dev jackd2 debootstrap python3"
+  libjack-jackd2-dev jackd2 libasound2-dev alsa-utils qemu-system-x86 debootstrap python3"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

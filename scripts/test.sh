@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds the device library on its own and runs its
 # tests; builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test; then builds the concurrency tests with ThreadSanitizer
+# and runs every test (the ALSA engine's in a small virtual machine); then builds the concurrency
+# tests with ThreadSanitizer
 # and runs them; then runs every fuzz target on its corpus for a fixed number
 # of inputs; builds the Debian package and installs it on a clean root; then
 # cross-builds the 64-bit Windows plug-in, its host, installer and tests and
@@ -33,6 +34,8 @@ ctest --preset device -j "$jobs"
 configure asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+# The ALSA back end against the kernel's own sequencer, in a virtual machine of its own (label vm).
+ctest --test-dir build/asan -L vm --output-on-failure
 configure tsan
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan

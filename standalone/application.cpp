@@ -352,7 +352,7 @@ bool Application::openEngine ()
 {
 	Parts& p = *parts;
 	std::string error;
-	p.engine = createAppEngine (*p.instance);
+	p.engine = createAppEngine (*p.instance, options.backend);
 	p.midi = &p.engine->getBackend ();
 	FUnknownPtr<IMidiMapping> mapping (static_cast<IEditController*> (p.instance->getController ()));
 	p.midi->getDriver ().setMidiMapping (mapping);
@@ -374,19 +374,18 @@ bool Application::openEngine ()
 void Application::wantPorts ()
 {
 	Parts& p = *parts;
-	p.wiring = std::make_unique<PortWiring> (*p.midi, options.settingsPath.empty () ? defaultSettingsPath ()
-	                                                                                : options.settingsPath);
+	p.wiring = std::make_unique<PortWiring> (
+	    *p.midi, options.settingsPath.empty () ? defaultSettingsPath () : options.settingsPath, options.backend);
 	// The remembered ports are the first instance's: a second one drives the device only where the
 	// user picks it (on the command line or in the strip), and its choices are its own.
 	const bool second = p.status.secondInstance;
 	p.wiring->keepChoicesToThisRun (second);
-	const std::string& rememberedOut = p.wiring->remembered ().midiOut;
+	const std::string rememberedOut = p.wiring->rememberedPort (PortDirection::kDeviceInputs);
+	const std::string rememberedIn = p.wiring->rememberedPort (PortDirection::kControllerOutputs);
 	p.wiring->want (PortDirection::kDeviceInputs,
 	                !options.connectOut.empty () ? options.connectOut : second ? std::string () : rememberedOut);
 	p.wiring->want (PortDirection::kControllerOutputs,
-	                !options.connectIn.empty () ? options.connectIn
-	                : second                    ? std::string ()
-	                                            : p.wiring->remembered ().midiIn);
+	                !options.connectIn.empty () ? options.connectIn : second ? std::string () : rememberedIn);
 	if (second && options.connectOut.empty () && !rememberedOut.empty ())
 		notify ("another Zorvani drives " + prettyPortName (*p.midi, rememberedOut, PortDirection::kDeviceInputs) +
 		        ": pick it under MIDI Out to drive it from here too");
@@ -686,7 +685,7 @@ void Application::reopenEngine ()
 	p.sendWatch->begin (p.instance->capture ());
 	p.engineLost = false;
 	p.portsChanged = true;
-	p.status.message = p.engine->backMessage () + ": sending the configuration in full";
+	p.status.message = p.status.noticeUntilSendEnds = p.engine->backMessage () + ": sending the configuration in full";
 	if (!p.engine->run (error))
 		notify (error);
 }
@@ -725,6 +724,7 @@ void Application::followPorts ()
 				p.strip->setPorts (direction, midi.listPorts (direction), p.wiring->wanted (direction));
 		const std::string& out = p.wiring->wanted (PortDirection::kDeviceInputs);
 		p.status.outputPort = out.empty () ? "" : prettyPortName (midi, out, PortDirection::kDeviceInputs);
+		p.status.outputBridged = !out.empty () && isBridgePort (midi, out, PortDirection::kDeviceInputs);
 		p.status.outputConnected = p.wiring->isConnected (PortDirection::kDeviceInputs);
 	}
 	p.sendWatch->update (p.status);

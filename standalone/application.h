@@ -20,6 +20,7 @@ struct AppOptions
 	std::string clientName = "Zorvani";
 	OutputPacing pacing;    // how fast midi_out may carry the output
 	std::string settingsPath; // empty: $XDG_CONFIG_HOME/zorvani/settings
+	std::string backend;      // the MIDI back end: "alsa" (the default on Linux) or "jack"
 };
 
 enum class PortDirection;
@@ -83,15 +84,15 @@ private:
 /** Runs the application until its window is closed or it is told to stop; the exit code. */
 int runApplication (const AppOptions& options);
 
-/** zorvani send: the full send of the preset (or the saved state) through midi_out. */
+/** zorvani send: the full send of the preset (or the saved state) through the back end's output. */
 int runSendCommand (const std::string& preset, const std::string& connectOut, const std::string& statePath,
-                    const OutputPacing& pacing);
+                    const OutputPacing& pacing, const std::string& backend);
 /** zorvani export: the full send as raw MIDI bytes. */
 int runExportCommand (const std::string& preset, const std::string& syxPath, const std::string& statePath);
 /** zorvani info: what a preset holds for the device, as the host shows the parameters. */
 int runInfoCommand (const std::string& preset);
-/** zorvani ports: the JACK MIDI ports midi_out and midi_in can be connected to. */
-int runPortsCommand ();
+/** zorvani ports: the MIDI ports the back end's output and input can be connected to. */
+int runPortsCommand (const std::string& backend);
 
 /** path with the preset extension, unless it has it already (in any case); a trailing dot is dropped. */
 std::string withPresetExtension (std::string path);

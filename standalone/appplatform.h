@@ -1,5 +1,5 @@
 // What the application needs of its platform besides the window and the strip:
-// the MIDI engine it runs on (JACK on Linux, WinMM on Windows), the requests
+// the MIDI engine it runs on (the ALSA sequencer or JACK on Linux, WinMM on Windows), the requests
 // to stop that come from outside (signals, the console), and the user's
 // folders and clock. appplatform_jack.cpp and appplatform_win32.cpp.
 #pragma once
@@ -35,7 +35,11 @@ public:
 	virtual std::string backMessage () const = 0;
 };
 
-std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance);
+/** The engine of backend (kAlsaBackend or kJackBackend on Linux; WinMM's whatever it says). */
+std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance, const std::string& backend);
+#if !defined(_WIN32)
+std::unique_ptr<IAppEngine> createAlsaAppEngine (PluginInstance& instance);
+#endif
 
 /** Stop requests from outside the window (Ctrl+C, a closed terminal or console) set a flag that
     the loops look at: the application then ends as on a closed window, with the final save. */

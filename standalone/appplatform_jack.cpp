@@ -1,8 +1,9 @@
-// The application's platform on Linux: a JACK client, POSIX signals, $HOME.
+// The application's platform on Linux: an ALSA sequencer client or a JACK client, POSIX signals, $HOME.
 #include "standalone/appplatform.h"
 #include "standalone/jackengine.h"
 #include "standalone/messagewindow.h"
 #include "standalone/plugininstance.h"
+#include "standalone/settings.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -30,10 +31,11 @@ public:
 	{
 		showMessageWindow ("Zorvani: no JACK server",
 		                   {"Zorvani cannot start: " + reason + ".",
-		                    "It reaches the device through a JACK server, which must run first:",
+		                    "With --backend jack it reaches the device through a JACK server, which must run first:",
 		                    "  - QjackCtl or Cadence: press Start, or in a terminal: jackd -d alsa -X seq",
 		                    "  - a PipeWire desktop: install pipewire-jack, then start: pw-jack zorvani",
-		                    "  - a device on ALSA MIDI: also start a2jmidid -e", "Then start Zorvani again."},
+		                    "Then start Zorvani again; or, without JACK, reach the MIDI interface directly",
+		                    "through the ALSA sequencer: zorvani --backend alsa"},
 		                   [] { return stopRequested != 0; });
 	}
 	bool activate (std::string& error) override { return engine.activate (error); }
@@ -52,9 +54,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance)
+std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance, const std::string& backend)
 {
-	return std::make_unique<JackAppEngine> (instance);
+	if (backend == kJackBackend)
+		return std::make_unique<JackAppEngine> (instance);
+	return createAlsaAppEngine (instance);
 }
 
 void installStopHandlers ()

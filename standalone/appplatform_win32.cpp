@@ -51,7 +51,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance)
+std::unique_ptr<IAppEngine> createAppEngine (PluginInstance& instance, const std::string&)
 {
 	return std::make_unique<WinMmAppEngine> (instance);
 }

@@ -30,6 +30,8 @@ std::string statusText (const AppStatus& status)
 	if (status.secondInstance)
 		append (text, "Second instance: not saving the state");
 	append (text, connectionText (status));
+	if (status.outputBridged)
+		append (text, "this ALSA bridge may drop the configuration: use zorvani --backend alsa");
 	if (status.isSending ())
 		append (text, "Sending " + std::to_string (status.sendDone) + " of " + std::to_string (status.sendTotal) +
 		                  " messages");
@@ -38,6 +40,8 @@ std::string statusText (const AppStatus& status)
 		        "Last full send " + status.lastSendTime + ", " + std::to_string (status.lastSendBytes) + " bytes");
 	if (status.waitingForRoom)
 		append (text, "waiting for room in the output queue");
+	if (status.portRetries > 0)
+		append (text, "port busy " + std::to_string (status.portRetries) + " times, sent again");
 	if (status.refusedMessages > 0)
 		append (text, std::to_string (status.refusedMessages) + " messages refused by the port");
 	append (text, status.message);

@@ -14,6 +14,8 @@ struct AppStatus
 {
 	std::string outputPort;         ///< the pretty name of the port midi_out feeds; empty: none chosen
 	bool outputConnected = false;   ///< the chosen port exists and midi_out is connected to it
+	bool outputBridged = false;     ///< the chosen port is a JACK bridge to ALSA, which may drop long SysEx
+	Steinberg::uint64 portRetries = 0; ///< times the port was busy for a message, which was sent again
 	Steinberg::uint64 sendDone = 0; ///< a full send on its way: messages out of sendTotal
 	Steinberg::uint64 sendTotal = 0;
 	std::string lastSendTime;              ///< when the last full send to a connected port ended ("14:02:11")

@@ -40,6 +40,16 @@ bool collectFullSend (const PresetContents* contents, std::vector<std::vector<St
 bool prepareSend (const std::string& preset, const std::string& statePath, PluginInstance& instance,
                   std::vector<std::vector<Steinberg::uint8>>& fullSend);
 
+#if !defined(_WIN32)
+/** send and ports through a JACK server's ports, and through the ALSA sequencer's. */
+int runJackSendCommand (const std::string& preset, const std::string& connectOut, const std::string& statePath,
+                        const OutputPacing& pacing);
+int runJackPortsCommand ();
+int runAlsaSendCommand (const std::string& preset, const std::string& connectOut, const std::string& statePath,
+                        const OutputPacing& pacing);
+int runAlsaPortsCommand ();
+#endif
+
 /** A full send under way through driver, and its progress on a terminal: one line rewritten in
     place, "sent <bytes> of <total> bytes (<percent> %)". */
 class SendProgress

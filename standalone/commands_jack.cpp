@@ -14,8 +14,8 @@ namespace Zorvani {
 
 using namespace Steinberg;
 
-int runSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
-                    const OutputPacing& pacing)
+int runJackSendCommand (const std::string& presetPath, const std::string& connectOut, const std::string& statePath,
+                        const OutputPacing& pacing)
 {
 	installStopHandlers ();
 	// One instance: its full send is counted first, off line, and made again by the engine's activation.
@@ -68,7 +68,7 @@ int runSendCommand (const std::string& presetPath, const std::string& connectOut
 	return 0;
 }
 
-int runPortsCommand ()
+int runJackPortsCommand ()
 {
 	jack_set_error_function ([] (const char*) {});
 	jack_set_info_function ([] (const char*) {});

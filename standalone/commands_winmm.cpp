@@ -31,7 +31,7 @@ std::string portList (const std::vector<std::string>& names)
 } // namespace
 
 int runSendCommand (const std::string& presetPath, const std::string& port, const std::string& statePath,
-                    const OutputPacing& pacing)
+                    const OutputPacing& pacing, const std::string&)
 {
 	installStopHandlers (); // the send ends on its own then, so that the port is closed properly
 	// One instance: its full send is counted first, off line, and made again by the engine's activation.
@@ -80,7 +80,7 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
 	return 0;
 }
 
-int runPortsCommand ()
+int runPortsCommand (const std::string&)
 {
 	std::printf ("MIDI Out: ports the device can be reached through (send --port NAME):\n%s",
 	             portList (listWinMmOutputs ()).c_str ());

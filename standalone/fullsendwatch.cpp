@@ -29,6 +29,7 @@ void FullSendWatch::update (AppStatus& status)
 {
 	// Lost for good: a message the port can never take (one it refused for now is tried again).
 	status.refusedMessages = driver.messagesDropped.load ();
+	status.portRetries = driver.getOutputStatus ().portRefusals.load (std::memory_order_relaxed);
 	status.waitingForRoom = driver.getOutputStatus ().waiting.load (std::memory_order_relaxed);
 	if (total == 0)
 		return;

@@ -45,6 +45,14 @@ std::string prettyNameOf (jack_port_t* port, const std::string& name)
 
 } // namespace
 
+bool isAlsaBridgePort (const std::string& name, const std::string& prettyName)
+{
+	for (const char* bridge : {"a2j:", "Midi-Bridge:"})
+		if (name.rfind (bridge, 0) == 0 || prettyName.rfind (bridge, 0) == 0)
+			return true;
+	return false;
+}
+
 std::vector<MidiPortInfo> listMidiPorts (jack_client_t* client, PortDirection direction)
 {
 	std::vector<MidiPortInfo> ports;
@@ -63,7 +71,9 @@ std::vector<MidiPortInfo> listMidiPorts (jack_client_t* client, PortDirection di
 		jack_port_t* port = jack_port_by_name (client, *name);
 		if (!port)
 			continue;
-		ports.push_back ({*name, prettyNameOf (port, *name), (jack_port_flags (port) & JackPortIsPhysical) != 0});
+		MidiPortInfo info {*name, prettyNameOf (port, *name), (jack_port_flags (port) & JackPortIsPhysical) != 0};
+		info.alsaBridge = isAlsaBridgePort (info.name, info.prettyName);
+		ports.push_back (std::move (info));
 	}
 	jack_free (names);
 	std::stable_partition (ports.begin (), ports.end (), [] (const MidiPortInfo& port) { return port.physical; });
@@ -80,6 +90,8 @@ std::string formatPortList (const std::vector<MidiPortInfo>& ports)
 		text += "  " + port.name;
 		if (port.prettyName != port.name)
 			text += "  (" + port.prettyName + ")";
+		if (port.alsaBridge)
+			text += "  [ALSA bridge: may drop the configuration; --backend alsa reaches the device whole]";
 		text += "\n";
 	}
 	return text;

@@ -77,17 +77,19 @@ void printUsage (FILE* out)
 void printUsage (FILE* out)
 {
 	std::fprintf (out,
-	              "usage: zorvani [--no-gui] [--preset FILE] [--connect-out PORT] [--connect-in PORT]\n"
-	              "               [--state FILE] [--save-after MS] [--midi-rate RATE] [--sysex-pause MS]\n"
-	              "       zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]\n"
-	              "                    [--connect-out PORT]\n"
+	              "usage: zorvani [--backend alsa|jack] [--no-gui] [--preset FILE] [--connect-out PORT]\n"
+	              "               [--connect-in PORT] [--state FILE] [--save-after MS] [--midi-rate RATE]\n"
+	              "               [--sysex-pause MS]\n"
+	              "       zorvani send [--backend alsa|jack] [--preset FILE] [--state FILE] [--midi-rate RATE]\n"
+	              "                    [--sysex-pause MS] [--connect-out PORT]\n"
 	              "       zorvani export [--preset FILE] [--state FILE] --syx OUT.syx\n"
 	              "       zorvani info [--preset] FILE.vstpreset\n"
-	              "       zorvani ports\n"
+	              "       zorvani ports [--backend alsa|jack]\n"
 	              "       zorvani --version | --help\n"
 	              "\n"
-	              "  Runs the Zorvani editor as a JACK client \"Zorvani\" with the MIDI ports midi_out (to the\n"
-	              "  device) and midi_in (switch notes, passed through to the device).\n"
+	              "  Runs the Zorvani editor as an ALSA sequencer client \"Zorvani\" with the ports MIDI Out\n"
+	              "  (to the device) and MIDI In (switch notes, passed through to the device), or with\n"
+	              "  --backend jack as a JACK client \"Zorvani\" with the ports midi_out and midi_in.\n"
 	              "\n"
 	              "Commands:\n"
 	              "  (none)             the editor in a window, or headless with --no-gui\n"
@@ -95,17 +97,21 @@ void printUsage (FILE* out)
 	              "                     --connect-out to the MIDI Out port chosen in the window\n"
 	              "  export             write the full send as raw MIDI bytes (for amidi -s)\n"
 	              "  info               list what a preset holds for the device\n"
-	              "  ports              list the JACK MIDI ports midi_out and midi_in can be connected to\n"
+	              "  ports              list the MIDI ports the output and the input can be connected to\n"
 	              "\n"
 	              "Options:\n"
+	              "  --backend NAME     alsa: the ALSA sequencer, which every MIDI interface shows (the\n"
+	              "                     default); jack: a JACK server's MIDI ports. The application's\n"
+	              "                     choice is remembered for the next start ($ZORVANI_BACKEND overrides)\n"
 	              "  --no-gui           run without a window\n"
 	              "  --preset FILE      the .vstpreset to load at start, send, export or list\n"
-	              "  --connect-out PORT connect midi_out to this JACK port (the device's input)\n"
-	              "  --connect-in PORT  connect this JACK port (a keyboard, a sequencer) to midi_in\n"
+	              "  --connect-out PORT connect the output to this port (the device's input), as zorvani\n"
+	              "                     ports lists it\n"
+	              "  --connect-in PORT  connect this port (a keyboard, a sequencer) to the input\n"
 	              "  --state FILE       keep the state in FILE instead of\n"
 	              "                     $XDG_CONFIG_HOME/zorvani/state.vstpreset; send and export start from it\n"
 	              "  --save-after MS    write the state this long after the last change (default 1000)\n"
-	              "  --midi-rate RATE   how fast midi_out sends: din (a MIDI cable, 3125 bytes/s, the\n"
+	              "  --midi-rate RATE   how fast the output sends: din (a MIDI cable, 3125 bytes/s, the\n"
 	              "                     default), a number of bytes per second, or off (at once)\n"
 	              "  --sysex-pause MS   a pause after each SysEx message, for a device that needs time\n"
 	              "                     to store it (default 0)\n"
@@ -113,8 +119,10 @@ void printUsage (FILE* out)
 	              "\n"
 	              "Wiring to a device:\n"
 	              "  zorvani ports                                   # find the device's port\n"
-	              "  zorvani --connect-out 'system:midi_playback_1'  # or pick it in the window once\n"
-	              "  a2jmidid -e &  # a USB MIDI interface on ALSA appears to JACK as a2j:... ports\n",
+	              "  zorvani --connect-out 'USB MIDI Interface:USB MIDI Interface MIDI 1'\n"
+	              "                                                  # or pick it in the window once\n"
+	              "  On JACK, a port of an ALSA bridge (a2j:, PipeWire's Midi-Bridge:) may drop the\n"
+	              "  device's long SysEx configuration: reach such an interface with --backend alsa.\n",
 	              kLastOptionsAndWindowHelp);
 }
 #endif
@@ -215,6 +223,11 @@ OptionResult takeOption (int argc, char** argv, int& i, Arguments& arguments)
 		ok = takeValue (argc, argv, i, arguments.app.connectOut);
 	else if (arg == "--connect-in")
 		ok = takeValue (argc, argv, i, arguments.app.connectIn);
+#if !defined(_WIN32)
+	else if (arg == "--backend")
+		ok = takeValue (argc, argv, i, arguments.app.backend) &&
+		     (arguments.app.backend == kAlsaBackend || arguments.app.backend == kJackBackend);
+#endif
 	else if (arg == "--state")
 		ok = takeValue (argc, argv, i, arguments.app.statePath);
 	else if (arg == "--syx")
@@ -278,18 +291,49 @@ int parseArguments (int argc, char** argv, Arguments& arguments)
 	return kGoOn;
 }
 
+/** The back end of this run: --backend, else $ZORVANI_BACKEND, else the one remembered, else the
+    ALSA sequencer. The application remembers one given with --backend for its next start. */
+void chooseBackend (Arguments& arguments, AppSettings& settings)
+{
+#if !defined(_WIN32)
+	std::string& backend = arguments.app.backend;
+	const bool given = !backend.empty ();
+	const char* fromEnvironment = std::getenv ("ZORVANI_BACKEND");
+	if (backend.empty () && fromEnvironment && (std::string (fromEnvironment) == kAlsaBackend ||
+	                                            std::string (fromEnvironment) == kJackBackend))
+		backend = fromEnvironment;
+	if (backend.empty ())
+		backend = settings.backend == kJackBackend ? kJackBackend : kAlsaBackend;
+	if (given && arguments.command.empty () && settings.backend != backend)
+	{
+		settings.backend = backend;
+		std::string error;
+		const std::string path =
+		    arguments.app.settingsPath.empty () ? defaultSettingsPath () : arguments.app.settingsPath;
+		if (!writeSettings (path, settings, error))
+			std::fprintf (stderr, "zorvani: the choice of back end cannot be remembered: %s\n", error.c_str ());
+	}
+#else
+	(void)arguments;
+	(void)settings;
+#endif
+}
+
 int runCommand (Arguments& arguments, int argc)
 {
+	const bool backendGiven = !arguments.app.backend.empty ();
+	AppSettings settings = readSettings (defaultSettingsPath ());
+	chooseBackend (arguments, settings);
 	if (arguments.command == "send")
 	{
 		// The port chosen in the window is the device's, for send too.
 		if (arguments.app.connectOut.empty ())
-			arguments.app.connectOut = readSettings (defaultSettingsPath ()).midiOut;
+			arguments.app.connectOut = settings.port (arguments.app.backend, true);
 		if (arguments.app.connectOut.empty ())
 			return usageError (std::string ("send needs ") + kPortOption +
 			                   " PORT (or a MIDI Out port chosen in the window)");
 		return runSendCommand (arguments.app.preset, arguments.app.connectOut, arguments.app.statePath,
-		                       arguments.app.pacing);
+		                       arguments.app.pacing, arguments.app.backend);
 	}
 	if (arguments.command == "export")
 	{
@@ -299,9 +343,9 @@ int runCommand (Arguments& arguments, int argc)
 	}
 	if (arguments.command == "ports")
 	{
-		if (argc > 2)
-			return usageError ("ports takes no arguments");
-		return runPortsCommand ();
+		if (argc > 2 + (backendGiven ? 2 : 0))
+			return usageError ("ports takes no arguments but --backend");
+		return runPortsCommand (arguments.app.backend);
 	}
 	if (arguments.command == "info")
 	{

@@ -1,6 +1,7 @@
 // What the application needs of a platform's MIDI: the ports there are, wired by
 // their names, and the engine that runs the processor block by block with its
-// counters. JACK on Linux; the application's loop uses nothing else of it.
+// counters. The ALSA sequencer or JACK on Linux, WinMM on Windows; the
+// application's loop uses nothing else of it.
 #pragma once
 
 #include "standalone/processdriver.h"
@@ -15,6 +16,9 @@ struct MidiPortInfo
 	std::string name;       ///< the full port name, what JACK connects by and the settings remember
 	std::string prettyName; ///< what a user recognises; the name when JACK knows nothing better
 	bool physical = false;  ///< a port of a hardware interface
+	/** A JACK port that a bridge to the ALSA sequencer stands for (a2j, PipeWire's Midi-Bridge):
+	    such bridges have dropped long SysEx, the device's configuration among it. */
+	bool alsaBridge = false;
 };
 
 enum class PortDirection

@@ -2,8 +2,9 @@
 
 namespace Zorvani {
 
-PortWiring::PortWiring (IMidiBackend& midi, std::string settingsPath)
-: midi (midi), settingsPath (std::move (settingsPath)), settings (readSettings (this->settingsPath))
+PortWiring::PortWiring (IMidiBackend& midi, std::string settingsPath, std::string backend)
+: midi (midi), settingsPath (std::move (settingsPath)), backend (std::move (backend)),
+  settings (readSettings (this->settingsPath))
 {}
 
 bool PortWiring::connectWhatAppeared ()
@@ -43,7 +44,7 @@ bool PortWiring::choose (PortDirection direction, const std::string& port, std::
 	connectWhatAppeared ();
 	if (!remembering)
 		return true;
-	(direction == PortDirection::kDeviceInputs ? settings.midiOut : settings.midiIn) = port;
+	settings.port (backend, direction == PortDirection::kDeviceInputs) = port;
 	return writeSettings (settingsPath, settings, error);
 }
 
@@ -55,6 +56,14 @@ void PortWiring::noteConnections ()
 		const std::string name = midi.findPort (direction, wiring.wanted);
 		wiring.connected = !name.empty () && midi.isConnectedTo (direction, name);
 	}
+}
+
+bool isBridgePort (const IMidiBackend& midi, const std::string& name, PortDirection direction)
+{
+	for (const MidiPortInfo& port : midi.listPorts (direction))
+		if (port.name == name)
+			return port.alsaBridge;
+	return false;
 }
 
 std::string prettyPortName (const IMidiBackend& midi, const std::string& name, PortDirection direction)

@@ -20,9 +20,15 @@ namespace Zorvani {
 class PortWiring
 {
 public:
-	PortWiring (IMidiBackend& midi, std::string settingsPath);
+	/** backend: whose ports the settings remember (kAlsaBackend, or JACK's and WinMM's by default). */
+	PortWiring (IMidiBackend& midi, std::string settingsPath, std::string backend = {});
 
 	const AppSettings& remembered () const { return settings; }
+	/** The port remembered for direction under this wiring's back end. */
+	const std::string& rememberedPort (PortDirection direction)
+	{
+		return settings.port (backend, direction == PortDirection::kDeviceInputs);
+	}
 
 	/** The port midi_out (or midi_in) is to be connected to this run; empty: none. */
 	void want (PortDirection direction, const std::string& port) { side (direction).wanted = port; }
@@ -57,11 +63,15 @@ private:
 
 	IMidiBackend& midi;
 	std::string settingsPath;
+	std::string backend;
 	AppSettings settings;
 	Side out, in;
 	std::string lastError;
 	bool remembering = true;
 };
+
+/** Whether the port of this name is a bridge to ALSA that may drop long SysEx. */
+bool isBridgePort (const IMidiBackend& midi, const std::string& name, PortDirection direction);
 
 /** The pretty name of a port for the status line; the name itself when the port is absent. */
 std::string prettyPortName (const IMidiBackend& midi, const std::string& name, PortDirection direction);

@@ -4,6 +4,7 @@
 #include "standalone/statefile.h"
 
 #include <sstream>
+#include <utility>
 
 namespace Zorvani {
 
@@ -11,8 +12,18 @@ namespace {
 
 constexpr const char* kMidiOutKey = "midi-out";
 constexpr const char* kMidiInKey = "midi-in";
+constexpr const char* kBackendKey = "backend";
+constexpr const char* kAlsaMidiOutKey = "alsa-midi-out";
+constexpr const char* kAlsaMidiInKey = "alsa-midi-in";
 
 } // namespace
+
+std::string& AppSettings::port (const std::string& backendName, bool output)
+{
+	if (backendName == kAlsaBackend)
+		return output ? alsaMidiOut : alsaMidiIn;
+	return output ? midiOut : midiIn;
+}
 
 std::string defaultSettingsPath ()
 {
@@ -44,21 +55,36 @@ AppSettings readSettings (const std::string& path)
 			settings.midiOut = value;
 		else if (key == kMidiInKey)
 			settings.midiIn = value;
+		else if (key == kBackendKey)
+			settings.backend = value;
+		else if (key == kAlsaMidiOutKey)
+			settings.alsaMidiOut = value;
+		else if (key == kAlsaMidiInKey)
+			settings.alsaMidiIn = value;
 	}
 	return settings;
 }
 
 bool writeSettings (const std::string& path, const AppSettings& settings, std::string& error)
 {
-	// JACK port names hold no line breaks; one that did could not be remembered faithfully.
-	if (settings.midiOut.find_first_of ("\r\n") != std::string::npos ||
-	    settings.midiIn.find_first_of ("\r\n") != std::string::npos)
+	// Port names hold no line breaks; one that did could not be remembered faithfully.
+	std::string text = "# Zorvani's settings, written by the application\n";
+	const std::pair<const char*, const std::string*> values[] = {{kMidiOutKey, &settings.midiOut},
+	                                                             {kMidiInKey, &settings.midiIn},
+	                                                             {kBackendKey, &settings.backend},
+	                                                             {kAlsaMidiOutKey, &settings.alsaMidiOut},
+	                                                             {kAlsaMidiInKey, &settings.alsaMidiIn}};
+	for (const auto& [key, value] : values)
 	{
-		error = "a port name with a line break cannot be remembered";
-		return false;
+		if (value->find_first_of ("\r\n") != std::string::npos)
+		{
+			error = "a port name with a line break cannot be remembered";
+			return false;
+		}
+		// The keys of another platform's back end are written only when they hold something.
+		if (!value->empty () || key == kMidiOutKey || key == kMidiInKey)
+			text += std::string (key) + "=" + *value + "\n";
 	}
-	const std::string text = std::string ("# Zorvani's settings, written by the application\n") + kMidiOutKey + "=" +
-	                         settings.midiOut + "\n" + kMidiInKey + "=" + settings.midiIn + "\n";
 	return writeFileAtomically (path, std::vector<Steinberg::uint8> (text.begin (), text.end ()), error);
 }
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # install-test.sh PACKAGE.deb WORK_DIR: installs the Debian package with apt on a clean
 # Debian 12 root (debootstrap minbase), as a new user's machine would, and starts
-# `zorvani --version` from it. The pristine root is kept as a tarball in WORK_DIR (inside
+# `zorvani --version` and `zorvani ports` from it. The pristine root is kept as a tarball in WORK_DIR (inside
 # the build folder) so that later runs skip debootstrap. Needs root (chroot, mount).
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 PACKAGE.deb WORK_DIR" >&2; exit 2; }
@@ -59,9 +59,22 @@ if [ "$version" != "$expected" ]; then
   echo "install-test: zorvani --version printed '$version', expected '$expected'" >&2
   exit 1
 fi
-# Headless and without a JACK server it must say so in one line and exit 1.
-if in_root zorvani --no-gui >"$work/nojack.log" 2>&1 || [ "$(wc -l <"$work/nojack.log")" -ne 1 ]; then
-  echo "install-test: without a JACK server zorvani did not refuse in one line:" >&2
+# No JACK server runs here, and the package installed none: the application's default back end, the
+# ALSA sequencer, needs none. Where the machine has a sequencer (/dev/snd/seq, bound in with /dev)
+# `zorvani ports` lists its ports; where it has none, it says so in one line, of the sequencer.
+if in_root zorvani ports >"$work/ports.log" 2>&1; then
+  grep -q "^MIDI Out: ALSA sequencer ports" "$work/ports.log" || {
+    echo "install-test: zorvani ports listed no sequencer ports:" >&2; cat "$work/ports.log" >&2; exit 1; }
+elif [ -e /dev/snd/seq ] || [ "$(cat "$work/ports.log")" != \
+  "zorvani: the ALSA sequencer is not available (no /dev/snd/seq; load it with: modprobe snd-seq)" ]; then
+  echo "install-test: zorvani ports failed without a JACK server:" >&2
+  cat "$work/ports.log" >&2
+  exit 1
+fi
+# Asked for JACK, headless and without a server, it says so in one line and exits 1.
+if in_root zorvani --backend jack --no-gui >"$work/nojack.log" 2>&1 ||
+  [ "$(wc -l <"$work/nojack.log")" -ne 1 ] || ! grep -q "no JACK server" "$work/nojack.log"; then
+  echo "install-test: without a JACK server zorvani --backend jack did not refuse in one line:" >&2
   cat "$work/nojack.log" >&2
   exit 1
 fi

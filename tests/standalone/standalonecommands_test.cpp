@@ -276,13 +276,15 @@ TEST (StandaloneCommands, HelpShowsEveryCommandOptionAndShortcutWithAWiringExamp
 	std::string output, errors;
 	ASSERT_EQ (runProgram ({kApp, "--help"}, output, errors), 0);
 	for (const char* item :
-	     {"zorvani send [--preset FILE] [--state FILE] [--midi-rate RATE] [--sysex-pause MS]",
-	      "[--connect-out PORT]", "--midi-rate RATE", "--sysex-pause MS",
+	     {"zorvani send [--backend alsa|jack] [--preset FILE] [--state FILE] [--midi-rate RATE]",
+	      "[--connect-out PORT]", "--midi-rate RATE", "--sysex-pause MS", "zorvani ports [--backend alsa|jack]",
 	      "zorvani export [--preset FILE] [--state FILE] --syx OUT.syx", "zorvani info [--preset] FILE.vstpreset",
 	      "zorvani ports", "--no-gui", "--connect-in PORT", "--save-after MS", "--version", "--help", "Ctrl+S",
-	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "a2jmidid -e", "Tab, Shift+Tab", "Ctrl+Z",
+	      "Ctrl+O", "Ctrl+Q", "MIDI Out", "zorvani --connect-out '", "--backend alsa", "Tab, Shift+Tab", "Ctrl+Z",
 	      "Ctrl+plus", "Enter", "Space"})
 		EXPECT_NE (output.find (item), std::string::npos) << item;
+	// a2jmidid drops every message longer than 16 bytes: the device's configuration.
+	EXPECT_EQ (output.find ("a2jmidid"), std::string::npos);
 }
 
 // A mistyped option is answered with the mistake and what the option takes, not buried under the

@@ -616,31 +616,41 @@ TEST (StandaloneWindowScreen, TheWindowOpensAtTheLargestZoomThatFitsTheScreenAnd
 	EXPECT_EQ (app.stop (SIGTERM), 0) << app.errorOutput ();
 }
 
-TEST (StandaloneWindowScreen, WithoutAJackServerAWindowSaysWhatIsMissingAndHowToStartIt)
+TEST (StandaloneWindowScreen, WithoutItsMidiBackEndAWindowSaysWhatIsMissingAndWhatToDo)
 {
 	ASSERT_TRUE (programExists ("Xvfb") && programExists ("xdotool"));
-	PrivateXServer display (1280, 1024);
-	ASSERT_TRUE (display.isRunning ());
-	TemporaryFolder folder;
-	// As the desktop starts it: no terminal to read, and no JACK server of that name.
-	ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path (),
-	                           "JACK_DEFAULT_SERVER=zorvani-none-" + std::to_string (::getpid ())});
-	auto run = [&display] (const std::string& command) {
-		std::string output, errors;
-		runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
-		return output;
-	};
-	std::string window;
-	for (int i = 0; i < 200 && window.empty () && app.isRunning (); ++i)
+	// This machine has no /dev/snd: the ALSA sequencer is missing as a JACK server of no name is.
+	struct Case
 	{
-		std::this_thread::sleep_for (std::chrono::milliseconds (50));
-		window = run ("xdotool search --name '^Zorvani: no JACK server$' | head -1");
-		window = window.substr (0, window.find ('\n'));
+		const char* backend;
+		const char* title;
+	};
+	for (const Case c : {Case {"jack", "Zorvani: no JACK server"}, Case {"alsa", "Zorvani: no ALSA sequencer"}})
+	{
+		PrivateXServer display (1280, 1024);
+		ASSERT_TRUE (display.isRunning ());
+		TemporaryFolder folder;
+		// As the desktop starts it: no terminal to read.
+		ChildProgram app ({kApp}, {"DISPLAY=" + display.getName (), "XDG_CONFIG_HOME=" + folder.path (),
+		                           std::string ("ZORVANI_BACKEND=") + c.backend,
+		                           "JACK_DEFAULT_SERVER=zorvani-none-" + std::to_string (::getpid ())});
+		auto run = [&display] (const std::string& command) {
+			std::string output, errors;
+			runProgram ({"sh", "-c", command}, output, errors, {"DISPLAY=" + display.getName ()});
+			return output;
+		};
+		std::string window;
+		for (int i = 0; i < 200 && window.empty () && app.isRunning (); ++i)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			window = run ("xdotool search --name '^" + std::string (c.title) + "$' | head -1");
+			window = window.substr (0, window.find ('\n'));
+		}
+		ASSERT_FALSE (window.empty ()) << c.backend << ": " << app.errorOutput ();
+		EXPECT_TRUE (app.isRunning ()) << c.backend;                       // until the user has read it
+		run ("xdotool mousemove --window " + window + " 500 161 click 1"); // Quit
+		EXPECT_EQ (app.wait (10000), 1) << c.backend << ": " << app.errorOutput ();
 	}
-	ASSERT_FALSE (window.empty ()) << app.errorOutput ();
-	EXPECT_TRUE (app.isRunning ());                                    // until the user has read it
-	run ("xdotool mousemove --window " + window + " 500 161 click 1"); // Quit
-	EXPECT_EQ (app.wait (10000), 1) << app.errorOutput ();
 }
 
 TEST (StandaloneWindowServer, WhenTheJackServerStopsTheApplicationWaitsForItAndSendsInFullWhenItIsBack)
