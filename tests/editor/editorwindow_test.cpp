@@ -14,6 +14,7 @@
 #include "editor/historybar.h"
 #include "editor/presetbar.h"
 #include "plugin/controller.h"
+#include "plugin/processor.h"
 #include "presets/presetlibrary.h"
 #include "support/editorprobe.h"
 #include "support/xserver.h"
@@ -384,6 +385,9 @@ UI::OffscreenImage offscreenEditor (double z)
 {
 	auto controller = Steinberg::owned (new ZorvaniController);
 	controller->initialize (nullptr);
+	// Connected to a processor as in the host's window, so that it shows the cable pace too.
+	auto processor = Steinberg::owned (new ZorvaniProcessor);
+	controller->connect (processor);
 	UI::OffscreenImage shown;
 	{
 		auto editor = Steinberg::owned (new ZorvaniEditor (controller));
