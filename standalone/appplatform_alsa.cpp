@@ -34,7 +34,8 @@ public:
 	bool activate (std::string&) override { return true; }
 	bool run (std::string& error) override { return engine.start (error); }
 	void close () override { engine.close (); }
-	std::string stoppedMessage () const override { return "the MIDI engine stopped"; }
+	std::string stoppedMessage () const override { return "the ALSA sequencer stopped"; }
+	std::string backMessage () const override { return "the ALSA sequencer is back"; }
 
 private:
 	AlsaEngine engine;
