@@ -1,4 +1,5 @@
 #include "standalone/application.h"
+#include "standalone/appplatform.h"
 #include "standalone/commands.h"
 #include "standalone/processdriver.h"
 #include "standalone/statefile.h"
@@ -9,11 +10,13 @@
 #include "presets/presetlibrary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -343,6 +346,34 @@ bool SendProgress::update ()
 		shown = bytes;
 	}
 	return driver.messagesWritten.load () + driver.messagesDropped.load () >= messages;
+}
+
+bool waitUntilSent (SendProgress& progress)
+{
+	bool sent = false;
+	while (!stopWasRequested () && !sent)
+	{
+		sent = progress.update ();
+		if (!sent)
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+	}
+	progress.finish ();
+	return sent;
+}
+
+int sendOutcome (bool sent, const ProcessDriver& driver)
+{
+	if (!sent)
+	{
+		report ("stopped before the send was complete");
+		return 1;
+	}
+	if (const uint64 dropped = driver.messagesDropped.load ())
+	{
+		report (std::to_string (dropped) + " MIDI messages could not be sent and were lost");
+		return 1;
+	}
+	return 0;
 }
 
 void SendProgress::printSent (uint64 bytes) const

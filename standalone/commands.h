@@ -73,4 +73,9 @@ private:
 	bool onTerminal = false;
 };
 
+/** Follows progress until the send has left the port or a stop was asked for; whether it left. */
+bool waitUntilSent (SendProgress& progress);
+/** The exit code of a send that ended so (told on the standard error when it failed). */
+int sendOutcome (bool sent, const ProcessDriver& driver);
+
 } // namespace Zorvani

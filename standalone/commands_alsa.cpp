@@ -61,26 +61,9 @@ int runAlsaSendCommand (const std::string& presetPath, const std::string& connec
 		return 1;
 	}
 	SendProgress progress (engine.getDriver (), fullSend);
-	bool sent = false;
-	while (!stopWasRequested () && !sent)
-	{
-		sent = progress.update ();
-		if (!sent)
-			usleep (5000);
-	}
-	progress.finish ();
+	const bool sent = waitUntilSent (progress);
 	engine.close ();
-	if (!sent)
-	{
-		report ("stopped before the send was complete");
-		return 1;
-	}
-	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
-	{
-		report (std::to_string (dropped) + " MIDI messages could not be sent and were lost");
-		return 1;
-	}
-	return 0;
+	return sendOutcome (sent, engine.getDriver ());
 }
 
 int runAlsaPortsCommand ()

@@ -56,28 +56,11 @@ int runSendCommand (const std::string& presetPath, const std::string& port, cons
 		return 1;
 	}
 	SendProgress progress (engine.getDriver (), fullSend);
-	bool sent = false;
-	while (!stopWasRequested () && !sent)
-	{
-		sent = progress.update ();
-		if (!sent)
-			Sleep (5);
-	}
-	progress.finish ();
+	const bool sent = waitUntilSent (progress);
 	engine.stop ();
 	// Waits until the driver has carried the last SysEx message: only then has the device heard it all.
 	engine.closeOutput ();
-	if (!sent)
-	{
-		report ("stopped before the send was complete");
-		return 1;
-	}
-	if (const uint64 dropped = engine.getDriver ().messagesDropped.load ())
-	{
-		report (std::to_string (dropped) + " MIDI messages could not be sent and were lost");
-		return 1;
-	}
-	return 0;
+	return sendOutcome (sent, engine.getDriver ());
 }
 
 int runPortsCommand (const std::string&)

@@ -925,7 +925,7 @@ TEST_F (StandaloneWindowTest, APresetThatDoesNotOpenAtTheStartIsNamedInTheWindow
 		const char* shown; // a regular expression for the status line
 	};
 	const std::vector<Case> cases {
-	    {folder.path () + "/missing.vstpreset", "cannot open .*/missing.vstpreset: No such file"},
+	    {folder.path () + "/missing.vstpreset", "cannot open .*/missing.vstpreset: there is no such file or folder"},
 	    {folder.path () + "/damaged.vstpreset", "cannot open .*/damaged.vstpreset: "},
 	};
 	for (const Case& c : cases)
