@@ -655,13 +655,14 @@ bool Application::step ()
 void Application::loseEngine ()
 {
 	Parts& p = *parts;
+	// Told first: closing a client whose server is gone may wait for the server's timeouts.
+	notify (p.engine->stoppedMessage () + "; waiting for it to start again");
 	p.engine->close ();
 	p.engineLost = true;
 	p.nextEngineTry = Clock::now () + std::chrono::seconds (1);
 	p.sendAtCycle = 0;
 	p.portsChanged = true;
 	p.status.outputConnected = false;
-	notify (p.engine->stoppedMessage () + "; waiting for it to start again");
 }
 
 /** The client, its ports and the remembered wiring again; the activation sends the device the
