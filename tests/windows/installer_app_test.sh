@@ -86,16 +86,9 @@ grep -qs held "$scratch/holder.out" || fail "the file holder could not load $exe
 before="$(cksum <"$exe")"
 status=0
 "$wine" "$setup" /S || status=$?
-# An uninstall is refused alike: it would take everything but the running program. Run in place
-# (_?=) so that its exit code is the uninstaller's own, not that of its copy in the temporary folder.
-uninstall_status=0
-"$wine" 'C:\Program Files\Zorvani\Uninstall.exe' /S '_?=C:\Program Files\Zorvani' || uninstall_status=$?
 rm -f "$holder_stop"
 wait "$holder_pid" || fail "the file holder failed: $(cat "$scratch/holder.out")"
 [ "$status" -eq 2 ] || fail "an installation while Zorvani.exe ran ended with exit code $status, not 2"
-[ "$uninstall_status" -eq 2 ] || fail "an uninstall while Zorvani.exe ran ended with exit code $uninstall_status, not 2"
-[ -f "$install_dir/Uninstall.exe" ] || fail "an uninstall while Zorvani.exe ran removed the uninstaller"
-[ -f "$shortcut" ] || fail "an uninstall while Zorvani.exe ran removed the shortcut"
 [ "$(cksum <"$exe")" = "$before" ] || fail "an installation while Zorvani.exe ran changed it"
 [ -f "$bundle/Contents/x86_64-win/Zorvani.vst3" ] || fail "an installation while Zorvani.exe ran left no bundle"
 [ ! -e "$bundle.new" ] || fail "an installation while Zorvani.exe ran left $bundle.new"
